@@ -1,0 +1,121 @@
+// Quads are filled row by row: the four edges are walked into the edge table,
+// which keeps the leftmost and rightmost column reached on every row, and each
+// row from the top vertex to the bottom one is drawn as one span.
+#include "raster/quad.h"
+
+#include <cstdint>
+
+#include "geometry/int16.h"
+
+namespace kalvorin {
+
+EdgeTable edge_table;
+
+namespace {
+
+constexpr int fraction_bits = 7;  // edge columns are kept times 128
+constexpr std::int16_t last_row = edge_table_rows - 1;
+
+// Records one column reached on row r of the picture.
+void record(std::int32_t r, std::int16_t column) {
+    EdgeRow& row = edge_table[r];
+    if (column < row.left) {
+        row.left = column;
+    }
+    if (column > row.right) {
+        row.right = column;
+    }
+}
+
+// Takes a vertex row into the quad's top and bottom rows.
+void widen(std::int16_t& top, std::int16_t& bottom, std::int16_t y) {
+    if (y < top) {
+        top = y;
+    }
+    if (y > bottom) {
+        bottom = y;
+    }
+}
+
+struct RowRange {
+    std::int16_t top;
+    std::int16_t bottom;
+};
+
+// Finds the rows to draw and walks the outline into a freshly reset table.
+RowRange walk_outline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                      std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4) {
+    std::int16_t top = y1;
+    std::int16_t bottom = y1;
+    widen(top, bottom, y2);
+    widen(top, bottom, y3);
+    widen(top, bottom, y4);
+    if (top < 0) {
+        top = 0;
+    }
+    if (bottom > last_row) {
+        bottom = last_row;
+    }
+
+    for (EdgeRow& row : edge_table) {
+        row = {edge_empty_left, edge_empty_right};
+    }
+
+    scan_edge(x1, y1, x2, y2);
+    scan_edge(x2, y2, x3, y3);
+    scan_edge(x3, y3, x4, y4);
+    scan_edge(x4, y4, x1, y1);
+    return {top, bottom};
+}
+
+}  // namespace
+
+void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t yb) {
+    if (ya == yb) {
+        return;  // a horizontal edge: its row gets its columns from the others
+    }
+    if (yb < ya) {
+        const std::int16_t x = xa;
+        const std::int16_t y = ya;
+        xa = xb;
+        ya = yb;
+        xb = x;
+        yb = y;
+    }
+
+    // The row difference wraps for edges more than 32767 rows tall; it is never
+    // 0 for two different rows, so the division is always defined.
+    const std::int16_t slope = truncating_divide16(shift_left16(sub16(xb, xa), fraction_bits), sub16(yb, ya));
+    std::uint16_t accumulator = as_unsigned16(shift_left16(xa, fraction_bits));
+
+    // Rows above the picture are walked without being recorded; below it
+    // nothing more can be recorded, so the walk stops at the last row.
+    const std::int32_t end = yb < last_row ? std::int32_t{yb} : std::int32_t{last_row};
+    for (std::int32_t r = ya; r <= end; ++r) {
+        if (r >= 0) {
+            // Read unsigned, so columns 256 to 511 keep their value.
+            record(r, as_signed16(logical_shift_right16(accumulator, fraction_bits)));
+        }
+        accumulator = add16u(accumulator, as_unsigned16(slope));
+    }
+}
+
+void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+               std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
+               std::uint8_t colour, Surface target) {
+    const RowRange rows = walk_outline(x1, y1, x2, y2, x3, y3, x4, y4);
+    for (std::int16_t r = rows.top; r <= rows.bottom; ++r) {
+        fill_span(edge_table[r].left, edge_table[r].right, r, colour, target);
+    }
+}
+
+void add_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
+              std::uint8_t colour, Surface target) {
+    const RowRange rows = walk_outline(x1, y1, x2, y2, x3, y3, x4, y4);
+    for (std::int16_t r = rows.top; r <= rows.bottom; ++r) {
+        add_span(edge_table[r].left, edge_table[r].right, r, colour, target);
+    }
+}
+
+}  // namespace kalvorin
