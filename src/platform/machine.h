@@ -54,6 +54,7 @@ struct TextCell {
 // --- The DAC ------------------------------------------------------------------------
 struct DacColour {
     std::uint8_t red, green, blue;  // 6-bit intensities, 0-63
+    friend bool operator==(const DacColour&, const DacColour&) = default;
 };
 using Palette = std::array<DacColour, 256>;
 

@@ -30,7 +30,10 @@ struct PendingFile {
         final_path = path;
         const fs::path p(path);
         const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-        std::string pattern = (folder / ("." + p.filename().string() + ".part-XXXXXX")).string();
+        std::string name = ".";
+        name += p.filename().string();
+        name += ".part-XXXXXX";
+        const std::string pattern = (folder / name).string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         const int fd = mkstemp(buffer.data());
