@@ -28,6 +28,14 @@ struct PendingFile {
 
     std::string create(const std::string& path) {
         final_path = path;
+        // A device or a pipe (/dev/stdout, /dev/full) is written as it is:
+        // there is nothing to rename onto it.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            file = std::fopen(path.c_str(), "wb");
+            if (file == nullptr) return "cannot write '" + path + "': " + describe_errno();
+            return {};
+        }
         const fs::path p(path);
         const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
         std::string name = ".";
@@ -51,19 +59,22 @@ struct PendingFile {
 
     std::string commit() {
         if (file != nullptr) {
-            const bool ok = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+            const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
             const int saved = errno;
             const bool closed = std::fclose(file) == 0;
             file = nullptr;
-            if (!ok || !closed) {
-                errno = ok ? errno : saved;
+            if (!flushed || !closed) {
+                if (!flushed) errno = saved;
                 const std::string message = "cannot write '" + final_path + "': " + describe_errno();
                 discard();
                 return message;
             }
         }
         if (temp_path.empty()) return {};
-        ::chmod(temp_path.c_str(), 0644);
+        // mkstemp made it private; give it the mode a new file would get.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temp_path.c_str(), 0666 & ~mask);
         if (std::rename(temp_path.c_str(), final_path.c_str()) != 0) {
             const std::string message = "cannot write '" + final_path + "': " + describe_errno();
             discard();
