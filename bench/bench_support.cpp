@@ -1,0 +1,110 @@
+#include "bench_support.h"
+
+#include <cstdlib>
+
+#include "demo/demo.h"
+#include "display/surface.h"
+#include "display/video.h"
+#include "geometry/trig.h"
+#include "platform/machine.h"
+#include "scene/faces.h"
+
+namespace kalvorin::bench {
+
+namespace {
+
+// A front end whose clock stands still: nothing in a measured frame waits,
+// reads a key or ends the program.
+class BenchFrontEnd : public platform::FrontEnd {
+public:
+    std::int64_t now() override { return 0; }
+    void wait_until(std::int64_t) override {}
+    void await_key() override { std::abort(); }
+    [[noreturn]] void end_program(int) override { std::abort(); }
+};
+
+BenchFrontEnd front_end;
+bool powered_on = false;
+
+std::array<CycleFrame, cycle_frames> compute_cycle() {
+    start_machine();
+    std::array<CycleFrame, cycle_frames> frames{};
+    for (CycleFrame& frame : frames) {
+        frame.angle_x = angle_x;
+        frame.angle_y = angle_y;
+        frame.angle_z = angle_z;
+        rotate_model(angle_x, angle_y, angle_z);
+        advance_angles();
+        for (int v = 0; v <= vertex_count; ++v) frame.rotated[static_cast<std::size_t>(v)] = rotated_vertices[v];
+        for (int f = 0; f <= face_count; ++f) frame.depth[static_cast<std::size_t>(f)] = face_depth[f];
+        project_model();
+        for (int v = 0; v <= vertex_count; ++v) frame.points[static_cast<std::size_t>(v)] = screen_points[v];
+        sort_faces();
+        for (int f = 0; f <= face_count; ++f) frame.order[static_cast<std::size_t>(f)] = draw_order[f];
+    }
+    return frames;
+}
+
+Quad quad_of(const CycleFrame& frame, int f) {
+    const Face& face = faces[f];
+    const auto at = [&](std::int16_t corner) { return frame.points[static_cast<std::size_t>(corner)]; };
+    const ScreenPoint p1 = at(face.corner1), p2 = at(face.corner2), p3 = at(face.corner3), p4 = at(face.corner4);
+    return {p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y, face.colour};
+}
+
+}  // namespace
+
+void start_machine() {
+    if (!powered_on) {
+        platform::power_on(front_end);
+        powered_on = true;
+    }
+    if (platform::machine.video_mode != mode_graphics_320x200) {
+        set_video_mode(mode_graphics_320x200);
+        allocate_back_buffer(back_buffer, back_surface);
+    }
+    build_trig_table();
+    init_cube();
+    clear_surface(0, back_surface);
+    clear_surface(0, display_memory);
+    angle_x = 0;
+    angle_y = 0;
+    angle_z = 0;
+}
+
+const std::array<CycleFrame, cycle_frames>& cycle() {
+    static const std::array<CycleFrame, cycle_frames> frames = compute_cycle();
+    return frames;
+}
+
+const std::vector<Quad>& solid_quads() {
+    static const std::vector<Quad> quads = [] {
+        std::vector<Quad> out;
+        for (const CycleFrame& frame : cycle()) {
+            for (int v = 0; v <= vertex_count; ++v) screen_points[v] = frame.points[static_cast<std::size_t>(v)];
+            for (int i = 1; i <= face_count; ++i) {
+                const std::int16_t f = frame.order[static_cast<std::size_t>(i)];
+                if (face_turn(f) < 0) out.push_back(quad_of(frame, f));
+            }
+        }
+        return out;
+    }();
+    return quads;
+}
+
+const std::vector<Quad>& glenz_quads() {
+    static const std::vector<Quad> quads = [] {
+        std::vector<Quad> out;
+        for (const CycleFrame& frame : cycle()) {
+            for (int f = 1; f <= face_count; ++f) out.push_back(quad_of(frame, f));
+        }
+        return out;
+    }();
+    return quads;
+}
+
+void count_calls(benchmark::State& state, std::int64_t calls) {
+    state.counters["calls"] = benchmark::Counter(static_cast<double>(calls));
+}
+
+}  // namespace kalvorin::bench
