@@ -5,9 +5,16 @@
 // that lie inside the plane's 64,000 are written; a range that ends before it
 // begins (x2 < x1) writes nothing. On the plane's rows the first byte is the
 // one span_offset forms in 16 bits.
+//
+// Everything here is inline: the quad fill resolves its plane once and draws
+// each of its rows through these, without a call per row.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "display/surface.h"
+#include "geometry/int16.h"
 
 namespace kalvorin {
 
@@ -17,14 +24,139 @@ struct SpanBytes {
     std::uint16_t count;  // 0 when nothing is to be written
 };
 
-SpanBytes span_bytes(std::int16_t x1, std::int16_t x2, std::int16_t y);
+// span_offset: y*256 + y*64 + x in 16 bits. y*256 reaches 32768 from row 128
+// on, so the shift right that makes y*64 of it has to bring in zeros, not
+// copies of the sign bit.
+inline std::uint16_t span_offset16(std::int16_t x, std::int16_t y) {
+    const std::uint16_t row256 = as_unsigned16(shift_left16(y, 8));
+    const std::uint16_t row64 = logical_shift_right16(row256, 2);
+    return add16u(add16u(row256, row64), as_unsigned16(x));
+}
+
+// y*320 exactly, for any 16-bit row, from the same two shifts in 32 bits.
+inline std::int32_t span_row_start32(std::int16_t y) {
+    const auto row256 = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int32_t{y}) << 8);
+    return row256 + (row256 >> 2);
+}
+
+inline SpanBytes span_bytes(std::int16_t x1, std::int16_t x2, std::int16_t y) {
+    // The exact range in 32 bits, where the 16-bit address could wrap, decides
+    // which bytes belong to the plane.
+    const std::int32_t row = span_row_start32(y);
+    const std::int32_t first = row + x1;
+    const std::int32_t last = std::min<std::int32_t>(row + x2, plane_bytes - 1);
+    const std::int32_t begin = std::max<std::int32_t>(first, 0);
+    if (last < begin) {
+        return {0, 0};
+    }
+    // A span that starts inside the plane starts at the byte the 16-bit
+    // address names; one that starts before it is cut at byte 0.
+    const std::uint16_t offset = first >= 0 ? span_offset16(x1, y) : std::uint16_t{0};
+    return {offset, static_cast<std::uint16_t>(last - begin + 1)};
+}
+
+namespace span_detail {
+
+// A run of bytes is written in blocks of a fixed width, which the compiler
+// turns into single wide moves. Where a run is not a whole number of blocks,
+// the last block is laid flush with the run's end and overlaps the one before
+// it: the bytes they share are given the same value twice. Every block is
+// inside the run, so no byte outside it is read or written.
+
+template <int width>
+inline void fill_block(std::uint8_t* at, std::uint8_t colour) {
+    std::fill_n(at, width, colour);
+}
+
+// The block at `from` with colour added to each byte, modulo 256.
+template <int width>
+inline void add_block(const std::uint8_t* from, std::uint8_t colour, std::uint8_t (&out)[width]) {
+    for (int i = 0; i < width; ++i) {
+        out[i] = static_cast<std::uint8_t>(from[i] + colour);
+    }
+}
+
+// A run of width..2*width bytes: the first block and the one flush with its end.
+template <int width>
+inline void fill_two_blocks(std::uint8_t* bytes, std::uint16_t count, std::uint8_t colour) {
+    fill_block<width>(bytes, colour);
+    fill_block<width>(bytes + count - width, colour);
+}
+
+// Both sums are formed from the bytes as they were before either is stored,
+// so the bytes the blocks share get colour added once.
+template <int width>
+inline void add_two_blocks(std::uint8_t* bytes, std::uint16_t count, std::uint8_t colour) {
+    std::uint8_t head[width];
+    std::uint8_t tail[width];
+    add_block(bytes, colour, head);
+    add_block(bytes + count - width, colour, tail);
+    std::copy_n(head, width, bytes);
+    std::copy_n(tail, width, bytes + count - width);
+}
+
+inline constexpr int wide = 16;
+
+}  // namespace span_detail
+
+// Stores colour into count bytes from bytes.
+inline void fill_bytes(std::uint8_t* bytes, std::uint16_t count, std::uint8_t colour) {
+    using namespace span_detail;
+    if (count >= wide) {
+        const int last = count - wide;
+        for (int i = 0; i < last; i += wide) {
+            fill_block<wide>(bytes + i, colour);
+        }
+        fill_block<wide>(bytes + last, colour);
+    } else if (count >= 8) {
+        fill_two_blocks<8>(bytes, count, colour);
+    } else if (count >= 4) {
+        fill_two_blocks<4>(bytes, count, colour);
+    } else if (count >= 2) {
+        fill_two_blocks<2>(bytes, count, colour);
+    } else if (count == 1) {
+        bytes[0] = colour;
+    }
+}
+
+// Adds colour, modulo 256, to each of count bytes from bytes.
+inline void add_bytes(std::uint8_t* bytes, std::uint16_t count, std::uint8_t colour) {
+    using namespace span_detail;
+    if (count >= wide) {
+        // The end block's sums are taken before the blocks below it, which
+        // may overlap it, are stored.
+        const int last = count - wide;
+        std::uint8_t tail[wide];
+        add_block(bytes + last, colour, tail);
+        for (int i = 0; i < last; i += wide) {
+            std::uint8_t block[wide];
+            add_block(bytes + i, colour, block);
+            std::copy_n(block, wide, bytes + i);
+        }
+        std::copy_n(tail, wide, bytes + last);
+    } else if (count >= 8) {
+        add_two_blocks<8>(bytes, count, colour);
+    } else if (count >= 4) {
+        add_two_blocks<4>(bytes, count, colour);
+    } else if (count >= 2) {
+        add_two_blocks<2>(bytes, count, colour);
+    } else if (count == 1) {
+        bytes[0] = static_cast<std::uint8_t>(bytes[0] + colour);
+    }
+}
 
 // Stores colour into the span's bytes of the 64,000-byte plane.
-void fill_span_plane(std::uint8_t* plane, std::int16_t x1, std::int16_t x2, std::int16_t y,
-                     std::uint8_t colour);
+inline void fill_span_plane(std::uint8_t* plane, std::int16_t x1, std::int16_t x2, std::int16_t y,
+                            std::uint8_t colour) {
+    const SpanBytes span = span_bytes(x1, x2, y);
+    fill_bytes(plane + span.first, span.count, colour);
+}
 
 // Adds colour, modulo 256, to each of the span's bytes of the plane.
-void add_span_plane(std::uint8_t* plane, std::int16_t x1, std::int16_t x2, std::int16_t y,
-                    std::uint8_t colour);
+inline void add_span_plane(std::uint8_t* plane, std::int16_t x1, std::int16_t x2, std::int16_t y,
+                           std::uint8_t colour) {
+    const SpanBytes span = span_bytes(x1, x2, y);
+    add_bytes(plane + span.first, span.count, colour);
+}
 
 }  // namespace kalvorin

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "display/span.h"
 #include "geometry/int16.h"
 
 namespace kalvorin {
@@ -104,8 +105,10 @@ void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
                std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
                std::uint8_t colour, Surface target) {
     const RowRange rows = walk_outline(x1, y1, x2, y2, x3, y3, x4, y4);
+    // fill_span of each row, with the target's plane looked up once.
+    std::uint8_t* const plane = pc::plane_at(target);
     for (std::int16_t r = rows.top; r <= rows.bottom; ++r) {
-        fill_span(edge_table[r].left, edge_table[r].right, r, colour, target);
+        fill_span_plane(plane, edge_table[r].left, edge_table[r].right, r, colour);
     }
 }
 
@@ -113,8 +116,10 @@ void add_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
               std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
               std::uint8_t colour, Surface target) {
     const RowRange rows = walk_outline(x1, y1, x2, y2, x3, y3, x4, y4);
+    // add_span of each row, with the target's plane looked up once.
+    std::uint8_t* const plane = pc::plane_at(target);
     for (std::int16_t r = rows.top; r <= rows.bottom; ++r) {
-        add_span(edge_table[r].left, edge_table[r].right, r, colour, target);
+        add_span_plane(plane, edge_table[r].left, edge_table[r].right, r, colour);
     }
 }
 
