@@ -1,0 +1,679 @@
+// The window front end.
+//
+// The emulated VGA refreshes on the real clock at 70.086 Hz (or, with
+// --vsync, once per refresh of the host's display). The program polls the
+// retrace bit, so the machine asks for time to pass (wait_until) and this
+// front end sleeps, handling the window's events meanwhile; each time the
+// emulated time enters a new refresh, the screen is shown as it then stands.
+// While the program waits for a key nothing but the cursor's blink can
+// change, so the window sleeps until the blink turns or an event arrives.
+//
+// The path of a pixel: display memory (or a text cell through the font) ->
+// 32-bit colour through the DAC -> a streaming texture of the mode's own size
+// -> enlarged by whole factors with nearest-neighbour sampling into a target
+// texture -> drawn with linear filtering at the picture's size, letter-boxed
+// in black. When the picture is an exact multiple of the mode the second pass
+// is skipped and the texture goes straight to the window.
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/demo.h"
+#include "platform/machine.h"
+#include "platform/outputs.h"
+#include "platform/vga_palette.h"
+#include "platform/window_clock.h"
+#include "platform/window_keys.h"
+#include "platform/window_pixels.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KALVORIN_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALVORIN_LEAK_CHECKER 1
+#endif
+#endif
+#if KALVORIN_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace kalvorin::platform {
+
+namespace {
+
+// The host's libraries that SDL sets up (D-Bus, the GL driver) keep some of
+// what they allocate until the process ends. A leak checker is told to look
+// away while they are set up: those blocks are not the program's.
+struct HostLibrarySetup {
+#if KALVORIN_LEAK_CHECKER
+    HostLibrarySetup() { __lsan_disable(); }
+    ~HostLibrarySetup() { __lsan_enable(); }
+#endif
+};
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::uint8_t mode_graphics = 0x13;
+
+// The cost of one kind of work, for --stats.
+struct Cost {
+    std::uint64_t count = 0;
+    std::int64_t total_ns = 0;
+    std::int64_t max_ns = 0;
+
+    void add(SteadyClock::duration d) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+        ++count;
+        total_ns += ns;
+        max_ns = std::max<std::int64_t>(max_ns, ns);
+    }
+    double mean_ms() const { return count == 0 ? 0.0 : static_cast<double>(total_ns) / static_cast<double>(count) / 1e6; }
+    double max_ms() const { return static_cast<double>(max_ns) / 1e6; }
+};
+
+double seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
+
+class Window final : public FrontEnd {
+public:
+    explicit Window(const Options& options)
+        : options_(options),
+          clock_(options.vsync ? EmulatedClock::Pace::host_refresh : EmulatedClock::Pace::real_time) {}
+    ~Window() override { close(); }
+
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Creates the (hidden) window, its renderer and textures. Returns an
+    // error message, or "".
+    std::string open();
+
+    // Shows the window with the machine's screen as it stands.
+    void show();
+
+    void close();
+    void close_for_exit();
+
+    // --- FrontEnd ---
+    std::int64_t now() override;
+    void wait_until(std::int64_t deadline) override;
+    void poll_input() override;
+    void await_key() override;
+    void text_screen_waits() override;
+    void frame_written() override;
+    [[noreturn]] void end_program(int code) override;
+
+    Outputs outputs;
+
+private:
+    // Dots on the real clock since the window opened.
+    std::int64_t real_dots() const {
+        return dots_from_nanoseconds(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - epoch_).count());
+    }
+    SteadyClock::time_point real_time_of(std::int64_t dots) const {
+        return epoch_ + std::chrono::nanoseconds(nanoseconds_for_dots(dots));
+    }
+
+    // Sleeps until `deadline` on the real clock (or, when it is not given,
+    // until an event), handling the window's events as they come. With
+    // `until_event`, returns once events have been handled.
+    void sleep_until(std::optional<SteadyClock::time_point> deadline, bool until_event);
+    void handle_events();
+    void handle(const SDL_Event& event);
+    void after_events();
+
+    // The emulated time has entered a refresh that has not been shown yet.
+    void check_refresh();
+    void show_refresh();
+    // Brings the mode's texture up to date; true when its pixels changed.
+    bool update_picture();
+    void draw();
+    bool create_textures();
+    void destroy_textures();
+
+    void toggle_fullscreen();
+    void screenshot();
+    [[noreturn]] void output_failed(const std::string& error);
+    void print_stats() const;
+
+    const Options& options_;
+    EmulatedClock clock_;
+    SteadyClock::time_point epoch_ = SteadyClock::now();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* graphics_texture_ = nullptr;  // 320x200
+    SDL_Texture* text_texture_ = nullptr;      // 720x400
+    SDL_Texture* enlarged_ = nullptr;          // the nearest-neighbour pass
+    int enlarged_w_ = 0, enlarged_h_ = 0;
+    bool enlarged_graphics_ = false;
+    bool enlarged_current_ = false;  // holds the current texture's pixels
+    bool targets_ = false;           // render targets are supported
+    int max_texture_ = 4096;
+    bool sdl_started_ = false;
+    std::string renderer_name_;
+
+    // What the window shows.
+    std::int64_t shown_refresh_ = -1;
+    bool stale_ = true;  // the program may have changed the screen since it was last looked at
+    bool showing_graphics_ = false;
+    bool graphics_current_ = false;
+    std::array<std::uint8_t, 64000> shown_memory_{};
+    Palette shown_palette_{};
+    std::uint32_t shown_dac_generation_ = 0;
+    ColourLookup lookup_{};
+    TextScreen text_screen_;
+    bool redraw_ = true;
+
+    // The host's display paces the refresh (--vsync): presents are at least
+    // this far apart, should the host not wait for its refresh.
+    SteadyClock::duration min_present_interval_{};
+    SteadyClock::time_point last_present_{};
+
+    // --stats
+    Cost convert_cost_;   // display memory or text cells to 32-bit pixels
+    Cost handover_cost_;  // those pixels handed to SDL's texture
+    Cost draw_cost_;
+    std::uint64_t refreshes_ = 0;
+};
+
+// --- Opening and closing ---------------------------------------------------------------------
+
+std::string Window::open() {
+    [[maybe_unused]] const HostLibrarySetup setup;
+    SDL_SetHint(SDL_HINT_APP_NAME, "Kalvorin");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return std::string("no display to open a window on (") + SDL_GetError() +
+               "); --headless runs without one";
+    sdl_started_ = true;
+
+    const PixelRect base = base_picture(graphics_width, graphics_height, options_.square_pixels);
+    int scale = options_.scale;
+    if (scale <= 0) {
+        // As large as fits in four fifths of the desktop, in whole steps.
+        SDL_Rect usable{0, 0, 1024, 768};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = std::max(1, std::min(usable.w * 4 / 5 / base.w, usable.h * 4 / 5 / base.h));
+    }
+    std::uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Kalvorin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * base.w,
+                               scale * base.h, flags);
+    if (window_ == nullptr)
+        return std::string("cannot open a window (") + SDL_GetError() + "); --headless runs without one";
+    SDL_SetWindowMinimumSize(window_, 160, 100);
+
+    renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (renderer_ == nullptr)
+        return std::string("cannot draw in a window (") + SDL_GetError() + "); --headless runs without one";
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
+        max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
+    targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+    renderer_name_ = info.name != nullptr ? info.name : "unknown";
+
+    // On a high-density screen the window's size is in points: a size asked
+    // for with --scale is meant in real pixels.
+    if (options_.scale > 0 && !options_.fullscreen) {
+        int window_w = 0, window_h = 0, pixels_w = 0, pixels_h = 0;
+        SDL_GetWindowSize(window_, &window_w, &window_h);
+        SDL_GetRendererOutputSize(renderer_, &pixels_w, &pixels_h);
+        if (pixels_w > 0 && pixels_h > 0 && (pixels_w != window_w || pixels_h != window_h))
+            SDL_SetWindowSize(window_, scale * base.w * window_w / pixels_w, scale * base.h * window_h / pixels_h);
+    }
+
+    if (options_.vsync) {
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        int hz = 60;
+        if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+            hz = mode.refresh_rate;
+        // A tenth short of the display's period, so that a host that does
+        // wait for its refresh is never made to miss one.
+        min_present_interval_ = std::chrono::nanoseconds(900'000'000 / hz);
+    }
+
+    if (!create_textures())
+        return std::string("cannot draw in a window (") + SDL_GetError() + "); --headless runs without one";
+    SDL_StopTextInput();  // keys only: no input method
+    return {};
+}
+
+bool Window::create_textures() {
+    graphics_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          graphics_width, graphics_height);
+    text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, text_width,
+                                      text_height);
+    if (graphics_texture_ == nullptr || text_texture_ == nullptr) return false;
+    SDL_SetTextureScaleMode(graphics_texture_, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(text_texture_, SDL_ScaleModeNearest);
+    graphics_current_ = false;
+    text_screen_.invalidate();
+    enlarged_current_ = false;
+    return true;
+}
+
+void Window::destroy_textures() {
+    for (SDL_Texture** texture : {&graphics_texture_, &text_texture_, &enlarged_}) {
+        if (*texture != nullptr) SDL_DestroyTexture(*texture);
+        *texture = nullptr;
+    }
+    enlarged_w_ = enlarged_h_ = 0;
+}
+
+void Window::show() {
+    epoch_ = SteadyClock::now();
+    last_present_ = epoch_;
+    SDL_ShowWindow(window_);
+    show_refresh();
+}
+
+void Window::close() {
+    destroy_textures();
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdl_started_) SDL_Quit();
+    sdl_started_ = false;
+}
+
+void Window::close_for_exit() {
+    // The process ends: the window goes, and the libraries SDL loaded stay
+    // until the system unloads them (SDL_Quit would unload them first and
+    // leave what they still hold looking lost to a leak checker).
+    destroy_textures();
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    sdl_started_ = false;
+}
+
+// --- Time --------------------------------------------------------------------------------------
+
+std::int64_t Window::now() { return clock_.now(real_dots()); }
+
+void Window::wait_until(std::int64_t deadline) {
+    stale_ = true;
+    if (clock_.pace() == EmulatedClock::Pace::host_refresh) {
+        // The refresh ends when the host's display has shown it: the present
+        // waits for the host's refresh.
+        const std::int64_t refresh = refresh_index(deadline);
+        if (refresh > refresh_index(clock_.time())) {
+            clock_.reach(refresh * dots_per_refresh);
+            show_refresh();
+            handle_events();
+        }
+        clock_.reach(deadline);
+        return;
+    }
+    sleep_until(real_time_of(deadline), false);
+    clock_.reach(deadline);
+    clock_.now(real_dots());
+    check_refresh();
+}
+
+void Window::poll_input() {
+    stale_ = true;
+    handle_events();
+    if (clock_.pace() == EmulatedClock::Pace::real_time) {
+        clock_.now(real_dots());
+        check_refresh();
+    }
+}
+
+void Window::await_key() {
+    // read_key is waiting: until a key comes, only the cursor's blink can
+    // change the screen. What the program left there is shown at the next
+    // refresh; after that the window wakes when the blink turns.
+    const std::int64_t time = clock_.pace() == EmulatedClock::Pace::real_time ? clock_.now(real_dots())
+                                                                              : clock_.time();
+    std::optional<std::int64_t> wake;
+    if (stale_) wake = (refresh_index(time) + 1) * dots_per_refresh;
+    else if (!showing_graphics_)
+        wake = (refresh_index(time) / blink_refreshes + 1) * blink_refreshes * dots_per_refresh;
+
+    // On the real clock an emulated time is that real time; in --vsync pace
+    // the emulated clock does not follow the real one by itself, and while
+    // the program waits for a key it moves as the real clock does.
+    const bool real_pace = clock_.pace() == EmulatedClock::Pace::real_time;
+    const std::int64_t real_start = real_dots();
+    std::optional<SteadyClock::time_point> deadline;
+    if (wake) deadline = real_time_of(real_pace ? *wake : real_start + (*wake - time));
+    sleep_until(deadline, true);
+
+    const std::int64_t real = real_dots();
+    if (real_pace) {
+        if (wake && real >= *wake) clock_.reach(*wake);
+        clock_.now(real);
+    } else {
+        clock_.reach(time + (real - real_start));
+    }
+    check_refresh();
+}
+
+void Window::sleep_until(std::optional<SteadyClock::time_point> deadline, bool until_event) {
+    using namespace std::chrono_literals;
+    for (;;) {
+        SDL_Event event;
+        if (!deadline) {
+            if (SDL_WaitEvent(&event) != 0) {
+                handle(event);
+                handle_events();
+            }
+            if (until_event) return;
+            continue;
+        }
+        const auto now = SteadyClock::now();
+        if (now >= *deadline) return;
+        const auto remaining = *deadline - now;
+        if (remaining >= 1ms) {
+            // SDL sleeps in whole milliseconds; the rest is slept below.
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count();
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(ms, 1000))) != 0) {
+                handle(event);
+                handle_events();
+                if (until_event) return;
+            }
+        } else {
+            std::this_thread::sleep_until(*deadline);
+        }
+    }
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+void Window::handle_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    after_events();
+}
+
+void Window::after_events() {
+    if (redraw_ && shown_refresh_ >= 0) draw();
+}
+
+void Window::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        // Closing the window, SIGINT or SIGTERM: the program ends as it does
+        // on Ctrl-Break, the next time it reads a key (at once if it waits for one).
+        ctrl_break();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: ctrl_break(); break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED: redraw_ = true; break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        const WindowKey key = translate_key(event.key.keysym.scancode, event.key.keysym.mod);
+        switch (key.action) {
+        case WindowKey::Action::type: type_key(key.word); break;
+        case WindowKey::Action::ctrl_break: ctrl_break(); break;
+        case WindowKey::Action::toggle_fullscreen:
+            if (event.key.repeat == 0) toggle_fullscreen();
+            break;
+        case WindowKey::Action::screenshot:
+            if (event.key.repeat == 0) screenshot();
+            break;
+        case WindowKey::Action::none: break;
+        }
+        break;
+    }
+    case SDL_RENDER_TARGETS_RESET:
+        enlarged_current_ = false;
+        redraw_ = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        destroy_textures();
+        if (!create_textures()) output_failed(std::string("the window's textures were lost: ") + SDL_GetError());
+        redraw_ = true;
+        break;
+    default: break;
+    }
+}
+
+void Window::toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_ = true;
+}
+
+// --- The screen ------------------------------------------------------------------------------------
+
+void Window::check_refresh() {
+    if (refresh_index(clock_.time()) != shown_refresh_) show_refresh();
+}
+
+void Window::show_refresh() {
+    shown_refresh_ = refresh_index(clock_.time());
+    stale_ = false;
+    ++refreshes_;
+    const bool changed = update_picture();
+    // Paced by the host, every refresh is presented; otherwise only a
+    // changed picture (or a window that needs drawing).
+    if (changed || redraw_ || clock_.pace() == EmulatedClock::Pace::host_refresh) draw();
+}
+
+bool Window::update_picture() {
+    const bool graphics = machine.video_mode == mode_graphics;
+    if (graphics != showing_graphics_) {
+        showing_graphics_ = graphics;
+        enlarged_current_ = false;
+        redraw_ = true;
+    }
+    const auto start = SteadyClock::now();
+    if (graphics) {
+        const bool dac_changed =
+            machine.dac_generation != shown_dac_generation_ &&
+            std::memcmp(machine.dac.data(), shown_palette_.data(), sizeof(Palette)) != 0;
+        if (graphics_current_ && !dac_changed && machine.display_memory == shown_memory_) return false;
+        shown_memory_ = machine.display_memory;
+        if (dac_changed || !graphics_current_) {
+            shown_palette_ = machine.dac;
+            lookup_ = build_colour_lookup(shown_palette_);
+        }
+        shown_dac_generation_ = machine.dac_generation;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return false;
+        convert_graphics(shown_memory_.data(), lookup_, static_cast<Rgb32*>(pixels),
+                         static_cast<std::size_t>(pitch) / sizeof(Rgb32));
+        const auto converted = SteadyClock::now();
+        SDL_UnlockTexture(graphics_texture_);
+        convert_cost_.add(converted - start);
+        handover_cost_.add(SteadyClock::now() - converted);
+        graphics_current_ = true;
+    } else {
+        const TextView view{machine.text.data(), machine.cursor_column, machine.cursor_row,
+                            blink_phase_on(shown_refresh_)};
+        const TextScreen::Rows rows = text_screen_.update(view, default_palette);
+        if (rows.empty()) return false;
+        const auto converted = SteadyClock::now();
+        const SDL_Rect band{0, rows.first * text_cell_height, text_width, (rows.end - rows.first) * text_cell_height};
+        SDL_UpdateTexture(text_texture_, &band,
+                          text_screen_.pixels() + static_cast<std::size_t>(band.y) * text_width,
+                          text_width * static_cast<int>(sizeof(Rgb32)));
+        convert_cost_.add(converted - start);
+        handover_cost_.add(SteadyClock::now() - converted);
+    }
+    enlarged_current_ = false;
+    return true;
+}
+
+void Window::draw() {
+    const auto start = SteadyClock::now();
+    int window_w = 0, window_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &window_w, &window_h);
+    SDL_Texture* source = showing_graphics_ ? graphics_texture_ : text_texture_;
+    const int source_w = showing_graphics_ ? graphics_width : text_width;
+    const int source_h = showing_graphics_ ? graphics_height : text_height;
+    const PictureLayout layout = layout_picture(window_w, window_h, source_w, source_h, options_.square_pixels,
+                                                options_.integer_scale, max_texture_);
+    const SDL_Rect picture{layout.picture.x, layout.picture.y, layout.picture.w, layout.picture.h};
+
+    SDL_Texture* drawn = source;
+    if (layout.smooth && targets_) {
+        const int w = source_w * layout.prescale_x;
+        const int h = source_h * layout.prescale_y;
+        if (enlarged_ == nullptr || enlarged_w_ != w || enlarged_h_ != h) {
+            if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+            enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            enlarged_w_ = w;
+            enlarged_h_ = h;
+            enlarged_current_ = false;
+            if (enlarged_ != nullptr) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+        }
+        if (enlarged_ != nullptr) {
+            if (!enlarged_current_ || enlarged_graphics_ != showing_graphics_) {
+                SDL_SetRenderTarget(renderer_, enlarged_);
+                SDL_RenderCopy(renderer_, source, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                enlarged_current_ = true;
+                enlarged_graphics_ = showing_graphics_;
+            }
+            drawn = enlarged_;
+        }
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
+
+    if (clock_.pace() == EmulatedClock::Pace::host_refresh) {
+        // Should the host not wait for its display, do not outrun it.
+        const auto earliest = last_present_ + min_present_interval_;
+        if (SteadyClock::now() < earliest) std::this_thread::sleep_until(earliest);
+        last_present_ = SteadyClock::now();
+    }
+    SDL_RenderPresent(renderer_);
+    redraw_ = false;
+    draw_cost_.add(SteadyClock::now() - start);
+}
+
+void Window::screenshot() {
+    // What the screen shows, as the frame dumps are written: 8-bit indexed.
+    std::string name;
+    for (int n = 1; n < 100000; ++n) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "kalvorin-%04d.png", n);
+        const int fd = ::open(buffer, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            name = buffer;
+            break;
+        }
+        if (errno != EEXIST) break;
+    }
+    if (name.empty()) {
+        std::fprintf(stderr, "kalvorin: no name free for a screenshot in this folder\n");
+        return;
+    }
+    std::string error;
+    if (showing_graphics_) {
+        error = write_indexed_png(name, shown_memory_.data(), graphics_width, graphics_height, shown_palette_);
+    } else {
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(text_width) * text_height);
+        render_text_indices(text_screen_.shown(), indices.data());
+        error = write_indexed_png(name, indices.data(), text_width, text_height, default_palette);
+    }
+    if (!error.empty()) {
+        std::remove(name.c_str());
+        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+    } else {
+        std::fprintf(stderr, "kalvorin: screenshot %s\n", name.c_str());
+    }
+}
+
+// --- The program's outputs and its end ----------------------------------------------------------------
+
+void Window::text_screen_waits() {
+    if (!outputs.active()) return;
+    const std::string error = outputs.text_screen(machine);
+    if (!error.empty()) output_failed(error);
+}
+
+void Window::frame_written() {
+    if (!outputs.active()) return;
+    const std::string error = outputs.frame(machine.frames_written - 1, clock_.time(),
+                                            machine.display_memory.data(), machine.dac);
+    if (!error.empty()) output_failed(error);
+}
+
+void Window::output_failed(const std::string& error) {
+    std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+    outputs.abort();
+    close_for_exit();
+    std::exit(1);
+}
+
+void Window::end_program(int code) {
+    std::fflush(stdout);
+    if (outputs.active()) {
+        const std::string error = outputs.finish();
+        if (!error.empty()) output_failed(error);
+    }
+    if (options_.stats) print_stats();
+    close_for_exit();
+    std::exit(code);
+}
+
+void Window::print_stats() const {
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - epoch_).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    std::fprintf(stderr,
+                 "kalvorin: %.2f s, %llu refreshes looked at, %llu frames written; %llu pictures updated: "
+                 "pixels %.4f ms mean (%.4f max), handed to SDL %.4f ms mean (%.4f max); "
+                 "%llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% (%s renderer)\n",
+                 wall, static_cast<unsigned long long>(refreshes_),
+                 static_cast<unsigned long long>(machine.frames_written),
+                 static_cast<unsigned long long>(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(),
+                 handover_cost_.mean_ms(), handover_cost_.max_ms(),
+                 static_cast<unsigned long long>(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
+                 seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0,
+                 renderer_name_.c_str());
+}
+
+}  // namespace
+
+int run_window(const Options& options) {
+    Window window(options);
+    if (const std::string error = window.open(); !error.empty()) {
+        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+        return 1;
+    }
+    if (const std::string error = window.outputs.open(options.dump_frames, options.dump_text, options.record);
+        !error.empty()) {
+        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+        return 1;
+    }
+    power_on(window, options.heap_bytes);
+    window.show();
+    kalvorin::run_demo();
+    window.end_program(0);
+}
+
+}  // namespace kalvorin::platform

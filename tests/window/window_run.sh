@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The real window on a virtual X display: the title screen's pixels, one of
+# the headless run's frames in each part, the keys that end the parts and
+# the program (exit 0), and the ends by closing the window, SIGINT and
+# SIGTERM (exit 255).
+#
+#   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
+#
+# Exits 77 (skipped) only when there is no Xvfb to run the window on.
+set -uo pipefail
+set -m  # background jobs get their own process group and keep SIGINT
+
+kalvorin=$1 check=$2 send_close=$3 font=$4 out=$5
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed (Debian's xvfb package)"
+  exit 77
+fi
+for tool in xdotool import; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (tools/packages.txt installs it)"; exit 1; }
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+xvfb_pid=
+window_pid=
+
+stop() {  # stop PID: SIGTERM, then SIGKILL after 3 s
+  local pid=$1
+  [[ -n "$pid" ]] || return 0
+  kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+cleanup() {
+  stop "$window_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
+  exit 1
+}
+
+# --- A display of our own ------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
+[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n1 "$out/display")"
+echo "display $DISPLAY"
+
+# --- The frames the headless run presents ------------------------------------------------------
+timeout 300 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
+[[ -f "$out/frames/frame-00719.png" ]] || fail "the headless run did not write frames 0-719"
+
+# --- Helpers ----------------------------------------------------------------------------------------
+# The window shows mode 13h pixel for pixel at 3x, the text screen at 1x.
+start_window() {
+  "$kalvorin" --square-pixels --integer-scale --scale 3 >"$out/window.log" 2>&1 &
+  window_pid=$!
+  window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
+  [[ -n "$window_id" ]] || fail "no window appeared"
+  timeout 10 xdotool windowfocus --sync "$window_id" || fail "cannot focus the window"
+}
+
+shot() {  # shot FILE
+  timeout 20 import -window "$window_id" "png:$1" || fail "cannot take a screenshot"
+}
+
+# wait_for_end SECONDS: waits for the program to end; its exit code in $code.
+wait_for_end() {
+  local seconds=$1
+  for _ in $(seq $((seconds * 10))); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$window_pid" 2>/dev/null && fail "the program did not end within $seconds s"
+  wait "$window_pid"
+  code=$?
+  window_pid=
+}
+
+match_frame() {  # match_frame NAME FIRST LAST SECONDS
+  local name=$1 first=$2 last=$3 seconds=$4
+  local deadline=$((SECONDS + seconds)) n=0
+  while :; do
+    n=$((n + 1))
+    shot "$out/$name-$n.png"
+    if "$check" frame "$out/$name-$n.png" "$out/frames" "$first" "$last" "$out" >"$out/$name.result" \
+        2>"$out/$name.err"; then
+      echo "$name: $(cat "$out/$name.result")"
+      return 0
+    fi
+    kill -0 "$window_pid" 2>/dev/null || fail "the program ended during $name"
+    ((SECONDS < deadline)) || { cat "$out/$name.err"; fail "$name: the window showed none of frames $first-$last"; }
+    sleep 0.2
+  done
+}
+
+# --- A whole run: title, solid part, glenz part, exit 0 ----------------------------------------------
+start_window
+deadline=$((SECONDS + 20))
+n=0
+while :; do
+  n=$((n + 1))
+  shot "$out/title-$n.png"
+  "$check" title "$out/title-$n.png" "$font" "$out" >"$out/title.result" 2>"$out/title.err" && break
+  ((SECONDS < deadline)) || { cat "$out/title.err"; fail "the title screen is not the font's rendering of its lines"; }
+  sleep 0.2
+done
+cat "$out/title.result"
+
+xdotool key Return
+match_frame solid 0 359 20
+# Once the part runs, every screenshot is one of its frames.
+for i in 1 2 3; do
+  shot "$out/solid-again-$i.png"
+  "$check" frame "$out/solid-again-$i.png" "$out/frames" 0 359 "$out" || fail "a later solid screenshot is no frame"
+done
+
+xdotool key space
+match_frame glenz 360 719 20
+shot "$out/glenz-again.png"
+"$check" frame "$out/glenz-again.png" "$out/frames" 360 719 "$out" || fail "a later glenz screenshot is no frame"
+
+xdotool key space
+wait_for_end 20
+[[ "$code" == 0 ]] || fail "the run ended with exit code $code, not 0"
+echo "keys: the run ended with exit code 0"
+
+# --- Closing the window at the title ------------------------------------------------------------
+start_window
+sleep 0.5
+"$send_close" "$window_id" || fail "cannot ask the window to close"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "closing the window ended the program with $code, not 255"
+echo "close at the title: exit code 255"
+
+# --- Closing the window during the solid part ---------------------------------------------------
+start_window
+sleep 0.5
+xdotool key Return
+match_frame closing 0 359 20
+"$send_close" "$window_id" || fail "cannot ask the window to close"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "closing the window during the solid part ended the program with $code, not 255"
+echo "close during the solid part: exit code 255"
+
+# --- SIGINT at the title, SIGTERM during the glenz part ---------------------------------------------
+start_window
+sleep 0.5
+kill -INT "$window_pid"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "SIGINT ended the program with $code, not 255"
+echo "SIGINT at the title: exit code 255"
+
+start_window
+sleep 0.5
+xdotool key Return
+sleep 0.5
+xdotool key space
+match_frame terminated 360 719 20
+kill -TERM "$window_pid"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "SIGTERM ended the program with $code, not 255"
+echo "SIGTERM during the glenz part: exit code 255"
+
+echo "window test passed"
