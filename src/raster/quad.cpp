@@ -17,17 +17,6 @@ namespace {
 constexpr int fraction_bits = 7;  // edge columns are kept times 128
 constexpr std::int16_t last_row = edge_table_rows - 1;
 
-// Records one column reached on row r of the picture.
-void record(std::int32_t r, std::int16_t column) {
-    EdgeRow& row = edge_table[r];
-    if (column < row.left) {
-        row.left = column;
-    }
-    if (column > row.right) {
-        row.right = column;
-    }
-}
-
 // Takes a vertex row into the quad's top and bottom rows.
 void widen(std::int16_t& top, std::int16_t& bottom, std::int16_t y) {
     if (y < top) {
@@ -89,14 +78,20 @@ void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t y
     const std::int16_t slope = truncating_divide16(shift_left16(sub16(xb, xa), fraction_bits), sub16(yb, ya));
     std::uint16_t accumulator = as_unsigned16(shift_left16(xa, fraction_bits));
 
-    // Rows above the picture are walked without being recorded; below it
-    // nothing more can be recorded, so the walk stops at the last row.
+    // Rows above the picture are not recorded: the walk starts at row 0, or at
+    // its upper end if that is lower, with the accumulator the rows above
+    // would have left (k additions of the slope are k times the slope, modulo
+    // 65536). Below the picture nothing more can be recorded, so the walk
+    // stops at the last row.
+    const std::int32_t start = ya < 0 ? 0 : std::int32_t{ya};
     const std::int32_t end = yb < last_row ? std::int32_t{yb} : std::int32_t{last_row};
-    for (std::int32_t r = ya; r <= end; ++r) {
-        if (r >= 0) {
-            // Read unsigned, so columns 256 to 511 keep their value.
-            record(r, as_signed16(logical_shift_right16(accumulator, fraction_bits)));
-        }
+    accumulator = add16u(accumulator, as_unsigned16(mul16(wrap16(start - ya), slope)));
+    for (std::int32_t r = start; r <= end; ++r) {
+        // Read unsigned, so columns 256 to 511 keep their value.
+        const std::int16_t column = as_signed16(logical_shift_right16(accumulator, fraction_bits));
+        EdgeRow& row = edge_table[r];
+        row.left = column < row.left ? column : row.left;
+        row.right = column > row.right ? column : row.right;
         accumulator = add16u(accumulator, as_unsigned16(slope));
     }
 }
