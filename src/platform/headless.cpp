@@ -20,6 +20,9 @@ void install_break_signals() {
     struct sigaction action {};
     action.sa_handler = on_break_signal;
     sigemptyset(&action.sa_mask);
+    // A write the signal interrupts (to a pipe, say) goes on: the break is
+    // seen at the next look at the machine, not as a failed output.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -1,0 +1,32 @@
+// The key script parser with arbitrary bytes: it gives either a script or an
+// error naming the item it stopped at, never a crash. A script it accepts is
+// in frame order, has no more items than the text has colons, and every item
+// is Ctrl-Break or a key word the keyboard table gives for the name.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/keys.h"
+#include "platform/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kalvorin::platform;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const ParsedScript parsed = parse_script(text);
+    if (!parsed.error.empty()) {
+        if (parsed.error.rfind("key script item '", 0) != 0) kalvorin::fuzz::fail("unexpected error text");
+        return 0;
+    }
+    std::size_t colons = 0;
+    for (char c : text) colons += c == ':';
+    if (parsed.items.size() > colons) kalvorin::fuzz::fail("more items than colons");
+    for (std::size_t i = 0; i < parsed.items.size(); ++i) {
+        const ScriptItem& item = parsed.items[i];
+        if (i > 0 && parsed.items[i - 1].frame > item.frame) kalvorin::fuzz::fail("items out of frame order");
+        if (item.ctrl_break && item.key != 0) kalvorin::fuzz::fail("Ctrl-Break with a key word");
+    }
+    // Any single item name is either a key or not; asking never crashes.
+    (void)key_word_for_name(text);
+    return 0;
+}

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in fuzz/ with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, replays the crash inputs kept in
+# fuzz/regressions/, then runs every target for FUZZ_SECONDS (default 60)
+# starting from its seed corpus in fuzz/corpus/, and prints the figures.
+#
+#   tools/fuzz.sh                      every target, a minute each
+#   FUZZ_SECONDS=3600 tools/fuzz.sh quad span
+#   FUZZ_BUILD=build/fuzz              where binaries, corpora and crashes go
+#
+# The corpus a run grows is kept in $FUZZ_BUILD/corpus/TARGET and used again
+# by the next run; the seeds in the repository are never written. A crash is
+# saved as $FUZZ_BUILD/crashes/TARGET-crash-...; copy it into
+# fuzz/regressions/TARGET/ once it is fixed, so it is replayed on every run.
+# Exit status: 0 when no target found anything.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${FUZZ_SECONDS:-60}
+build=${FUZZ_BUILD:-build/fuzz}
+cxx=${FUZZ_CXX:-}
+if [[ -z "$cxx" ]]; then
+  for candidate in clang++-14 clang++; do
+    if command -v "$candidate" >/dev/null 2>&1; then cxx=$candidate; break; fi
+  done
+fi
+if [[ -z "$cxx" ]]; then
+  echo "fuzz: no clang++ (install clang and libclang-rt-14-dev)" >&2
+  exit 1
+fi
+
+all_targets=(quad span geometry key_script command_line run)
+targets=("$@")
+[[ ${#targets[@]} -eq 0 ]] && targets=("${all_targets[@]}")
+
+core_sources() { ls src/demo/*.cpp src/display/*.cpp src/geometry/*.cpp src/raster/*.cpp src/scene/*.cpp; }
+platform_sources() { ls src/platform/*.cpp | grep -v -E '/(main|window[^/]*)\.cpp$'; }
+
+# Sources, the input length libFuzzer may try, and extra libraries.
+sources_of() {
+  case $1 in
+    quad | span) echo src/raster/quad.cpp src/display/span.cpp fuzz/fuzz_pc.cpp ;;
+    geometry) echo src/geometry/rotate.cpp src/geometry/trig.cpp src/geometry/project.cpp \
+                   src/geometry/rounding.cpp fuzz/fuzz_pc.cpp ;;
+    key_script) echo src/platform/script.cpp src/platform/keys.cpp ;;
+    command_line) echo src/platform/options.cpp src/platform/script.cpp src/platform/keys.cpp ;;
+    run) echo $(core_sources) $(platform_sources) ;;
+    *) echo "fuzz: no target '$1' (targets: ${all_targets[*]})" >&2; return 1 ;;
+  esac
+}
+max_len_of() {
+  case $1 in
+    quad) echo 17 ;; span) echo 8 ;; geometry) echo 16 ;; run) echo 512 ;; *) echo 4096 ;;
+  esac
+}
+libraries_of() { [[ $1 == run ]] && echo "-lpng -lgif" || true; }
+
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined,float-divide-by-zero -fno-sanitize-recover=all
+       -DKALVORIN_VERSION=\"fuzz\" -Isrc -I.)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+mkdir -p "$build/crashes" "$build/logs"
+summary=()
+failed=0
+for target in "${targets[@]}"; do
+  sources=$(sources_of "$target")
+  binary="$build/fuzz_$target"
+  echo "fuzz: building $target"
+  # shellcheck disable=SC2086
+  "$cxx" "${flags[@]}" -o "$binary" "fuzz/fuzz_$target.cpp" $sources $(libraries_of "$target")
+
+  # Every crash found so far, replayed first.
+  if compgen -G "fuzz/regressions/$target/*" >/dev/null; then
+    echo "fuzz: replaying fuzz/regressions/$target"
+    if ! "$binary" fuzz/regressions/"$target"/* >"$build/logs/$target-regressions.log" 2>&1; then
+      echo "fuzz: $target: a kept crash input fails again, see $build/logs/$target-regressions.log" >&2
+      tail -n 30 "$build/logs/$target-regressions.log" >&2
+      failed=1
+      summary+=("$target: REGRESSION")
+      continue
+    fi
+  fi
+
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  log="$build/logs/$target.log"
+  echo "fuzz: running $target for ${seconds}s"
+  status=0
+  "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$(max_len_of "$target")" \
+    -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" \
+    "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+  stat() { grep -E "^stat::$1:" "$log" | tail -n 1 | awk '{print $2}'; }
+  runs=$(stat number_of_executed_units)
+  time=$(stat total_time_in_seconds 2>/dev/null || true)
+  [[ -z "$time" ]] && time=$seconds
+  seeds=$(find "fuzz/corpus/$target" -type f | wc -l)
+  kept=$(find "$corpus" -type f | wc -l)
+  coverage=$(grep -E '^#[0-9]+' "$log" | tail -n 1 | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
+  if [[ $status -ne 0 ]]; then
+    failed=1
+    echo "fuzz: $target FOUND A PROBLEM (exit $status), see $log" >&2
+    grep -E "ERROR|SUMMARY|property broken|runtime error|Test unit written" "$log" | head -n 20 >&2 || true
+    summary+=("$target: FINDING after ${runs:-?} executions ($log)")
+  else
+    summary+=("$(printf '%-13s %10s executions in %4ss, %4s seeds, corpus %5s, coverage %s, no findings' \
+      "$target" "${runs:-?}" "$time" "$seeds" "$kept" "${coverage:-?}")")
+  fi
+done
+
+echo
+echo "fuzz summary ($cxx, ASan+UBSan, ${seconds}s a target):"
+printf '  %s\n' "${summary[@]}"
+exit $failed
