@@ -38,9 +38,8 @@ public:
             Measured& m = measured_[name];
             if (m.from_median && !median) continue;
             if (order_.empty() || measured_.size() > order_.size()) order_.push_back(name);
-            // A median's accumulated time is already per iteration.
-            const double iterations = median ? 1.0 : static_cast<double>(run.iterations);
-            m.ns_per_call = run.real_accumulated_time / iterations * 1e9 / per_call;
+            // An aggregate keeps the iterations of one repetition.
+            m.ns_per_call = run.real_accumulated_time / static_cast<double>(run.iterations) * 1e9 / per_call;
             m.from_median = median;
         }
     }
