@@ -165,6 +165,7 @@ private:
     bool targets_ = false;           // render targets are supported
     int max_texture_ = 4096;
     bool sdl_started_ = false;
+    std::string video_driver_;
     std::string renderer_name_;
 
     // What the window shows.
@@ -193,13 +194,51 @@ private:
 
 // --- Opening and closing ---------------------------------------------------------------------
 
+bool environment_has(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// SDL's video drivers that show a window on a screen, in SDL's order of
+// preference: not the off-screen and dummy ones, and not Wayland where no
+// Wayland socket can be found (it would only complain on standard error).
+std::string visible_video_drivers() {
+    std::string list;
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const bool wayland_reachable = environment_has("XDG_RUNTIME_DIR") || environment_has("WAYLAND_SOCKET") ||
+                                   (wayland_display != nullptr && wayland_display[0] == '/');
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (name == "wayland" && !wayland_reachable) continue;
+        if (!list.empty()) list += ',';
+        list += name;
+    }
+    return list;
+}
+
+// Why no display could be opened, as far as the environment tells.
+std::string missing_display() {
+    const bool x11 = environment_has("DISPLAY");
+    const bool wayland = environment_has("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string cause = "cannot connect to";
+    if (x11) cause += std::string(" the X display ") + std::getenv("DISPLAY");
+    if (x11 && wayland) cause += " or";
+    if (wayland) cause += std::string(" the Wayland display ") + std::getenv("WAYLAND_DISPLAY");
+    return cause;
+}
+
 std::string Window::open() {
     [[maybe_unused]] const HostLibrarySetup setup;
     SDL_SetHint(SDL_HINT_APP_NAME, "Kalvorin");
+    // Only a display someone can see: SDL would otherwise settle for its
+    // off-screen driver when there is none. SDL_VIDEODRIVER still picks any.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, visible_video_drivers().c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return std::string("no display to open a window on (") + SDL_GetError() +
-               "); --headless runs without one";
+        return "no display to open a window on (" + missing_display() + "); --headless runs without one";
     sdl_started_ = true;
+    video_driver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "no";
 
     const PixelRect base = base_picture(graphics_width, graphics_height, options_.square_pixels);
     int scale = options_.scale;
@@ -524,6 +563,18 @@ bool Window::update_picture() {
 }
 
 void Window::draw() {
+    const bool paced_by_host = clock_.pace() == EmulatedClock::Pace::host_refresh;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+        // Nothing to see: the window is drawn when it comes back. Paced by
+        // the host, the refresh still takes its time.
+        redraw_ = true;
+        if (paced_by_host) {
+            const auto earliest = last_present_ + min_present_interval_;
+            if (SteadyClock::now() < earliest) std::this_thread::sleep_until(earliest);
+            last_present_ = SteadyClock::now();
+        }
+        return;
+    }
     const auto start = SteadyClock::now();
     int window_w = 0, window_h = 0;
     SDL_GetRendererOutputSize(renderer_, &window_w, &window_h);
@@ -561,7 +612,7 @@ void Window::draw() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
 
-    if (clock_.pace() == EmulatedClock::Pace::host_refresh) {
+    if (paced_by_host) {
         // Should the host not wait for its display, do not outrun it.
         const auto earliest = last_present_ + min_present_interval_;
         if (SteadyClock::now() < earliest) std::this_thread::sleep_until(earliest);
@@ -647,14 +698,14 @@ void Window::print_stats() const {
     std::fprintf(stderr,
                  "kalvorin: %.2f s, %llu refreshes looked at, %llu frames written; %llu pictures updated: "
                  "pixels %.4f ms mean (%.4f max), handed to SDL %.4f ms mean (%.4f max); "
-                 "%llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% (%s renderer)\n",
+                 "%llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% (%s video, %s renderer)\n",
                  wall, static_cast<unsigned long long>(refreshes_),
                  static_cast<unsigned long long>(machine.frames_written),
                  static_cast<unsigned long long>(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(),
                  handover_cost_.mean_ms(), handover_cost_.max_ms(),
                  static_cast<unsigned long long>(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
                  seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0,
-                 renderer_name_.c_str());
+                 video_driver_.c_str(), renderer_name_.c_str());
 }
 
 }  // namespace

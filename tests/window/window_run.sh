@@ -2,7 +2,7 @@
 # The real window on a virtual X display: the title screen's pixels, one of
 # the headless run's frames in each part, the keys that end the parts and
 # the program (exit 0), and the ends by closing the window, SIGINT and
-# SIGTERM (exit 255).
+# SIGTERM (exit 255). And without any display: one line and exit code 1.
 #
 #   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
 #
@@ -46,6 +46,16 @@ fail() {
   [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
   exit 1
 }
+
+# --- No display: one line on standard error, exit code 1 --------------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$kalvorin" >"$out/no-display.out" 2>"$out/no-display.err"
+code=$?
+[[ "$code" == 1 ]] || fail "without a display the program ended with $code, not 1"
+[[ $(wc -l <"$out/no-display.err") == 1 && ! -s "$out/no-display.out" ]] ||
+  { cat "$out/no-display.err"; fail "without a display the program did not write exactly one line on standard error"; }
+grep -q -- "--headless" "$out/no-display.err" || fail "the no-display message does not suggest --headless"
+grep -q "DISPLAY" "$out/no-display.err" || fail "the no-display message does not name the cause"
+echo "no display: $(cat "$out/no-display.err")"
 
 # --- A display of our own ------------------------------------------------------------------
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
