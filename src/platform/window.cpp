@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,7 +80,9 @@ struct Cost {
         total_ns += ns;
         max_ns = std::max<std::int64_t>(max_ns, ns);
     }
-    double mean_ms() const { return count == 0 ? 0.0 : static_cast<double>(total_ns) / static_cast<double>(count) / 1e6; }
+    double mean_ms() const {
+        return count == 0 ? 0.0 : static_cast<double>(total_ns) / static_cast<double>(count) / 1e6;
+    }
     double max_ms() const { return static_cast<double>(max_ns) / 1e6; }
 };
 
@@ -105,7 +106,6 @@ public:
     void show();
 
     void close();
-    void close_for_exit();
 
     // --- FrontEnd ---
     std::int64_t now() override;
@@ -119,7 +119,7 @@ public:
     Outputs outputs;
 
 private:
-    // Dots on the real clock since the window opened.
+    // Dots on the real clock since the window was shown.
     std::int64_t real_dots() const {
         return dots_from_nanoseconds(
             std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - epoch_).count());
@@ -128,10 +128,9 @@ private:
         return epoch_ + std::chrono::nanoseconds(nanoseconds_for_dots(dots));
     }
 
-    // Sleeps until `deadline` on the real clock (or, when it is not given,
-    // until an event), handling the window's events as they come. With
-    // `until_event`, returns once events have been handled.
-    void sleep_until(std::optional<SteadyClock::time_point> deadline, bool until_event);
+    // Sleeps until `deadline` on the real clock, handling the window's events
+    // as they come. With `until_event`, returns once events have been handled.
+    void sleep_until(SteadyClock::time_point deadline, bool until_event);
     void handle_events();
     void handle(const SDL_Event& event);
     void after_events();
@@ -164,7 +163,6 @@ private:
     bool enlarged_current_ = false;  // holds the current texture's pixels
     bool targets_ = false;           // render targets are supported
     int max_texture_ = 4096;
-    bool sdl_started_ = false;
     std::string video_driver_;
     std::string renderer_name_;
 
@@ -237,7 +235,6 @@ std::string Window::open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, visible_video_drivers().c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return "no display to open a window on (" + missing_display() + "); --headless runs without one";
-    sdl_started_ = true;
     video_driver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "no";
 
     const PixelRect base = base_picture(graphics_width, graphics_height, options_.square_pixels);
@@ -322,25 +319,14 @@ void Window::show() {
 }
 
 void Window::close() {
+    // The window goes; the libraries SDL loaded stay until the process ends
+    // and the system unloads them (SDL_Quit would unload them first, and
+    // what they still hold would look lost to a leak checker).
     destroy_textures();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (sdl_started_) SDL_Quit();
-    sdl_started_ = false;
-}
-
-void Window::close_for_exit() {
-    // The process ends: the window goes, and the libraries SDL loaded stay
-    // until the system unloads them (SDL_Quit would unload them first and
-    // leave what they still hold looking lost to a leak checker).
-    destroy_textures();
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    sdl_started_ = false;
 }
 
 // --- Time --------------------------------------------------------------------------------------
@@ -382,23 +368,20 @@ void Window::await_key() {
     // refresh; after that the window wakes when the blink turns.
     const std::int64_t time = clock_.pace() == EmulatedClock::Pace::real_time ? clock_.now(real_dots())
                                                                               : clock_.time();
-    std::optional<std::int64_t> wake;
-    if (stale_) wake = (refresh_index(time) + 1) * dots_per_refresh;
-    else if (!showing_graphics_)
-        wake = (refresh_index(time) / blink_refreshes + 1) * blink_refreshes * dots_per_refresh;
+    const std::int64_t wake =
+        stale_ ? (refresh_index(time) + 1) * dots_per_refresh
+               : (refresh_index(time) / blink_refreshes + 1) * blink_refreshes * dots_per_refresh;
 
     // On the real clock an emulated time is that real time; in --vsync pace
     // the emulated clock does not follow the real one by itself, and while
     // the program waits for a key it moves as the real clock does.
     const bool real_pace = clock_.pace() == EmulatedClock::Pace::real_time;
     const std::int64_t real_start = real_dots();
-    std::optional<SteadyClock::time_point> deadline;
-    if (wake) deadline = real_time_of(real_pace ? *wake : real_start + (*wake - time));
-    sleep_until(deadline, true);
+    sleep_until(real_time_of(real_pace ? wake : real_start + (wake - time)), true);
 
     const std::int64_t real = real_dots();
     if (real_pace) {
-        if (wake && real >= *wake) clock_.reach(*wake);
+        if (real >= wake) clock_.reach(wake);
         clock_.now(real);
     } else {
         clock_.reach(time + (real - real_start));
@@ -406,31 +389,23 @@ void Window::await_key() {
     check_refresh();
 }
 
-void Window::sleep_until(std::optional<SteadyClock::time_point> deadline, bool until_event) {
+void Window::sleep_until(SteadyClock::time_point deadline, bool until_event) {
     using namespace std::chrono_literals;
     for (;;) {
-        SDL_Event event;
-        if (!deadline) {
-            if (SDL_WaitEvent(&event) != 0) {
-                handle(event);
-                handle_events();
-            }
-            if (until_event) return;
-            continue;
-        }
         const auto now = SteadyClock::now();
-        if (now >= *deadline) return;
-        const auto remaining = *deadline - now;
+        if (now >= deadline) return;
+        const auto remaining = deadline - now;
         if (remaining >= 1ms) {
             // SDL sleeps in whole milliseconds; the rest is slept below.
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count();
+            SDL_Event event;
             if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(ms, 1000))) != 0) {
                 handle(event);
                 handle_events();
                 if (until_event) return;
             }
         } else {
-            std::this_thread::sleep_until(*deadline);
+            std::this_thread::sleep_until(deadline);
         }
     }
 }
@@ -675,7 +650,7 @@ void Window::frame_written() {
 void Window::output_failed(const std::string& error) {
     std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
     outputs.abort();
-    close_for_exit();
+    close();
     std::exit(1);
 }
 
@@ -686,7 +661,7 @@ void Window::end_program(int code) {
         if (!error.empty()) output_failed(error);
     }
     if (options_.stats) print_stats();
-    close_for_exit();
+    close();
     std::exit(code);
 }
 
@@ -698,7 +673,8 @@ void Window::print_stats() const {
     std::fprintf(stderr,
                  "kalvorin: %.2f s, %llu refreshes looked at, %llu frames written; %llu pictures updated: "
                  "pixels %.4f ms mean (%.4f max), handed to SDL %.4f ms mean (%.4f max); "
-                 "%llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% (%s video, %s renderer)\n",
+                 "%llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% "
+                 "(%s video, %s renderer)\n",
                  wall, static_cast<unsigned long long>(refreshes_),
                  static_cast<unsigned long long>(machine.frames_written),
                  static_cast<unsigned long long>(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(),

@@ -33,10 +33,9 @@ TEST(TextFont, IsTheConsoleFontsFirst256Glyphs) {
     ASSERT_EQ(psf[0], 0x36);
     ASSERT_EQ(psf[1], 0x04);
     ASSERT_EQ(psf[3], 16);
-    for (int glyph = 0; glyph < 256; ++glyph)
-        for (int line = 0; line < 16; ++line)
-            ASSERT_EQ(text_font[glyph][line], psf[4 + static_cast<std::size_t>(glyph) * 16 + static_cast<std::size_t>(line)])
-                << "glyph " << glyph << " line " << line;
+    for (std::size_t glyph = 0; glyph < 256; ++glyph)
+        for (std::size_t line = 0; line < 16; ++line)
+            ASSERT_EQ(text_font[glyph][line], psf[4 + glyph * 16 + line]) << "glyph " << glyph << " line " << line;
 }
 
 // --- Text cells --------------------------------------------------------------------------------
@@ -161,7 +160,7 @@ TEST(TextScreen, RendersTheWholeScreenInTheSixteenTextColours) {
     TextScreen text;
     text.update(screen.view(-1, -1, true), default_palette);
     const Rgb32* pixels = text.pixels();
-    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * text_width + static_cast<std::size_t>(x)]; };
+    const auto at = [&](int x, int y) { return pixels[y * text_width + x]; };
     const std::uint8_t block_line = 8;  // a full row of the block glyph
     ASSERT_EQ(text_font[0xDB][block_line], 0xFF);
     EXPECT_EQ(at(0, block_line), 0xFFFF5555u);                       // default colour 12: (63, 21, 21)
@@ -216,7 +215,8 @@ TEST(TextScreen, BlinkingCellsRedrawWhenThePhaseTurns) {
 TEST(TextScreen, MatchesTheIndexedRendering) {
     Screen screen;
     for (int i = 0; i < 2000; ++i)
-        screen.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13)};
+        screen.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 7),
+                                                     static_cast<std::uint8_t>(i * 13)};
     const TextView view = screen.view(40, 12, true);
     TextScreen text;
     text.update(view, default_palette);
