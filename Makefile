@@ -1,8 +1,10 @@
 # make demo   installs what is missing, builds and runs the demo
 # make check  installs what is missing, builds and runs every test
+# make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: demo check deps release debug bench clean
+.PHONY: demo check deps release debug bench clean valgrind fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -19,10 +21,22 @@ demo: release
 	./build/release/kalvorin
 
 # Every test, in the release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then the headless demo under valgrind's
+# memcheck, and every fuzz target for FUZZ_SECONDS.
 check: release debug
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+	tools/valgrind-run.sh build/release/kalvorin
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh
+
+# The headless demo under valgrind's memcheck: no error, no leak.
+valgrind: release
+	tools/valgrind-run.sh build/release/kalvorin
+
+# The libFuzzer targets in fuzz/, built with clang, each for FUZZ_SECONDS
+# (make fuzz FUZZ_SECONDS=3600 for a long run by hand).
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh
 
 bench: release
 	./build/release/kalvorin_bench

@@ -7,6 +7,7 @@
 #   tools/fuzz.sh                      every target, a minute each
 #   FUZZ_SECONDS=3600 tools/fuzz.sh quad span
 #   FUZZ_BUILD=build/fuzz              where binaries, corpora and crashes go
+#   FUZZ_FLAGS=...                     more compiler flags
 #
 # The corpus a run grows is kept in $FUZZ_BUILD/corpus/TARGET and used again
 # by the next run; the seeds in the repository are never written. A crash is
@@ -55,9 +56,14 @@ max_len_of() {
 }
 libraries_of() { [[ $1 == run ]] && echo "-lpng -lgif" || true; }
 
+# Beyond undefined behaviour, the integer checks report every implicit
+# conversion that changes a value and every signed overflow: each wrap has
+# to be an explicit conversion. Unsigned arithmetic wraps by definition, so
+# its two checks are left out.
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer
-       -fsanitize=fuzzer,address,undefined,float-divide-by-zero -fno-sanitize-recover=all
-       -DKALVORIN_VERSION=\"fuzz\" -Isrc -I.)
+       -fsanitize=fuzzer,address,undefined,integer,float-divide-by-zero
+       -fno-sanitize=unsigned-integer-overflow,unsigned-shift-base -fno-sanitize-recover=all
+       -DKALVORIN_VERSION=\"fuzz\" -Isrc -I. ${FUZZ_FLAGS:-})
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -110,6 +116,6 @@ for target in "${targets[@]}"; do
 done
 
 echo
-echo "fuzz summary ($cxx, ASan+UBSan, ${seconds}s a target):"
+echo "fuzz summary ($cxx; AddressSanitizer, UndefinedBehaviorSanitizer and the integer checks; ${seconds}s a target):"
 printf '  %s\n' "${summary[@]}"
 exit $failed
