@@ -71,8 +71,8 @@ timeout 300 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the head
 
 # --- Helpers ----------------------------------------------------------------------------------------
 # The window shows mode 13h pixel for pixel at 3x, the text screen at 1x.
-start_window() {
-  "$kalvorin" --square-pixels --integer-scale --scale 3 >"$out/window.log" 2>&1 &
+start_window() {  # start_window [OPTION...]
+  "$kalvorin" --square-pixels --integer-scale --scale 3 "$@" >"$out/window.log" 2>&1 &
   window_pid=$!
   window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
   [[ -n "$window_id" ]] || fail "no window appeared"
@@ -111,7 +111,7 @@ match_frame() {  # match_frame NAME FIRST LAST SECONDS
 }
 
 # --- A whole run: title, solid part, glenz part, exit 0 ----------------------------------------------
-start_window
+start_window --dump-frames "$out/window-frames" --record "$out/window.gif"
 deadline=$((SECONDS + 20))
 n=0
 while :; do
@@ -140,6 +140,14 @@ xdotool key space
 wait_for_end 20
 [[ "$code" == 0 ]] || fail "the run ended with exit code $code, not 0"
 echo "keys: the run ended with exit code 0"
+
+# The window's frame dumps are the headless run's frames (the solid part
+# showed more than two, as the screenshots above saw), and the recording is there.
+for frame in frame-00000.png frame-00001.png; do
+  cmp -s "$out/window-frames/$frame" "$out/frames/$frame" || fail "--dump-frames in the window: $frame differs"
+done
+[[ -s "$out/window.gif" ]] || fail "--record in the window wrote no GIF"
+echo "--dump-frames and --record in the window: written"
 
 # --- Closing the window at the title ------------------------------------------------------------
 start_window
