@@ -500,21 +500,35 @@ bool Window::update_picture() {
     }
     const auto start = SteadyClock::now();
     if (graphics) {
+        // Only the band of rows that changed is converted and handed over,
+        // unless the colours changed.
         const bool dac_changed =
             machine.dac_generation != shown_dac_generation_ &&
             std::memcmp(machine.dac.data(), shown_palette_.data(), sizeof(Palette)) != 0;
-        if (graphics_current_ && !dac_changed && machine.display_memory == shown_memory_) return false;
-        shown_memory_ = machine.display_memory;
+        RowBand band{0, graphics_height};
+        if (graphics_current_ && !dac_changed) {
+            band = changed_rows(shown_memory_.data(), machine.display_memory.data());
+            if (band.empty()) return false;
+        }
+        const std::size_t from = static_cast<std::size_t>(band.first) * graphics_width;
+        const std::size_t to = static_cast<std::size_t>(band.end) * graphics_width;
+        std::copy(machine.display_memory.begin() + static_cast<std::ptrdiff_t>(from),
+                  machine.display_memory.begin() + static_cast<std::ptrdiff_t>(to),
+                  shown_memory_.begin() + static_cast<std::ptrdiff_t>(from));
         if (dac_changed || !graphics_current_) {
             shown_palette_ = machine.dac;
             lookup_ = build_colour_lookup(shown_palette_);
         }
         shown_dac_generation_ = machine.dac_generation;
+        const SDL_Rect rect{0, band.first, graphics_width, band.end - band.first};
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return false;
-        convert_graphics(shown_memory_.data(), lookup_, static_cast<Rgb32*>(pixels),
-                         static_cast<std::size_t>(pitch) / sizeof(Rgb32));
+        if (SDL_LockTexture(graphics_texture_, &rect, &pixels, &pitch) != 0) {
+            graphics_current_ = false;  // all of it next time
+            return false;
+        }
+        convert_graphics_rows(shown_memory_.data(), band.first, band.end, lookup_, static_cast<Rgb32*>(pixels),
+                              static_cast<std::size_t>(pitch) / sizeof(Rgb32));
         const auto converted = SteadyClock::now();
         SDL_UnlockTexture(graphics_texture_);
         convert_cost_.add(converted - start);

@@ -39,6 +39,29 @@ void convert_graphics(const std::uint8_t* display_memory, const ColourLookup& lo
         convert_indexed(display_memory + row * width, width, lookup, out + row * pitch);
 }
 
+void convert_graphics_rows(const std::uint8_t* display_memory, int first, int end, const ColourLookup& lookup,
+                           Rgb32* out, std::size_t pitch) {
+    first = std::clamp(first, 0, graphics_height);
+    end = std::clamp(end, first, graphics_height);
+    constexpr auto width = static_cast<std::size_t>(graphics_width);
+    for (auto row = static_cast<std::size_t>(first); row < static_cast<std::size_t>(end); ++row, out += pitch)
+        convert_indexed(display_memory + row * width, width, lookup, out);
+}
+
+RowBand changed_rows(const std::uint8_t* before, const std::uint8_t* after) {
+    constexpr auto width = static_cast<std::size_t>(graphics_width);
+    const auto same = [&](int row) {
+        const std::size_t offset = static_cast<std::size_t>(row) * width;
+        return std::memcmp(before + offset, after + offset, width) == 0;
+    };
+    int first = 0;
+    while (first < graphics_height && same(first)) ++first;
+    if (first == graphics_height) return {};
+    int end = graphics_height;
+    while (same(end - 1)) --end;
+    return {first, end};
+}
+
 // --- Text ------------------------------------------------------------------------------------
 
 namespace {

@@ -52,6 +52,20 @@ void convert_indexed(const std::uint8_t* indices, std::size_t count, const Colou
 void convert_graphics(const std::uint8_t* display_memory, const ColourLookup& lookup, Rgb32* out,
                       std::size_t pitch);
 
+// Rows `first` to `end` - 1 of the display memory, the first of them written
+// at `out`.
+void convert_graphics_rows(const std::uint8_t* display_memory, int first, int end, const ColourLookup& lookup,
+                           Rgb32* out, std::size_t pitch);
+
+// The band of rows [first, end) outside which two 320x200 planes are equal
+// (first == end == 0 when they are equal throughout).
+struct RowBand {
+    int first = 0;
+    int end = 0;
+    bool empty() const { return first >= end; }
+};
+RowBand changed_rows(const std::uint8_t* before, const std::uint8_t* after);
+
 // --- Text ----------------------------------------------------------------------------------
 // One text cell's 9x16 pixels as colour indices 0-15: attribute bits 0-3 are
 // the foreground, bits 4-6 the background, bit 7 blinks the character (shown

@@ -260,6 +260,44 @@ TEST(ConvertGraphics, EveryPixelThroughTheLookupAndThePaddingUntouched) {
     }
 }
 
+TEST(ConvertGraphicsRows, WritesOnlyTheBandFromItsFirstRow) {
+    std::vector<std::uint8_t> memory(64000);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i / 320);  // row number
+    ColourLookup lookup{};
+    for (std::size_t i = 0; i < 256; ++i) lookup[i] = static_cast<Rgb32>(5000 + i);
+    std::vector<Rgb32> out(330 * 4, 0u);
+    convert_graphics_rows(memory.data(), 100, 103, lookup, out.data(), 330);
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t x = 0; x < 330; ++x)
+            EXPECT_EQ(out[row * 330 + x], row < 3 && x < 320 ? lookup[100 + row] : 0u) << row << "," << x;
+}
+
+struct BandCase {
+    const char* what;
+    std::vector<int> changed;  // rows given a different byte
+    RowBand expected;
+};
+
+TEST(ChangedRows, TheBandBetweenTheFirstAndLastChangedRow) {
+    const BandCase cases[] = {
+        {"nothing", {}, {0, 0}},
+        {"one row in the middle", {57}, {57, 58}},
+        {"top and bottom rows", {0, 199}, {0, 200}},
+        {"two rows apart: the rows between count too", {10, 20}, {10, 21}},
+        {"the last row alone", {199}, {199, 200}},
+    };
+    const std::vector<std::uint8_t> before(64000, 9);
+    for (const BandCase& c : cases) {
+        std::vector<std::uint8_t> after = before;
+        // The last byte of each row, so a comparison that stops short of it fails.
+        for (int row : c.changed) after[static_cast<std::size_t>(row) * 320 + 319] = 10;
+        const RowBand band = changed_rows(before.data(), after.data());
+        EXPECT_EQ(band.first, c.expected.first) << c.what;
+        EXPECT_EQ(band.end, c.expected.end) << c.what;
+        EXPECT_EQ(band.empty(), c.changed.empty()) << c.what;
+    }
+}
+
 TEST(ConvertIndexed, CountsThatAreNotAMultipleOfEight) {
     const std::uint8_t indices[13] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 255};
     ColourLookup lookup{};
