@@ -306,6 +306,31 @@ TEST_F(Faults, DiskFullDuringTheRunLeavesOnlyCompleteFiles) {
     EXPECT_EQ(names_in(*text_disk), std::vector<std::string>{"filler"});
 }
 
+// A folder that nobody may write into, root included: a read-only file
+// system. Every output is refused before the run, and nothing is left.
+TEST_F(Faults, ReadOnlyFolderIsRefusedBeforeTheRunEvenForRoot) {
+    const auto disk = small_disk("read-only", "64k");
+    if (!disk) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    fs::create_directory(*disk / "frames");
+    ASSERT_EQ(mount("kalvorin-faults", disk->c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const std::pair<const char*, fs::path> cases[] = {
+        {"--dump-frames", *disk / "frames"},
+        {"--dump-frames", *disk / "new-frames"},
+        {"--dump-text", *disk / "title.txt"},
+        {"--record", *disk / "run.gif"},
+    };
+    for (const auto& [option, path] : cases) {
+        const Exit r = run({"--headless", option, path.string()});
+        EXPECT_EQ(r.code, 1) << option << " " << path;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("kalvorin: cannot write", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(names_in(*disk), std::vector<std::string>{"frames"});
+    EXPECT_TRUE(fs::is_empty(*disk / "frames"));
+}
+
 // A file-size limit fails writes the way a full disk does, without a file
 // system of its own: the same outcome wherever the test runs.
 TEST_F(Faults, WritesFailingHalfwayLeaveNoTruncatedFile) {
@@ -583,7 +608,7 @@ TEST_F(Faults, TheExecutableRunsAMillionFramesInTheMemoryOfTenThousand) {
     auto keys = [](long frames) {
         return "0:Enter " + std::to_string(frames / 2) + ":Space " + std::to_string(frames) + ":Space";
     };
-    const Exit small = run({"--headless", "--keys", keys(10'000)});
+    const Exit small = run({"--headless", "--keys", keys(10'000), "--dump-text", (dir / "title.txt").string()});
     const Exit large = run({"--headless", "--keys", keys(2 * per_part), "--dump-text", (dir / "title.txt").string()});
     EXPECT_EQ(small.code, 0) << small.err;
     EXPECT_EQ(large.code, 0) << large.err;
