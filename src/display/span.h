@@ -3,8 +3,9 @@
 // A span covers the plane bytes from y*320 + x1 to y*320 + x2, both included,
 // and runs on into the next row past column 319. Only the bytes of that range
 // that lie inside the plane's 64,000 are written; a range that ends before it
-// begins (x2 < x1) writes nothing. On the plane's rows the first byte is the
-// one span_offset forms in 16 bits.
+// begins (x2 < x1) writes nothing. On the picture's rows the first byte is
+// the one span_offset forms in 16 bits; on every row it is byte y*320 + x1,
+// or byte 0 if that lies before the plane.
 //
 // Everything here is inline: the quad fill resolves its plane once and draws
 // each of its rows through these, without a call per row.
@@ -14,7 +15,6 @@
 #include <cstdint>
 
 #include "display/surface.h"
-#include "geometry/int16.h"
 
 namespace kalvorin {
 
@@ -24,35 +24,30 @@ struct SpanBytes {
     std::uint16_t count;  // 0 when nothing is to be written
 };
 
-// span_offset: y*256 + y*64 + x in 16 bits. y*256 reaches 32768 from row 128
-// on, so the shift right that makes y*64 of it has to bring in zeros, not
-// copies of the sign bit.
-inline std::uint16_t span_offset16(std::int16_t x, std::int16_t y) {
-    const std::uint16_t row256 = as_unsigned16(shift_left16(y, 8));
-    const std::uint16_t row64 = logical_shift_right16(row256, 2);
-    return add16u(add16u(row256, row64), as_unsigned16(x));
-}
-
-// y*320 exactly, for any 16-bit row, from the same two shifts in 32 bits.
+// y*320 exactly, for any 16-bit row, from the two shifts of span_offset done
+// in 32 bits.
 inline std::int32_t span_row_start32(std::int16_t y) {
     const auto row256 = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int32_t{y}) << 8);
     return row256 + (row256 >> 2);
 }
 
-inline SpanBytes span_bytes(std::int16_t x1, std::int16_t x2, std::int16_t y) {
-    // The exact range in 32 bits, where the 16-bit address could wrap, decides
-    // which bytes belong to the plane.
-    const std::int32_t row = span_row_start32(y);
-    const std::int32_t first = row + x1;
-    const std::int32_t last = std::min<std::int32_t>(row + x2, plane_bytes - 1);
+// The bytes of the span x1..x2 of the row whose first byte is row_start
+// (y*320, exact): those of row_start + x1 .. row_start + x2 that lie in the
+// plane. On the picture's rows the 16-bit address span_offset forms is that
+// exact address; on rows above or below it the 16-bit address would wrap,
+// and the exact range is what decides.
+inline SpanBytes span_bytes_at_row(std::int32_t row_start, std::int16_t x1, std::int16_t x2) {
+    const std::int32_t first = row_start + x1;
+    const std::int32_t last = std::min<std::int32_t>(row_start + x2, plane_bytes - 1);
     const std::int32_t begin = std::max<std::int32_t>(first, 0);
     if (last < begin) {
         return {0, 0};
     }
-    // A span that starts inside the plane starts at the byte the 16-bit
-    // address names; one that starts before it is cut at byte 0.
-    const std::uint16_t offset = first >= 0 ? span_offset16(x1, y) : std::uint16_t{0};
-    return {offset, static_cast<std::uint16_t>(last - begin + 1)};
+    return {static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(last - begin + 1)};
+}
+
+inline SpanBytes span_bytes(std::int16_t x1, std::int16_t x2, std::int16_t y) {
+    return span_bytes_at_row(span_row_start32(y), x1, x2);
 }
 
 namespace span_detail {
@@ -95,19 +90,24 @@ inline void add_two_blocks(std::uint8_t* bytes, std::uint16_t count, std::uint8_
     std::copy_n(tail, width, bytes + count - width);
 }
 
-inline constexpr int wide = 16;
+// Runs are filled 32 bytes a block and added 16 a block: each is the faster
+// of the two for the rows a quad draws.
+inline constexpr int fill_wide = 32;
+inline constexpr int add_wide = 16;
 
 }  // namespace span_detail
 
 // Stores colour into count bytes from bytes.
 inline void fill_bytes(std::uint8_t* bytes, std::uint16_t count, std::uint8_t colour) {
     using namespace span_detail;
-    if (count >= wide) {
-        const int last = count - wide;
-        for (int i = 0; i < last; i += wide) {
-            fill_block<wide>(bytes + i, colour);
+    if (count >= fill_wide) {
+        const int last = count - fill_wide;
+        for (int i = 0; i < last; i += fill_wide) {
+            fill_block<fill_wide>(bytes + i, colour);
         }
-        fill_block<wide>(bytes + last, colour);
+        fill_block<fill_wide>(bytes + last, colour);
+    } else if (count >= 16) {
+        fill_two_blocks<16>(bytes, count, colour);
     } else if (count >= 8) {
         fill_two_blocks<8>(bytes, count, colour);
     } else if (count >= 4) {
@@ -122,18 +122,18 @@ inline void fill_bytes(std::uint8_t* bytes, std::uint16_t count, std::uint8_t co
 // Adds colour, modulo 256, to each of count bytes from bytes.
 inline void add_bytes(std::uint8_t* bytes, std::uint16_t count, std::uint8_t colour) {
     using namespace span_detail;
-    if (count >= wide) {
+    if (count >= add_wide) {
         // The end block's sums are taken before the blocks below it, which
         // may overlap it, are stored.
-        const int last = count - wide;
-        std::uint8_t tail[wide];
+        const int last = count - add_wide;
+        std::uint8_t tail[add_wide];
         add_block(bytes + last, colour, tail);
-        for (int i = 0; i < last; i += wide) {
-            std::uint8_t block[wide];
+        for (int i = 0; i < last; i += add_wide) {
+            std::uint8_t block[add_wide];
             add_block(bytes + i, colour, block);
-            std::copy_n(block, wide, bytes + i);
+            std::copy_n(block, add_wide, bytes + i);
         }
-        std::copy_n(tail, wide, bytes + last);
+        std::copy_n(tail, add_wide, bytes + last);
     } else if (count >= 8) {
         add_two_blocks<8>(bytes, count, colour);
     } else if (count >= 4) {
