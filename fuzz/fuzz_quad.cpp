@@ -4,6 +4,10 @@
 // Both quads are drawn into zeroed guarded planes. Whatever the corners:
 //   - no byte outside the plane changes (guards; the edge table is a global
 //     that AddressSanitizer watches), and no undefined behaviour occurs;
+//   - both pictures equal those of a plain edge walk written here: every row
+//     of every edge walked one by one in 16-bit arithmetic, the rows 0-199
+//     recorded, and each drawn row's span written byte by byte over the plane
+//     bytes it covers;
 //   - add_quad with an odd colour touches exactly the bytes fill_quad sets:
 //     every row is one span, so no byte is added to 256 times.
 // For a quad inside the limits the edge walk is exact for (corners on the
@@ -12,8 +16,10 @@
 //   - every drawn pixel lies within the corners' columns and rows, and the
 //     top and bottom rows are drawn, unless all four corners share a row.
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/guarded_plane.h"
@@ -26,6 +32,53 @@ using namespace kalvorin;
 fuzz::GuardedPlane filled;
 fuzz::GuardedPlane added;
 
+std::uint8_t expected_fill[fuzz::plane_size];
+std::uint8_t expected_add[fuzz::plane_size];
+
+std::int32_t wrap16_reference(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
+
+struct ReferenceRow {
+    std::int32_t left, right;
+};
+
+KALVORIN_FUZZ_CHECK void reference_edge(ReferenceRow (&table)[200], std::int32_t xa, std::int32_t ya, std::int32_t xb,
+                                        std::int32_t yb) {
+    if (ya == yb) return;
+    if (yb < ya) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+    }
+    const std::int32_t slope = wrap16_reference(wrap16_reference((xb - xa) * 128) / wrap16_reference(yb - ya));
+    std::uint32_t accumulator = static_cast<std::uint32_t>(xa * 128) & 0xFFFF;
+    for (std::int32_t r = ya; r <= yb; ++r) {
+        const auto column = static_cast<std::int32_t>(accumulator >> 7);
+        if (r >= 0 && r < 200) {
+            table[r].left = std::min(table[r].left, column);
+            table[r].right = std::max(table[r].right, column);
+        }
+        accumulator = (accumulator + static_cast<std::uint32_t>(slope)) & 0xFFFF;
+    }
+}
+
+KALVORIN_FUZZ_CHECK void reference_quad(const std::int16_t (&x)[4], const std::int16_t (&y)[4], std::uint8_t colour) {
+    std::int32_t top = y[0], bottom = y[0];
+    for (int i = 1; i < 4; ++i) {
+        top = std::min<std::int32_t>(top, y[i]);
+        bottom = std::max<std::int32_t>(bottom, y[i]);
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, 199);
+    ReferenceRow table[200];
+    for (ReferenceRow& row : table) row = {32000, -32000};
+    for (int i = 0; i < 4; ++i) reference_edge(table, x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4]);
+    for (std::int32_t r = top; r <= bottom; ++r)
+        for (std::int32_t at = r * 320 + table[r].left; at <= r * 320 + table[r].right; ++at) {
+            if (at < 0 || at >= 64000) continue;
+            expected_fill[at] = colour;
+            expected_add[at] = static_cast<std::uint8_t>(expected_add[at] + colour);
+        }
+}
+
 KALVORIN_FUZZ_CHECK bool within_limits(const std::int16_t (&x)[4], const std::int16_t (&y)[4]) {
     for (int i = 0; i < 4; ++i) {
         if (x[i] < 0 || x[i] > 319 || y[i] < 0 || y[i] > 199) return false;
@@ -37,7 +90,14 @@ KALVORIN_FUZZ_CHECK bool within_limits(const std::int16_t (&x)[4], const std::in
 KALVORIN_FUZZ_CHECK void check(const std::int16_t (&x)[4], const std::int16_t (&y)[4], std::uint8_t colour) {
     if (const auto at = filled.damaged_guard()) fuzz::fail("fill_quad wrote outside the plane at %td", at);
     if (const auto at = added.damaged_guard()) fuzz::fail("add_quad wrote outside the plane at %td", at);
+    std::memset(expected_fill, 0, sizeof expected_fill);
+    std::memset(expected_add, 0, sizeof expected_add);
+    reference_quad(x, y, colour);
     for (std::size_t i = 0; i < fuzz::plane_size; ++i) {
+        if (filled.pixels[i] != expected_fill[i])
+            fuzz::fail("fill_quad byte %zu is %d, the edge walk gives %d", i, filled.pixels[i], expected_fill[i]);
+        if (added.pixels[i] != expected_add[i])
+            fuzz::fail("add_quad byte %zu is %d, the edge walk gives %d", i, added.pixels[i], expected_add[i]);
         if (filled.pixels[i] != 0 && filled.pixels[i] != colour) fuzz::fail("fill_quad byte %zu is neither 0 nor the colour", i);
         if ((filled.pixels[i] != 0) != (added.pixels[i] != 0))
             fuzz::fail("fill_quad and add_quad cover different bytes at %zu", i);
