@@ -31,7 +31,7 @@ void floor_memset_memcpy(benchmark::State& state) {
     }
     count_calls(state, 1);
 }
-BENCHMARK(floor_memset_memcpy);
+KALVORIN_BENCHMARK(floor_memset_memcpy);
 
 void solid_frame(benchmark::State& state) {
     start_machine();
@@ -49,7 +49,7 @@ void solid_frame(benchmark::State& state) {
     }
     count_calls(state, cycle_frames);
 }
-BENCHMARK(solid_frame);
+KALVORIN_BENCHMARK(solid_frame);
 
 void glenz_frame(benchmark::State& state) {
     start_machine();
@@ -66,7 +66,7 @@ void glenz_frame(benchmark::State& state) {
     }
     count_calls(state, cycle_frames);
 }
-BENCHMARK(glenz_frame);
+KALVORIN_BENCHMARK(glenz_frame);
 
 }  // namespace
 }  // namespace kalvorin::bench

@@ -1,7 +1,8 @@
 // The benchmarks' main: Google Benchmark's own run, then a summary of the
 // cost of one call of each benchmark (one frame, one stage, one quad) and its
 // ratio to the floor, a memset plus a memcpy of one plane, measured in the same
-// run. With repetitions the summary takes the medians.
+// run. With --benchmark_repetitions the summary gives the median and the
+// fastest repetition, each against the floor's median and fastest.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,16 +14,20 @@
 
 namespace {
 
+// Nanoseconds per call of one benchmark: of its only run, or the median and
+// the fastest of its repetitions.
 struct Measured {
-    double ns_per_call = 0;  // real time
-    bool from_median = false;
+    double single = 0;
+    double median = 0;
+    double fastest = 0;
+    bool repeated() const { return median > 0; }
 };
 
 // Passes everything on to the display reporter and keeps each benchmark's
-// time per call.
+// time per call (real time).
 class SummaryReporter : public benchmark::BenchmarkReporter {
 public:
-    explicit SummaryReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+    SummaryReporter(benchmark::BenchmarkReporter* display, std::FILE* out) : display_(display), out_(out) {}
 
     bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
 
@@ -30,17 +35,16 @@ public:
         display_->ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
-            const bool median = run.run_type == Run::RT_Aggregate;
-            if (median && run.aggregate_name != "median") continue;
             const auto calls = run.counters.find("calls");
-            const double per_call = calls == run.counters.end() || calls->second.value <= 0 ? 1 : calls->second.value;
-            const std::string name = run.run_name.function_name;
-            Measured& m = measured_[name];
-            if (m.from_median && !median) continue;
-            if (order_.empty() || measured_.size() > order_.size()) order_.push_back(name);
+            const double per_iteration = calls == run.counters.end() || calls->second.value <= 0 ? 1 : calls->second.value;
             // An aggregate keeps the iterations of one repetition.
-            m.ns_per_call = run.real_accumulated_time / static_cast<double>(run.iterations) * 1e9 / per_call;
-            m.from_median = median;
+            const double ns = run.real_accumulated_time / static_cast<double>(run.iterations) * 1e9 / per_iteration;
+            const std::string name = run.run_name.function_name;
+            if (measured_.find(name) == measured_.end()) order_.push_back(name);
+            Measured& m = measured_[name];
+            if (run.run_type == Run::RT_Iteration) m.single = ns;
+            else if (run.aggregate_name == "median") m.median = ns;
+            else if (run.aggregate_name == "min") m.fastest = ns;
         }
     }
 
@@ -50,35 +54,47 @@ public:
     }
 
 private:
+    static const char* target_of(const std::string& name) {
+        return name == "solid_frame" ? "4" : name == "glenz_frame" ? "6" : "";
+    }
+
+    static double ratio(double ns, double floor) { return floor > 0 ? ns / floor : 0; }
+
     void print_summary() const {
-        std::FILE* out = summary_to_stderr ? stderr : stdout;
-        const auto floor = measured_.find("floor_memset_memcpy");
-        std::fprintf(out, "\n%-28s %14s %10s %8s\n", "per call", "ns", "x floor", "target");
+        const auto found = measured_.find("floor_memset_memcpy");
+        const Measured floor = found != measured_.end() ? found->second : Measured{};
+        const bool repeated = floor.repeated();
+        if (repeated) {
+            std::fprintf(out_, "\n%-26s %12s %8s %12s %8s %7s\n", "per call", "median ns", "x floor", "fastest ns",
+                         "x floor", "target");
+        } else {
+            std::fprintf(out_, "\n%-26s %12s %8s %7s\n", "per call", "ns", "x floor", "target");
+        }
         for (const std::string& name : order_) {
             const Measured& m = measured_.at(name);
-            const char* target = name == "solid_frame" ? "4" : name == "glenz_frame" ? "6" : "";
-            if (floor != measured_.end() && floor->second.ns_per_call > 0) {
-                std::fprintf(out, "%-28s %14.1f %10.3f %8s\n", name.c_str(), m.ns_per_call,
-                             m.ns_per_call / floor->second.ns_per_call, target);
+            if (repeated) {
+                std::fprintf(out_, "%-26s %12.1f %8.3f %12.1f %8.3f %7s\n", name.c_str(), m.median,
+                             ratio(m.median, floor.median), m.fastest, ratio(m.fastest, floor.fastest),
+                             target_of(name));
             } else {
-                std::fprintf(out, "%-28s %14.1f %10s %8s\n", name.c_str(), m.ns_per_call, "-", target);
+                std::fprintf(out_, "%-26s %12.1f %8.3f %7s\n", name.c_str(), m.single, ratio(m.single, floor.single),
+                             target_of(name));
             }
         }
+        if (found == measured_.end()) std::fprintf(out_, "(the floor did not run: no ratios)\n");
     }
 
     benchmark::BenchmarkReporter* display_;
+    std::FILE* out_;
     std::map<std::string, Measured> measured_;
     std::vector<std::string> order_;
-
-public:
-    bool summary_to_stderr = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Anything but the console format goes to stdout untouched; the summary
-    // then goes to standard error.
+    // Any format but the console's goes to standard output untouched; the
+    // summary then goes to standard error.
     bool console = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0)
@@ -87,8 +103,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-    SummaryReporter reporter(display.get());
-    reporter.summary_to_stderr = !console;
+    SummaryReporter reporter(display.get(), console ? stdout : stderr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -28,7 +28,7 @@ void stage_build_trig_table(benchmark::State& state) {
     }
     count_calls(state, 1);
 }
-BENCHMARK(stage_build_trig_table);
+KALVORIN_BENCHMARK(stage_build_trig_table);
 
 void stage_rotate_model(benchmark::State& state) {
     start_machine();
@@ -40,7 +40,7 @@ void stage_rotate_model(benchmark::State& state) {
     }
     count_calls(state, cycle_frames);
 }
-BENCHMARK(stage_rotate_model);
+KALVORIN_BENCHMARK(stage_rotate_model);
 
 void stage_project_model(benchmark::State& state) {
     start_machine();
@@ -53,7 +53,7 @@ void stage_project_model(benchmark::State& state) {
     }
     count_calls(state, cycle_frames);
 }
-BENCHMARK(stage_project_model);
+KALVORIN_BENCHMARK(stage_project_model);
 
 void stage_sort_faces(benchmark::State& state) {
     start_machine();
@@ -66,7 +66,7 @@ void stage_sort_faces(benchmark::State& state) {
     }
     count_calls(state, cycle_frames);
 }
-BENCHMARK(stage_sort_faces);
+KALVORIN_BENCHMARK(stage_sort_faces);
 
 void stage_draw_solid_faces(benchmark::State& state) {
     start_machine();
@@ -80,7 +80,7 @@ void stage_draw_solid_faces(benchmark::State& state) {
     }
     count_calls(state, cycle_frames);
 }
-BENCHMARK(stage_draw_solid_faces);
+KALVORIN_BENCHMARK(stage_draw_solid_faces);
 
 void stage_draw_glenz_faces(benchmark::State& state) {
     start_machine();
@@ -93,7 +93,7 @@ void stage_draw_glenz_faces(benchmark::State& state) {
     }
     count_calls(state, cycle_frames);
 }
-BENCHMARK(stage_draw_glenz_faces);
+KALVORIN_BENCHMARK(stage_draw_glenz_faces);
 
 void stage_clear_surface(benchmark::State& state) {
     start_machine();
@@ -103,7 +103,7 @@ void stage_clear_surface(benchmark::State& state) {
     }
     count_calls(state, 1);
 }
-BENCHMARK(stage_clear_surface);
+KALVORIN_BENCHMARK(stage_clear_surface);
 
 void stage_present_surface(benchmark::State& state) {
     start_machine();
@@ -113,7 +113,7 @@ void stage_present_surface(benchmark::State& state) {
     }
     count_calls(state, 1);
 }
-BENCHMARK(stage_present_surface);
+KALVORIN_BENCHMARK(stage_present_surface);
 
 // fill_quad on the faces the solid part fills, add_quad on the six faces of
 // every frame, as the face drawing hands them over.
@@ -128,7 +128,7 @@ void stage_fill_quad(benchmark::State& state) {
     }
     count_calls(state, static_cast<std::int64_t>(quads.size()));
 }
-BENCHMARK(stage_fill_quad);
+KALVORIN_BENCHMARK(stage_fill_quad);
 
 void stage_add_quad(benchmark::State& state) {
     start_machine();
@@ -141,7 +141,7 @@ void stage_add_quad(benchmark::State& state) {
     }
     count_calls(state, static_cast<std::int64_t>(quads.size()));
 }
-BENCHMARK(stage_add_quad);
+KALVORIN_BENCHMARK(stage_add_quad);
 
 }  // namespace
 }  // namespace kalvorin::bench

@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "demo/demo.h"
@@ -101,6 +102,10 @@ const std::vector<Quad>& glenz_quads() {
         return out;
     }();
     return quads;
+}
+
+double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
 void count_calls(benchmark::State& state, std::int64_t calls) {

@@ -43,6 +43,12 @@ struct Quad {
 const std::vector<Quad>& solid_quads();
 const std::vector<Quad>& glenz_quads();
 
+// Registers a benchmark with a "min" statistic besides Google Benchmark's own:
+// on a shared machine the fastest repetition is the one least disturbed.
+double fastest(const std::vector<double>& values);
+#define KALVORIN_BENCHMARK(function) \
+    BENCHMARK(function)->ComputeStatistics("min", ::kalvorin::bench::fastest)
+
 // Records that one iteration of the running benchmark makes `calls` calls of
 // what it measures; the summary divides by it. Shown as the counter "calls".
 void count_calls(benchmark::State& state, std::int64_t calls);
