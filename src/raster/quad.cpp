@@ -78,8 +78,8 @@ void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t y
     const std::int16_t slope = truncating_divide16(shift_left16(sub16(xb, xa), fraction_bits), sub16(yb, ya));
     std::uint16_t accumulator = as_unsigned16(shift_left16(xa, fraction_bits));
 
-    // Rows above the picture are not recorded: the walk starts at row 0, or at
-    // its upper end if that is lower, with the accumulator the rows above
+    // Rows above the picture are not recorded: when the edge begins above
+    // row 0, the walk starts at row 0 with the accumulator the rows above
     // would have left (k additions of the slope are k times the slope, modulo
     // 65536). Below the picture nothing more can be recorded, so the walk
     // stops at the last row.
