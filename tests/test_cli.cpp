@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_title.h"
 #include "platform/vga_palette.h"
 
 namespace fs = std::filesystem;
@@ -98,38 +99,6 @@ Png read_png(const fs::path& path) {
     png_destroy_read_struct(&reader, &info, nullptr);
     std::fclose(file);
     return png;
-}
-
-std::string expected_title_screen() {
-    const char* const lines[] = {
-        "      ****************************************************************",
-        "      *                                                              *",
-        "      *                           KALVORIN                           *",
-        "      *                        by : Orvandelle                       *",
-        "      *                                                              *",
-        "      ****************************************************************",
-        "",
-        "",
-        "      Hiya! ",
-        "      Welcome to the Vantroke Programming Tips #3",
-        "      This one is on 3D objects - starting out with the basics of 3D",
-        "      programming.",
-        "",
-        "      This small demo contains two small parts. The first is a demo ",
-        "      of the theory on face sorting and hidden face removal we learned",
-        "      in the textfile.",
-        "      The other part is a demo of the glenzing effect.",
-        "      Press any key to change from the first to the second part..",
-        "",
-        "      Hit any key to start.....",
-    };
-    std::string screen;
-    for (int row = 0; row < 25; ++row) {
-        std::string line = row < 20 ? lines[row] : "";
-        line.resize(80, ' ');
-        screen += line + "\n";
-    }
-    return screen;
 }
 
 TEST_F(Cli, DefaultRunWritesTheTitleAnd720Frames) {

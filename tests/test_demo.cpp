@@ -12,6 +12,7 @@
 #include "platform/vga_palette.h"
 #include "scene/cube.h"
 #include "scene/faces.h"
+#include "expected_title.h"
 #include "test_support.h"
 
 namespace kalvorin::testing {
@@ -191,35 +192,7 @@ TEST(Sequence, TitleScreenIsTheTwentyLinesInTheConsoleAttribute) {
     write_title();
     const std::vector<std::uint8_t> dump = platform::text_screen_dump();
     const std::string screen(dump.begin(), dump.end());
-    const char* const expected[] = {
-        "      ****************************************************************",
-        "      *                                                              *",
-        "      *                           KALVORIN                           *",
-        "      *                        by : Orvandelle                       *",
-        "      *                                                              *",
-        "      ****************************************************************",
-        "",
-        "",
-        "      Hiya! ",
-        "      Welcome to the Vantroke Programming Tips #3",
-        "      This one is on 3D objects - starting out with the basics of 3D",
-        "      programming.",
-        "",
-        "      This small demo contains two small parts. The first is a demo ",
-        "      of the theory on face sorting and hidden face removal we learned",
-        "      in the textfile.",
-        "      The other part is a demo of the glenzing effect.",
-        "      Press any key to change from the first to the second part..",
-        "",
-        "      Hit any key to start.....",
-    };
-    std::string want;
-    for (int row = 0; row < 25; ++row) {
-        std::string line = row < 20 ? expected[row] : "";
-        line.resize(80, ' ');
-        want += line + "\n";
-    }
-    EXPECT_EQ(screen, want);
+    EXPECT_EQ(screen, expected_title_screen());
     for (const auto& cell : machine.text) ASSERT_EQ(cell.attribute, 0x07);
     EXPECT_EQ(machine.cursor_row, 20);
     EXPECT_EQ(machine.cursor_column, 0);

@@ -96,34 +96,42 @@ void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t y
     }
 }
 
-void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-               std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
-               std::uint8_t colour, Surface target) {
+namespace {
+
+enum class SpanKind { fill, add };
+
+// Walks the outline, then draws one span per row from the top row to the
+// bottom one: fill_span's bytes or add_span's, with the target's plane looked
+// up once and each row's first byte stepped from the one before.
+template <SpanKind kind>
+void draw_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
+               std::int16_t y3, std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target) {
     const RowRange rows = walk_outline(x1, y1, x2, y2, x3, y3, x4, y4);
-    // fill_span of each row, with the target's plane looked up once and the
-    // rows' first bytes stepped from one to the next.
     std::uint8_t* const plane = pc::plane_at(target);
     std::int32_t row_start = span_row_start32(rows.top);
     for (std::int16_t r = rows.top; r <= rows.bottom; ++r) {
         const SpanBytes span = span_bytes_at_row(row_start, edge_table[r].left, edge_table[r].right);
-        fill_bytes(plane + span.first, span.count, colour);
+        if constexpr (kind == SpanKind::fill) {
+            fill_bytes(plane + span.first, span.count, colour);
+        } else {
+            add_bytes(plane + span.first, span.count, colour);
+        }
         row_start += plane_width;
     }
+}
+
+}  // namespace
+
+void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+               std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
+               std::uint8_t colour, Surface target) {
+    draw_quad<SpanKind::fill>(x1, y1, x2, y2, x3, y3, x4, y4, colour, target);
 }
 
 void add_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
               std::uint8_t colour, Surface target) {
-    const RowRange rows = walk_outline(x1, y1, x2, y2, x3, y3, x4, y4);
-    // add_span of each row, with the target's plane looked up once and the
-    // rows' first bytes stepped from one to the next.
-    std::uint8_t* const plane = pc::plane_at(target);
-    std::int32_t row_start = span_row_start32(rows.top);
-    for (std::int16_t r = rows.top; r <= rows.bottom; ++r) {
-        const SpanBytes span = span_bytes_at_row(row_start, edge_table[r].left, edge_table[r].right);
-        add_bytes(plane + span.first, span.count, colour);
-        row_start += plane_width;
-    }
+    draw_quad<SpanKind::add>(x1, y1, x2, y2, x3, y3, x4, y4, colour, target);
 }
 
 }  // namespace kalvorin
