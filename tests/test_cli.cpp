@@ -224,6 +224,18 @@ TEST_F(Cli, BadInputGivesUsageAndWritesNothing) {
     }
 }
 
+TEST_F(Cli, AReaderThatGoesAwayIsAnOutputThatCannotBeWritten) {
+    // The GIF goes to a pipe whose reader stops after 10 bytes: the run says
+    // it cannot write and ends with 1 rather than dying of SIGPIPE.
+    const std::string command = std::string("bash -c \"set -o pipefail; '") + KALVORIN_BINARY +
+                                "' --headless --record /dev/stdout 2>'" + (dir / "err").string() +
+                                "' | head -c 10 >/dev/null\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(dir / "err").rfind("kalvorin: cannot write '/dev/stdout'", 0), 0u) << read_file(dir / "err");
+}
+
 TEST_F(Cli, HelpAndVersion) {
     const Result help = run("--help");
     EXPECT_EQ(help.exit_code, 0);

@@ -1,4 +1,5 @@
 // Entry point: reads the command line and hands the run to a front end.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 
 int main(int argc, char** argv) {
     using namespace kalvorin::platform;
+    // An output whose reader has gone (a pipe into `head`) is an output that
+    // cannot be written: the write fails and says so, instead of the process
+    // dying silently.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parse_options(arguments);
     if (!parsed.error.empty()) {
