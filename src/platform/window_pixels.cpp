@@ -12,31 +12,62 @@ ColourLookup build_colour_lookup(const Palette& dac) {
     return lookup;
 }
 
+namespace {
+
+// Sixteen indices in two 64-bit words: index k of a word is its byte k in
+// memory order.
+struct SixteenIndices {
+    std::uint64_t low, high;
+};
+
+SixteenIndices load_sixteen(const std::uint8_t* indices) {
+    SixteenIndices sixteen;
+    std::memcpy(&sixteen.low, indices, sizeof sixteen.low);
+    std::memcpy(&sixteen.high, indices + 8, sizeof sixteen.high);
+    return sixteen;
+}
+
+constexpr unsigned index_at(std::uint64_t word, int k) {
+    const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+    return static_cast<unsigned>(word >> shift) & 0xFFu;
+}
+
+// Four screen colours in one 16-byte value: built in a vector register from
+// four lookups and stored with one move (SSE2 on x86-64, NEON on ARM), where
+// four separate stores of 4 bytes would take four store slots.
+using FourPixels = Rgb32 __attribute__((vector_size(16)));
+
+// Four lookups: indices first to first + 3 of `word`.
+FourPixels convert_four(std::uint64_t word, int first, const Rgb32* table) {
+    return FourPixels{table[index_at(word, first)], table[index_at(word, first + 1)],
+                      table[index_at(word, first + 2)], table[index_at(word, first + 3)]};
+}
+
+}  // namespace
+
 void convert_indexed(const std::uint8_t* indices, std::size_t count, const ColourLookup& lookup, Rgb32* out) {
-    const Rgb32* table = lookup.data();
-    // Eight at a time: one load of the indices, eight independent lookups.
-    if constexpr (std::endian::native == std::endian::little) {
-        for (std::size_t blocks = count / 8; blocks != 0; --blocks) {
-            std::uint64_t eight;
-            std::memcpy(&eight, indices, sizeof eight);
-            for (int k = 0; k < 8; ++k) out[k] = table[(eight >> (8 * k)) & 0xFF];
-            indices += 8;
-            out += 8;
+    const Rgb32* const table = lookup.data();
+    // Sixteen at a time. The pictures are mostly runs of one colour (the
+    // black around the cube, its faces): sixteen equal indices are one
+    // lookup stored sixteen times; any others take a lookup each.
+    for (; count >= 16; count -= 16, indices += 16, out += 16) {
+        const SixteenIndices sixteen = load_sixteen(indices);
+        const std::uint64_t run = (sixteen.low & 0xFFu) * 0x0101010101010101u;
+        if (sixteen.low == run && sixteen.high == run) {
+            std::fill_n(out, 16, table[sixteen.low & 0xFFu]);
+        } else {
+            const FourPixels quarters[4] = {
+                convert_four(sixteen.low, 0, table), convert_four(sixteen.low, 4, table),
+                convert_four(sixteen.high, 0, table), convert_four(sixteen.high, 4, table)};
+            std::memcpy(out, quarters, sizeof quarters);
         }
-        count %= 8;
     }
     for (; count != 0; --count) *out++ = table[*indices++];
 }
 
 void convert_graphics(const std::uint8_t* display_memory, const ColourLookup& lookup, Rgb32* out,
                       std::size_t pitch) {
-    constexpr auto width = static_cast<std::size_t>(graphics_width);
-    if (pitch == width) {
-        convert_indexed(display_memory, width * graphics_height, lookup, out);
-        return;
-    }
-    for (std::size_t row = 0; row < static_cast<std::size_t>(graphics_height); ++row)
-        convert_indexed(display_memory + row * width, width, lookup, out + row * pitch);
+    convert_graphics_rows(display_memory, 0, graphics_height, lookup, out, pitch);
 }
 
 void convert_graphics_rows(const std::uint8_t* display_memory, int first, int end, const ColourLookup& lookup,
@@ -44,8 +75,14 @@ void convert_graphics_rows(const std::uint8_t* display_memory, int first, int en
     first = std::clamp(first, 0, graphics_height);
     end = std::clamp(end, first, graphics_height);
     constexpr auto width = static_cast<std::size_t>(graphics_width);
-    for (auto row = static_cast<std::size_t>(first); row < static_cast<std::size_t>(end); ++row, out += pitch)
-        convert_indexed(display_memory + row * width, width, lookup, out);
+    const std::uint8_t* from = display_memory + static_cast<std::size_t>(first) * width;
+    const auto rows = static_cast<std::size_t>(end - first);
+    if (pitch == width) {
+        // The rows follow each other in the output too: one run through them.
+        convert_indexed(from, rows * width, lookup, out);
+        return;
+    }
+    for (std::size_t row = 0; row < rows; ++row) convert_indexed(from + row * width, width, lookup, out + row * pitch);
 }
 
 RowBand changed_rows(const std::uint8_t* before, const std::uint8_t* after) {
@@ -70,22 +107,66 @@ namespace {
 // that their lines join from cell to cell.
 constexpr bool line_graphics(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
-template <typename Pixel>
-void draw_cell(TextCell cell, bool cursor, bool blink_on, const Pixel* colours, Pixel* out, std::size_t stride) {
-    const Pixel background = colours[(cell.attribute >> 4) & 0x07];
-    const Pixel foreground = colours[cell.attribute & 0x0F];
-    const bool glyph_shown = blink_on || (cell.attribute & 0x80) == 0;
-    const std::uint8_t* glyph = text_font[cell.character];
+// A cell's sixteen scan lines of nine columns, the leftmost in bit 8: the
+// font's eight (none while a blinking character is off, all on the cursor's
+// lines), then the ninth.
+using CellLines = std::array<std::uint16_t, text_cell_height>;
+
+CellLines cell_lines(TextCell cell, bool cursor, bool blink_on) {
+    CellLines lines{};
+    if (blink_on || (cell.attribute & 0x80) == 0)
+        std::copy_n(text_font[cell.character], text_cell_height, lines.begin());
+    if (cursor) std::fill(lines.begin() + cursor_first_scan_line, lines.begin() + cursor_last_scan_line + 1, 0xFF);
+    const unsigned ninth = line_graphics(cell.character) ? 1u : 0u;
+    for (std::uint16_t& bits : lines) bits = static_cast<std::uint16_t>(bits << 1 | (bits & ninth));
+    return lines;
+}
+
+std::uint8_t background_of(TextCell cell) { return (cell.attribute >> 4) & 0x07; }
+std::uint8_t foreground_of(TextCell cell) { return cell.attribute & 0x0F; }
+
+void draw_cell(TextCell cell, bool cursor, bool blink_on, std::uint8_t* out, std::size_t stride) {
+    const CellLines lines = cell_lines(cell, cursor, blink_on);
     for (int line = 0; line < text_cell_height; ++line) {
-        unsigned bits = glyph_shown ? glyph[line] : 0u;
-        if (cursor && line >= cursor_first_scan_line && line <= cursor_last_scan_line) bits = 0xFF;
-        // Nine columns: the font's eight, then the ninth.
-        bits <<= 1;
-        if (line_graphics(cell.character) && (bits & 0x02) != 0) bits |= 0x01;
-        Pixel* row = out + static_cast<std::size_t>(line) * stride;
+        const unsigned bits = lines[static_cast<std::size_t>(line)];
+        std::uint8_t* row = out + static_cast<std::size_t>(line) * stride;
         for (int column = 0; column < text_cell_width; ++column)
-            row[column] = (bits >> (text_cell_width - 1 - column)) & 1u ? foreground : background;
+            row[column] = (bits >> (text_cell_width - 1 - column)) & 1u ? foreground_of(cell) : background_of(cell);
     }
+}
+
+// For each four columns of font bits (most significant leftmost), the lanes
+// in which they are set, all ones.
+constexpr std::array<FourPixels, 16> nibble_lanes = [] {
+    const auto lane = [](unsigned n, unsigned column) { return (n >> (3 - column)) & 1u ? ~Rgb32{0} : Rgb32{0}; };
+    std::array<FourPixels, 16> lanes{};
+    for (unsigned n = 0; n < 16; ++n) lanes[n] = FourPixels{lane(n, 0), lane(n, 1), lane(n, 2), lane(n, 3)};
+    return lanes;
+}();
+
+// The same cell in screen colours: each scan line is two four-pixel stores
+// and the ninth pixel, the colours chosen by masks rather than branches.
+void draw_cell(TextCell cell, bool cursor, bool blink_on, const Rgb32* colours, Rgb32* out, std::size_t stride) {
+    const Rgb32 background = colours[background_of(cell)];
+    const Rgb32 difference = colours[foreground_of(cell)] ^ background;
+    const FourPixels background4{background, background, background, background};
+    const FourPixels difference4{difference, difference, difference, difference};
+    const CellLines lines = cell_lines(cell, cursor, blink_on);
+    for (std::size_t line = 0; line < lines.size(); ++line, out += stride) {
+        const unsigned bits = lines[line];
+        const FourPixels left = background4 ^ (nibble_lanes[(bits >> 5) & 0xFu] & difference4);
+        const FourPixels right = background4 ^ (nibble_lanes[(bits >> 1) & 0xFu] & difference4);
+        std::memcpy(out, &left, sizeof left);
+        std::memcpy(out + 4, &right, sizeof right);
+        out[8] = background ^ (difference & (0u - (bits & 1u)));
+    }
+}
+
+// Whether any cell of a text row blinks.
+bool row_blinks(const TextCell* row) {
+    unsigned attributes = 0;
+    for (int column = 0; column < text_columns; ++column) attributes |= row[column].attribute;
+    return (attributes & 0x80) != 0;
 }
 
 bool cursor_on_screen(const TextView& view) {
@@ -105,8 +186,7 @@ std::size_t cell_offset(int column, int row) {
 }  // namespace
 
 void render_text_cell(TextCell cell, bool cursor, bool blink_on, std::uint8_t* out, std::size_t stride) {
-    static constexpr std::uint8_t indices[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    draw_cell(cell, cursor, blink_on, indices, out, stride);
+    draw_cell(cell, cursor, blink_on, out, stride);
 }
 
 void render_text_indices(const TextView& view, std::uint8_t* out) {
@@ -118,6 +198,25 @@ void render_text_indices(const TextView& view, std::uint8_t* out) {
 
 TextScreen::TextScreen() { cells_.fill(TextCell{0, 0}); }
 
+const Rgb32* TextScreen::drawn(TextCell cell, bool cursor, bool blink_on, const Rgb32* colours) {
+    if (cursor) {
+        // One cell at a time shows the cursor.
+        draw_cell(cell, true, blink_on, colours, cursor_cell_.data(), text_cell_width);
+        return cursor_cell_.data();
+    }
+    // Copying a drawn cell is cheaper than drawing it: the title has a few
+    // dozen different cells among its 2,000.
+    const bool shown = blink_on || (cell.attribute & 0x80) == 0;
+    const std::uint32_t key = 1u << 17 | (shown ? 1u << 16 : 0u) | static_cast<std::uint32_t>(cell.attribute) << 8 |
+                              cell.character;
+    DrawnCell& slot = drawn_[(cell.character ^ cell.attribute * 37u) % drawn_cell_slots];
+    if (slot.key != key) {
+        draw_cell(cell, false, blink_on, colours, slot.pixels.data(), text_cell_width);
+        slot.key = key;
+    }
+    return slot.pixels.data();
+}
+
 TextScreen::Rows TextScreen::update(const TextView& view, const Palette& colours) {
     std::array<Rgb32, 16> rgb{};
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = rgb32(colours[i]);
@@ -126,13 +225,25 @@ TextScreen::Rows TextScreen::update(const TextView& view, const Palette& colours
 
     // Everything is redrawn when nothing valid is drawn or the colours
     // changed; otherwise the cells that differ, the cells the cursor leaves
-    // and enters, and every blinking cell when the blink phase turns.
+    // and enters, and every blinking cell when the blink phase turns. A row
+    // is looked at cell by cell only when its cells differ or one of those
+    // can be in it.
     const bool all = !valid_ || rgb != colours_;
+    if (rgb != colours_)
+        for (DrawnCell& drawn : drawn_) drawn.key = 0;
     const bool blink_turned = view.blink_on != blink_on_;
+    const bool cursor_changed =
+        cursor_column != cursor_column_ || cursor_row != cursor_row_ || view.blink_on != blink_on_;
     Rows rows{text_rows, 0};
     for (int row = 0; row < text_rows; ++row) {
+        const auto first = static_cast<std::size_t>(row * text_columns);
+        const bool row_same = std::memcmp(view.cells + first, cells_.data() + first,
+                                          text_columns * sizeof(TextCell)) == 0;
+        if (!all && row_same && !(cursor_changed && (row == cursor_row || row == cursor_row_)) &&
+            !(blink_turned && row_blinks(view.cells + first)))
+            continue;
         for (int column = 0; column < text_columns; ++column) {
-            const auto index = static_cast<std::size_t>(row * text_columns + column);
+            const std::size_t index = first + static_cast<std::size_t>(column);
             const TextCell cell = view.cells[index];
             const bool cursor_now = view.blink_on && column == cursor_column && row == cursor_row;
             const bool cursor_before = blink_on_ && column == cursor_column_ && row == cursor_row_;
@@ -141,8 +252,10 @@ TextScreen::Rows TextScreen::update(const TextView& view, const Palette& colours
                                 (blink_turned && (cell.attribute & 0x80) != 0);
             if (!redraw) continue;
             cells_[index] = cell;
-            draw_cell(cell, cursor_now, view.blink_on, rgb.data(), pixels_.data() + cell_offset(column, row),
-                      text_width);
+            const Rgb32* from = drawn(cell, cursor_now, view.blink_on, rgb.data());
+            Rgb32* out = pixels_.data() + cell_offset(column, row);
+            for (int line = 0; line < text_cell_height; ++line, from += text_cell_width, out += text_width)
+                std::memcpy(out, from, text_cell_width * sizeof(Rgb32));
             rows.first = std::min(rows.first, row);
             rows.end = std::max(rows.end, row + 1);
         }

@@ -112,8 +112,21 @@ public:
     TextView shown() const;
 
 private:
+    // A cell drawn once in the current colours, copied wherever the same
+    // character, attribute and visibility appear again.
+    struct DrawnCell {
+        std::uint32_t key = 0;  // 0: empty
+        std::array<Rgb32, static_cast<std::size_t>(text_cell_width) * text_cell_height> pixels{};
+    };
+    std::array<Rgb32, static_cast<std::size_t>(text_cell_width) * text_cell_height> cursor_cell_{};
+    static constexpr std::size_t drawn_cell_slots = 256;
+
+    // The cell's pixels, rows of 9.
+    const Rgb32* drawn(TextCell cell, bool cursor, bool blink_on, const Rgb32* colours);
+
     std::array<Rgb32, static_cast<std::size_t>(text_width) * text_height> pixels_{};
     std::array<TextCell, static_cast<std::size_t>(text_columns) * text_rows> cells_{};
+    std::array<DrawnCell, drawn_cell_slots> drawn_{};
     int cursor_column_ = -1;
     int cursor_row_ = -1;
     bool blink_on_ = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -226,6 +227,50 @@ TEST(TextScreen, MatchesTheIndexedRendering) {
         ASSERT_EQ(text.pixels()[i], rgb32(default_palette[indices[i]])) << "pixel " << i;
 }
 
+// The pixels after each of a sequence of updates, against the indexed
+// rendering of the same view in the same colours: every cell, whatever the
+// update before it left, and cells that appear many times over.
+TEST(TextScreen, EveryUpdateShowsTheViewWhateverCameBefore) {
+    Screen screen;
+    for (int i = 0; i < 2000; ++i)
+        screen.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>("KALVORIN "[i % 9]),
+                                                     static_cast<std::uint8_t>(i % 160 == 0 ? 0x9E : 0x07)};
+    Palette reversed = default_palette;
+    std::reverse(reversed.begin(), reversed.begin() + 16);
+
+    struct Step {
+        const char* what;
+        void (*change)(Screen&);
+        int cursor_column, cursor_row;
+        bool blink_on;
+        const Palette* colours;
+    };
+    const Step steps[] = {
+        {"the first picture", [](Screen&) {}, 10, 3, true, &default_palette},
+        {"blink off: blinking cells and the cursor", [](Screen&) {}, 10, 3, false, &default_palette},
+        {"blink on again", [](Screen&) {}, 10, 3, true, &default_palette},
+        {"every cell of a row changed, the cursor moved",
+         [](Screen& s) {
+             for (int c = 0; c < 80; ++c)
+                 s.cells[static_cast<std::size_t>(7 * 80 + c)] = {static_cast<std::uint8_t>(c * 3), 0x1F};
+         },
+         79, 24, true, &default_palette},
+        {"other colours", [](Screen&) {}, 79, 24, true, &reversed},
+        {"one cell in other colours", [](Screen& s) { s.cells[1234] = {0xC4, 0x4E}; }, 0, 0, true, &reversed},
+        {"the default colours again, the cursor off the screen", [](Screen&) {}, -1, -1, true, &default_palette},
+    };
+    TextScreen text;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(text_width) * text_height);
+    for (const Step& step : steps) {
+        step.change(screen);
+        const TextView view = screen.view(step.cursor_column, step.cursor_row, step.blink_on);
+        text.update(view, *step.colours);
+        render_text_indices(view, indices.data());
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            ASSERT_EQ(text.pixels()[i], rgb32((*step.colours)[indices[i]])) << step.what << ", pixel " << i;
+    }
+}
+
 // --- Colours --------------------------------------------------------------------------------------
 
 TEST(ColourLookup, SixBitDacValuesBecomeEightBits) {
@@ -307,6 +352,37 @@ TEST(ConvertIndexed, CountsThatAreNotAMultipleOfEight) {
     convert_indexed(indices, 13, lookup, out);
     for (int i = 0; i < 13; ++i) EXPECT_EQ(out[i], lookup[indices[i]]);
     EXPECT_EQ(out[13], 0u);
+}
+
+// Runs of one index are converted as a whole where sixteen of them line up:
+// every position of a break in a run, runs that end anywhere, and inputs that
+// start at any byte.
+TEST(ConvertIndexed, RunsAndEveryBreakInThem) {
+    ColourLookup lookup{};
+    for (std::size_t i = 0; i < 256; ++i) lookup[i] = 0xFF000000u | static_cast<Rgb32>(i * 0x010203u);
+    constexpr std::size_t count = 16 * 5 + 7;
+    std::vector<std::vector<std::uint8_t>> inputs;
+    for (std::size_t at = 0; at < count; ++at) {  // one odd index in a run of 7s
+        std::vector<std::uint8_t> run(count, 7);
+        run[at] = 200;
+        inputs.push_back(run);
+    }
+    for (std::size_t length = 1; length < 40; ++length) {  // a run of 3s, then 250s
+        std::vector<std::uint8_t> runs(count, 250);
+        std::fill_n(runs.begin(), length, 3);
+        inputs.push_back(runs);
+    }
+    inputs.emplace_back(count, 0);
+    inputs.emplace_back(count, 255);
+    for (const std::vector<std::uint8_t>& input : inputs) {
+        for (std::size_t start = 0; start < 4; ++start) {
+            std::vector<Rgb32> out(count + 1, 0xDEADBEEFu);
+            convert_indexed(input.data() + start, count - start, lookup, out.data());
+            for (std::size_t i = 0; i + start < count; ++i)
+                ASSERT_EQ(out[i], lookup[input[start + i]]) << "start " << start << ", pixel " << i;
+            for (std::size_t i = count - start; i < out.size(); ++i) ASSERT_EQ(out[i], 0xDEADBEEFu) << "past the end";
+        }
+    }
 }
 
 // --- Layout ------------------------------------------------------------------------------------------
