@@ -17,13 +17,16 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +89,46 @@ struct Cost {
     double max_ms() const { return static_cast<double>(max_ns) / 1e6; }
 };
 
+// --stats: the times between frames reaching the screen, in bins of 10 us up
+// to 200 ms (longer ones counted together), so that a run of any length
+// takes the same memory.
+class IntervalHistogram {
+public:
+    void add(SteadyClock::duration d) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+        if (bins_.empty()) bins_.assign(bin_count + 1, 0);
+        ++bins_[static_cast<std::size_t>(std::clamp<std::int64_t>(ns / bin_ns, 0, bin_count))];
+        ++count_;
+        min_ns_ = count_ == 1 ? ns : std::min(min_ns_, ns);
+        max_ns_ = std::max(max_ns_, ns);
+    }
+    std::uint64_t count() const { return count_; }
+    double min_ms() const { return static_cast<double>(min_ns_) / 1e6; }
+    double max_ms() const { return static_cast<double>(max_ns_) / 1e6; }
+
+    // The smallest time that `fraction` of the intervals do not exceed, to
+    // the middle of its bin (the longest interval, past the last bin).
+    double percentile_ms(double fraction) const {
+        if (count_ == 0) return 0.0;
+        const auto wanted = static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(count_)));
+        std::uint64_t seen = 0;
+        for (std::size_t bin = 0; bin < bin_count; ++bin) {
+            seen += bins_[bin];
+            if (seen >= std::max<std::uint64_t>(wanted, 1))
+                return std::clamp((static_cast<double>(bin) + 0.5) * bin_ns / 1e6, min_ms(), max_ms());
+        }
+        return max_ms();
+    }
+
+private:
+    static constexpr std::int64_t bin_ns = 10'000;
+    static constexpr std::int64_t bin_count = 20'000;
+    std::vector<std::uint32_t> bins_;
+    std::uint64_t count_ = 0;
+    std::int64_t min_ns_ = 0;
+    std::int64_t max_ns_ = 0;
+};
+
 double seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
 
 class Window final : public FrontEnd {
@@ -138,6 +181,8 @@ private:
     // The emulated time has entered a refresh that has not been shown yet.
     void check_refresh();
     void show_refresh();
+    // For --stats: whether the refresh just shown brought a new frame to the screen.
+    void count_frame(std::int64_t refresh);
     // Brings the mode's texture up to date; true when its pixels changed.
     bool update_picture();
     void draw();
@@ -165,6 +210,8 @@ private:
     int max_texture_ = 4096;
     std::string video_driver_;
     std::string renderer_name_;
+    std::string gl_renderer_;  // what draws for OpenGL, as its driver names it (when SDL's pick was OpenGL)
+    bool gl_passed_over_ = false;  // it is drawn by the processor, and SDL's software renderer draws instead
 
     // What the window shows.
     std::int64_t shown_refresh_ = -1;
@@ -187,7 +234,16 @@ private:
     Cost convert_cost_;   // display memory or text cells to 32-bit pixels
     Cost handover_cost_;  // those pixels handed to SDL's texture
     Cost draw_cost_;
-    std::uint64_t refreshes_ = 0;
+    std::uint64_t refreshes_ = 0;  // refreshes looked at
+    // The frames the program wrote that reached the screen, the refreshes
+    // between two of them that showed none (while frames kept coming: not
+    // while the program waits for a key), and the times between them.
+    std::uint64_t frames_presented_ = 0;
+    std::uint64_t refreshes_missed_ = 0;
+    std::uint64_t frames_counted_ = 0;     // frames_written when a frame last reached the screen
+    std::int64_t frame_refresh_ = -1;      // the refresh that showed it; -1: no frame is expected
+    SteadyClock::time_point frame_time_{};
+    IntervalHistogram frame_intervals_;
 };
 
 // --- Opening and closing ---------------------------------------------------------------------
@@ -227,6 +283,34 @@ std::string missing_display() {
     return cause;
 }
 
+// What draws for the current OpenGL context, as its driver names it ("" when
+// there is none).
+std::string current_gl_renderer() {
+    if (SDL_GL_GetCurrentContext() == nullptr) return {};
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = get_string != nullptr ? get_string(GL_RENDERER) : nullptr;
+    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+// An OpenGL that the processor draws: Mesa's llvmpipe and softpipe (on a
+// virtual display, or without a graphics driver), and the like.
+bool drawn_by_processor(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* software : {"llvmpipe", "softpipe", "software", "swiftshader", "gdi generic"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
+
+int render_driver_index(const char* wanted) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr && std::strcmp(info.name, wanted) == 0)
+            return i;
+    }
+    return -1;
+}
+
 std::string Window::open() {
     [[maybe_unused]] const HostLibrarySetup setup;
     SDL_SetHint(SDL_HINT_APP_NAME, "Kalvorin");
@@ -253,9 +337,25 @@ std::string Window::open() {
         return std::string("cannot open a window (") + SDL_GetError() + "); --headless runs without one";
     SDL_SetWindowMinimumSize(window_, 160, 100);
 
-    renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    const std::uint32_t renderer_flags = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags);
     if (renderer_ == nullptr)
         return std::string("cannot draw in a window (") + SDL_GetError() + "); --headless runs without one";
+    gl_renderer_ = current_gl_renderer();
+    // An OpenGL drawn by the processor costs it four to eight times what
+    // SDL's own software renderer costs drawing into the window system's
+    // shared image (and each frame is mostly scaling). Unless a renderer
+    // was asked for (SDL_RENDER_DRIVER), that one draws instead.
+    const int software = render_driver_index("software");
+    if (drawn_by_processor(gl_renderer_) && !environment_has("SDL_RENDER_DRIVER") && software >= 0) {
+        SDL_DestroyRenderer(renderer_);
+        gl_passed_over_ = true;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, software, renderer_flags);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags);
+        if (renderer_ == nullptr)
+            return std::string("cannot draw in a window (") + SDL_GetError() + "); --headless runs without one";
+    }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
         max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
@@ -363,6 +463,7 @@ void Window::poll_input() {
 }
 
 void Window::await_key() {
+    frame_refresh_ = -1;  // no frame is expected until a key comes
     // read_key is waiting: until a key comes, only the cursor's blink can
     // change the screen. What the program left there is shown at the next
     // refresh; after that the window wakes when the blink turns.
@@ -489,6 +590,26 @@ void Window::show_refresh() {
     // Paced by the host, every refresh is presented; otherwise only a
     // changed picture (or a window that needs drawing).
     if (changed || redraw_ || clock_.pace() == EmulatedClock::Pace::host_refresh) draw();
+    if (options_.stats) count_frame(shown_refresh_);
+}
+
+void Window::count_frame(std::int64_t refresh) {
+    if (machine.video_mode != mode_graphics) {
+        frame_refresh_ = -1;
+        frames_counted_ = machine.frames_written;
+        return;
+    }
+    if (machine.frames_written == frames_counted_) return;
+    // A new frame is on the screen (presented now, or unchanged from the last).
+    const auto now = SteadyClock::now();
+    ++frames_presented_;
+    if (frame_refresh_ >= 0) {
+        refreshes_missed_ += static_cast<std::uint64_t>(std::max<std::int64_t>(refresh - frame_refresh_ - 1, 0));
+        frame_intervals_.add(now - frame_time_);
+    }
+    frames_counted_ = machine.frames_written;
+    frame_refresh_ = refresh;
+    frame_time_ = now;
 }
 
 bool Window::update_picture() {
@@ -597,8 +718,17 @@ void Window::draw() {
             drawn = enlarged_;
         }
     }
+    // Black where the picture is not: the bars on either side of it (a
+    // software renderer would otherwise fill the whole window first).
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    const SDL_Rect bars[4] = {
+        {0, 0, window_w, picture.y},
+        {0, picture.y + picture.h, window_w, window_h - picture.y - picture.h},
+        {0, picture.y, picture.x, picture.h},
+        {picture.x + picture.w, picture.y, window_w - picture.x - picture.w, picture.h},
+    };
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
     SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
 
     if (paced_by_host) {
@@ -684,18 +814,25 @@ void Window::print_stats() const {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const auto count = [](std::uint64_t n) { return static_cast<unsigned long long>(n); };
     std::fprintf(stderr,
-                 "kalvorin: %.2f s, %llu refreshes looked at, %llu frames written; %llu pictures updated: "
-                 "pixels %.4f ms mean (%.4f max), handed to SDL %.4f ms mean (%.4f max); "
-                 "%llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% "
-                 "(%s video, %s renderer)\n",
-                 wall, static_cast<unsigned long long>(refreshes_),
-                 static_cast<unsigned long long>(machine.frames_written),
-                 static_cast<unsigned long long>(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(),
-                 handover_cost_.mean_ms(), handover_cost_.max_ms(),
-                 static_cast<unsigned long long>(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
+                 "kalvorin: %.2f s, %llu refreshes (%llu looked at), %llu frames written, %llu presented, "
+                 "%llu refreshes missed; between frames %.3f ms median, %.3f ms 99th percentile "
+                 "(%.3f-%.3f ms, %llu intervals)\n",
+                 wall, count(static_cast<std::uint64_t>(refresh_index(clock_.time()) + 1)), count(refreshes_),
+                 count(machine.frames_written), count(frames_presented_), count(refreshes_missed_),
+                 frame_intervals_.percentile_ms(0.5), frame_intervals_.percentile_ms(0.99), frame_intervals_.min_ms(),
+                 frame_intervals_.max_ms(), count(frame_intervals_.count()));
+    std::fprintf(stderr,
+                 "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), handed to SDL %.4f ms mean "
+                 "(%.4f max); %llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% "
+                 "(%s video, %s renderer%s%s%s)\n",
+                 count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(), handover_cost_.mean_ms(),
+                 handover_cost_.max_ms(), count(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
                  seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0,
-                 video_driver_.c_str(), renderer_name_.c_str());
+                 video_driver_.c_str(), renderer_name_.c_str(),
+                 gl_renderer_.empty() ? "" : gl_passed_over_ ? ", in place of OpenGL on " : " on ", gl_renderer_.c_str(),
+                 gl_passed_over_ ? ", which the processor draws" : "");
 }
 
 }  // namespace
