@@ -395,8 +395,13 @@ bool Window::create_textures() {
     text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, text_width,
                                       text_height);
     if (graphics_texture_ == nullptr || text_texture_ == nullptr) return false;
-    SDL_SetTextureScaleMode(graphics_texture_, SDL_ScaleModeNearest);
-    SDL_SetTextureScaleMode(text_texture_, SDL_ScaleModeNearest);
+    // Every pixel is opaque: copied, never blended (a texture with an alpha
+    // channel is blended by default, which costs a software renderer most of
+    // its time).
+    for (SDL_Texture* texture : {graphics_texture_, text_texture_}) {
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    }
     graphics_current_ = false;
     text_screen_.invalidate();
     enlarged_current_ = false;
@@ -705,7 +710,10 @@ void Window::draw() {
             enlarged_w_ = w;
             enlarged_h_ = h;
             enlarged_current_ = false;
-            if (enlarged_ != nullptr) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+            if (enlarged_ != nullptr) {
+                SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+                SDL_SetTextureBlendMode(enlarged_, SDL_BLENDMODE_NONE);
+            }
         }
         if (enlarged_ != nullptr) {
             if (!enlarged_current_ || enlarged_graphics_ != showing_graphics_) {
