@@ -111,7 +111,7 @@ match_frame() {  # match_frame NAME FIRST LAST SECONDS
 }
 
 # --- A whole run: title, solid part, glenz part, exit 0 ----------------------------------------------
-start_window --dump-frames "$out/window-frames" --record "$out/window.gif"
+start_window --dump-frames "$out/window-frames" --record "$out/window.gif" --stats
 deadline=$((SECONDS + 20))
 n=0
 while :; do
@@ -148,6 +148,15 @@ for frame in frame-00000.png frame-00001.png; do
 done
 [[ -s "$out/window.gif" ]] || fail "--record in the window wrote no GIF"
 echo "--dump-frames and --record in the window: written"
+
+# --stats: the pacing line names the frames presented (some, in both parts),
+# the refreshes missed and the time between frames.
+pacing=$(grep -E '^kalvorin: .* frames written, [0-9]+ presented, [0-9]+ refreshes missed; between frames [0-9.]+ ms median, [0-9.]+ ms 99th percentile' "$out/window.log") ||
+  fail "--stats wrote no pacing line"
+presented=$(sed -E 's/.* ([0-9]+) presented.*/\1/' <<<"$pacing")
+((presented > 2)) || fail "--stats counted $presented frames presented"
+grep -qE '^kalvorin: .* renderer' "$out/window.log" || fail "--stats does not name the renderer"
+echo "--stats: $pacing"
 
 # --- Closing the window at the title ------------------------------------------------------------
 start_window
