@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_title.h"
+
 namespace {
 
 struct Image {
@@ -80,28 +82,7 @@ void keep_pictures(const std::string& out_dir, const std::string& name, const Im
 // --- title ----------------------------------------------------------------------------------
 
 // The title screen's lines, top to bottom.
-const char* const title_lines[] = {
-    "      ****************************************************************",
-    "      *                                                              *",
-    "      *                           KALVORIN                           *",
-    "      *                        by : Orvandelle                       *",
-    "      *                                                              *",
-    "      ****************************************************************",
-    "",
-    "",
-    "      Hiya! ",
-    "      Welcome to the Vantroke Programming Tips #3",
-    "      This one is on 3D objects - starting out with the basics of 3D",
-    "      programming.",
-    "",
-    "      This small demo contains two small parts. The first is a demo ",
-    "      of the theory on face sorting and hidden face removal we learned",
-    "      in the textfile.",
-    "      The other part is a demo of the glenzing effect.",
-    "      Press any key to change from the first to the second part..",
-    "",
-    "      Hit any key to start.....",
-};
+const auto& title_lines = kalvorin::testing::expected_title_lines;
 constexpr int title_line_count = sizeof title_lines / sizeof title_lines[0];
 
 bool read_font(const std::string& path, std::vector<std::uint8_t>& glyphs) {
