@@ -32,16 +32,8 @@ done
 
 out=$(mktemp -d)
 xvfb_pid= window_pid= busy_pids=()
-stop() {  # stop PID: SIGTERM, then SIGKILL after 3 s
-  local pid=$1
-  [[ -n "$pid" ]] || return 0
-  kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 0
-}
+# shellcheck source=stop_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/stop_process.sh"
 cleanup() {
   for pid in "${busy_pids[@]}"; do stop "$pid"; done
   stop "$window_pid"

@@ -25,16 +25,8 @@ mkdir -p "$out"
 xvfb_pid=
 window_pid=
 
-stop() {  # stop PID: SIGTERM, then SIGKILL after 3 s
-  local pid=$1
-  [[ -n "$pid" ]] || return 0
-  kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 0
-}
+# shellcheck source=stop_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/stop_process.sh"
 cleanup() {
   stop "$window_pid"
   stop "$xvfb_pid"
