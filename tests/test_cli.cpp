@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "expected_title.h"
+#include "work_folder.h"
 #include "platform/vga_palette.h"
 
 namespace fs = std::filesystem;
@@ -29,25 +30,9 @@ struct Result {
     std::string err;
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
-class Cli : public ::testing::Test {
+class Cli : public WorkFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kalvorin-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
-    }
 
     Result run(const std::string& arguments) {
         const std::string command = std::string("'") + KALVORIN_BINARY + "' " + arguments + " >'" +
@@ -66,7 +51,6 @@ protected:
         return names;
     }
 
-    fs::path dir;
 };
 
 struct Png {

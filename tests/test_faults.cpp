@@ -35,6 +35,7 @@
 #include "display/surface.h"
 #include "platform/machine.h"
 #include "test_support.h"
+#include "work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -50,12 +51,6 @@ constexpr bool full_length = false;
 constexpr bool full_length = true;
 #endif
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // --- Running the executable ---------------------------------------------------------
 
@@ -187,18 +182,11 @@ int count_frames_now(const fs::path& dir) {
     return n;
 }
 
-class Faults : public ::testing::Test {
+class Faults : public WorkFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kalvorin-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
     void TearDown() override {
         for (const fs::path& mount : mounts) umount2(mount.c_str(), MNT_DETACH);
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
+        WorkFolderTest::TearDown();
     }
 
     Exit run(std::vector<std::string> arguments, std::optional<rlim_t> file_size_limit = std::nullopt) {
@@ -217,7 +205,6 @@ protected:
         return at;
     }
 
-    fs::path dir;
     std::vector<fs::path> mounts;
 };
 
