@@ -17,20 +17,20 @@
 #include "demo/demo.h"
 #include "display/surface.h"
 #include "display/video.h"
-#include "platform/machine.h"
-#include "platform/vga_palette.h"
-#include "platform/window_pixels.h"
+#include "pc_emulated/machine.h"
+#include "pc_emulated/vga_palette.h"
+#include "front_ends/common/picture.h"
 #include "scene/cube.h"
 #include "scene/faces.h"
 
 namespace kalvorin::bench {
 namespace {
 
-using platform::ColourLookup;
-using platform::Rgb32;
+using host::ColourLookup;
+using host::Rgb32;
 
 constexpr std::size_t picture_pixels = static_cast<std::size_t>(plane_bytes);
-constexpr std::size_t text_pixels = static_cast<std::size_t>(platform::text_width) * platform::text_height;
+constexpr std::size_t text_pixels = static_cast<std::size_t>(host::text_width) * host::text_height;
 constexpr int sample_frames = 8;
 
 using Plane = std::array<std::uint8_t, picture_pixels>;
@@ -46,7 +46,7 @@ PartPictures part_pictures(bool glenz) {
     start_machine();
     if (glenz) load_glenz_palette();
     PartPictures part;
-    part.lookup = platform::build_colour_lookup(platform::machine.dac);
+    part.lookup = host::build_colour_lookup(host::machine.dac);
     for (int frame = 0; frame < cycle_frames; ++frame) {
         rotate_model(angle_x, angle_y, angle_z);
         advance_angles();
@@ -84,7 +84,7 @@ const PartPictures& glenz_pictures() {
 const PartPictures& noise_pictures() {
     static const PartPictures part = [] {
         PartPictures noise;
-        noise.lookup = platform::build_colour_lookup(platform::default_palette);
+        noise.lookup = host::build_colour_lookup(host::default_palette);
         std::uint32_t state = 0x2545F491u;
         for (int n = 0; n < sample_frames; ++n) {
             Plane plane;
@@ -124,7 +124,7 @@ void convert_pictures(benchmark::State& state, const PartPictures& part) {
     std::vector<Rgb32> out(picture_pixels);
     for (auto _ : state) {
         for (const Plane& plane : part.planes) {
-            platform::convert_graphics(plane.data(), part.lookup, out.data(), platform::graphics_width);
+            host::convert_graphics(plane.data(), part.lookup, out.data(), host::graphics_width);
             benchmark::ClobberMemory();
         }
     }
@@ -146,8 +146,8 @@ void window_changed_rows(benchmark::State& state) {
     const std::vector<Plane>& planes = solid_pictures().planes;
     for (auto _ : state) {
         for (std::size_t i = 0; i < planes.size(); ++i) {
-            const platform::RowBand band =
-                platform::changed_rows(planes[(i + planes.size() - 1) % planes.size()].data(), planes[i].data());
+            const host::RowBand band =
+                host::changed_rows(planes[(i + planes.size() - 1) % planes.size()].data(), planes[i].data());
             benchmark::DoNotOptimize(band);
         }
     }
@@ -159,7 +159,7 @@ KALVORIN_BENCHMARK(window_changed_rows);
 
 // The title screen's cells and cursor, as the program leaves them.
 struct Title {
-    std::array<platform::TextCell, platform::text_columns * platform::text_rows> cells;
+    std::array<host::TextCell, host::text_columns * host::text_rows> cells;
     int cursor_column;
     int cursor_row;
 };
@@ -169,15 +169,15 @@ const Title& title() {
         start_machine();
         set_video_mode(mode_text_80x25);
         write_title();
-        const Title t{platform::machine.text, platform::machine.cursor_column, platform::machine.cursor_row};
+        const Title t{host::machine.text, host::machine.cursor_column, host::machine.cursor_row};
         set_video_mode(mode_graphics_320x200);
         return t;
     }();
     return shown;
 }
 
-platform::TextView title_view(bool blink_on) {
-    return platform::TextView{title().cells.data(), title().cursor_column, title().cursor_row, blink_on};
+host::TextView title_view(bool blink_on) {
+    return host::TextView{title().cells.data(), title().cursor_column, title().cursor_row, blink_on};
 }
 
 void window_floor_memcpy_1152000(benchmark::State& state) { memcpy_floor(state, text_pixels * sizeof(Rgb32)); }
@@ -187,13 +187,13 @@ KALVORIN_BENCHMARK(window_floor_memcpy_1152000);
 // drawn once, then copied. (The colours alternate, so nothing drawn before
 // can be reused.)
 void window_text_first(benchmark::State& state) {
-    auto screen = std::make_unique<platform::TextScreen>();
-    platform::Palette other = platform::default_palette;
+    auto screen = std::make_unique<host::TextScreen>();
+    host::Palette other = host::default_palette;
     std::reverse(other.begin(), other.begin() + 16);
-    const platform::TextView view = title_view(true);
+    const host::TextView view = title_view(true);
     bool default_colours = true;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen->update(view, default_colours ? platform::default_palette : other));
+        benchmark::DoNotOptimize(screen->update(view, default_colours ? host::default_palette : other));
         benchmark::ClobberMemory();
         default_colours = !default_colours;
     }
@@ -204,11 +204,11 @@ KALVORIN_BENCHMARK(window_text_first);
 // The whole title redrawn with its cells already drawn once: after the
 // textures were lost.
 void window_text_whole(benchmark::State& state) {
-    auto screen = std::make_unique<platform::TextScreen>();
-    const platform::TextView view = title_view(true);
+    auto screen = std::make_unique<host::TextScreen>();
+    const host::TextView view = title_view(true);
     for (auto _ : state) {
         screen->invalidate();
-        benchmark::DoNotOptimize(screen->update(view, platform::default_palette));
+        benchmark::DoNotOptimize(screen->update(view, host::default_palette));
         benchmark::ClobberMemory();
     }
     count_calls(state, 1);
@@ -217,11 +217,11 @@ KALVORIN_BENCHMARK(window_text_whole);
 
 // The cursor's blink: the one cell under the cursor, every 16 refreshes.
 void window_text_blink(benchmark::State& state) {
-    auto screen = std::make_unique<platform::TextScreen>();
-    screen->update(title_view(true), platform::default_palette);
+    auto screen = std::make_unique<host::TextScreen>();
+    screen->update(title_view(true), host::default_palette);
     bool on = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen->update(title_view(on), platform::default_palette));
+        benchmark::DoNotOptimize(screen->update(title_view(on), host::default_palette));
         benchmark::ClobberMemory();
         on = !on;
     }
@@ -231,11 +231,11 @@ KALVORIN_BENCHMARK(window_text_blink);
 
 // A refresh in which nothing changed: the cells are compared, nothing is drawn.
 void window_text_unchanged(benchmark::State& state) {
-    auto screen = std::make_unique<platform::TextScreen>();
-    const platform::TextView view = title_view(true);
-    screen->update(view, platform::default_palette);
+    auto screen = std::make_unique<host::TextScreen>();
+    const host::TextView view = title_view(true);
+    screen->update(view, host::default_palette);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen->update(view, platform::default_palette));
+        benchmark::DoNotOptimize(screen->update(view, host::default_palette));
         benchmark::ClobberMemory();
     }
     count_calls(state, 1);

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/machine.h"
-#include "platform/options.h"
+#include "pc_emulated/machine.h"
+#include "front_ends/common/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kalvorin::platform;
+    using namespace kalvorin::host;
     std::vector<std::string> arguments(1);
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0) arguments.emplace_back();

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/keys.h"
-#include "platform/script.h"
+#include "pc_emulated/keys.h"
+#include "front_ends/common/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kalvorin::platform;
+    using namespace kalvorin::host;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const ParsedScript parsed = parse_script(text);
     if (!parsed.error.empty()) {

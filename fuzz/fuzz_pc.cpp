@@ -3,7 +3,7 @@
 // the current guarded plane, and the division-by-zero stop throws so the
 // target can tell it happened.
 #include "fuzz/guarded_plane.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace kalvorin::fuzz {
 GuardedPlane* current_plane = nullptr;

@@ -12,14 +12,14 @@
 
 #include "demo/demo.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "front_ends/headless/headless.h"
+#include "pc_emulated/keys.h"
+#include "pc_emulated/machine.h"
 
 namespace {
 
 using namespace kalvorin;
-using namespace kalvorin::platform;
+using namespace kalvorin::host;
 
 struct Ended {
     int code;

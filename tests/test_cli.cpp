@@ -17,7 +17,7 @@
 
 #include "expected_title.h"
 #include "work_folder.h"
-#include "platform/vga_palette.h"
+#include "pc_emulated/vga_palette.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +109,7 @@ TEST_F(Cli, DefaultRunWritesTheTitleAnd720Frames) {
     EXPECT_EQ(first.bit_depth, 8);
     ASSERT_EQ(first.palette_entries, 256);
     for (int i = 0; i < 256; ++i) {
-        const auto& c = platform::default_palette[static_cast<std::size_t>(i)];
+        const auto& c = host::default_palette[static_cast<std::size_t>(i)];
         const png_color& p = first.palette[static_cast<std::size_t>(i)];
         ASSERT_EQ(p.red, (c.red * 255 + 31) / 63) << i;
         ASSERT_EQ(p.green, (c.green * 255 + 31) / 63) << i;
@@ -131,7 +131,7 @@ TEST_F(Cli, DefaultRunWritesTheTitleAnd720Frames) {
     EXPECT_EQ(glenz.palette[12].red, (12 * 255 + 31) / 63);
     EXPECT_EQ(glenz.palette[12].green, 0);
     EXPECT_EQ(glenz.palette[63].blue, 255);
-    EXPECT_EQ(glenz.palette[64].red, (platform::default_palette[64].red * 255 + 31) / 63);
+    EXPECT_EQ(glenz.palette[64].red, (host::default_palette[64].red * 255 + 31) / 63);
 }
 
 TEST_F(Cli, RecordingKeepsEveryOtherFrameAtTheRealPace) {

@@ -8,8 +8,8 @@
 #include "demo/demo.h"
 #include "display/surface.h"
 #include "geometry/trig.h"
-#include "platform/machine.h"
-#include "platform/vga_palette.h"
+#include "pc_emulated/machine.h"
+#include "pc_emulated/vga_palette.h"
 #include "scene/cube.h"
 #include "scene/faces.h"
 #include "expected_title.h"
@@ -18,7 +18,7 @@
 namespace kalvorin::testing {
 namespace {
 
-using platform::machine;
+using host::machine;
 
 // Records what each presented frame showed: the angles as they stood when it
 // reached the display (already stepped for the next frame), the palette's
@@ -29,7 +29,7 @@ public:
 
     struct Shown {
         std::int16_t ax, ay, az;
-        platform::DacColour colour1;
+        host::DacColour colour1;
         std::uint8_t mode;
         std::int64_t time;
     };
@@ -48,7 +48,7 @@ public:
     }
     void wait_until(std::int64_t deadline) override {
         if (type_during >= 0 && static_cast<std::int64_t>(frames_presented()) == type_during) {
-            platform::type_key(0x3920);
+            host::type_key(0x3920);
             type_during = -1;
         }
         TestFrontEnd::wait_until(deadline);
@@ -75,11 +75,11 @@ TEST_P(Sequence, KeysEndTheTitleAndEachPart) {
     for (const auto& frame : front_end.shown) {
         // The glenz palette shows (1, 0, 1) at entry 1, the default (0, 0, 42);
         // every solid frame comes before every glenz frame.
-        if (frame.colour1 == platform::DacColour{1, 0, 1}) {
+        if (frame.colour1 == host::DacColour{1, 0, 1}) {
             ++glenz;
         } else {
             EXPECT_EQ(glenz, 0u);
-            EXPECT_EQ(frame.colour1, platform::default_palette[1]);
+            EXPECT_EQ(frame.colour1, host::default_palette[1]);
             ++solid;
         }
     }
@@ -125,9 +125,9 @@ TEST(Sequence, AFrameIsShownAtEachRetraceAndTheAnglesStepOncePerFrame) {
         EXPECT_EQ(frame.az, next % 360) << k;
         EXPECT_EQ(frame.mode, 0x13);
         // Presented at the start of retrace, one refresh after the last.
-        EXPECT_EQ(frame.time % platform::dots_per_refresh, platform::first_retrace_line * platform::dots_per_line);
+        EXPECT_EQ(frame.time % host::dots_per_refresh, host::first_retrace_line * host::dots_per_line);
         if (k > 0) {
-            EXPECT_EQ(frame.time - front_end.shown[k - 1].time, platform::dots_per_refresh);
+            EXPECT_EQ(frame.time - front_end.shown[k - 1].time, host::dots_per_refresh);
         }
     }
 }
@@ -152,7 +152,7 @@ TEST(Sequence, AKeyTypedWhileAFrameIsComputedEndsThePartAfterThatFrame) {
     ASSERT_EQ(run_program(front_end), 0);
     std::size_t solid = 0;
     for (const auto& frame : front_end.shown)
-        if (frame.colour1 == platform::default_palette[1]) ++solid;
+        if (frame.colour1 == host::default_palette[1]) ++solid;
     EXPECT_EQ(solid, 4u);
 }
 
@@ -171,7 +171,7 @@ TEST(Sequence, CtrlBreakDuringAPartLeavesMode13hAndTheBufferTaken) {
     ASSERT_EQ(run_program(front_end), 255);
     EXPECT_EQ(machine.video_mode, 0x13);
     EXPECT_EQ(machine.heap_blocks.size(), 1u);
-    EXPECT_EQ(platform::keys_waiting(), 0);
+    EXPECT_EQ(host::keys_waiting(), 0);
 }
 
 TEST(Sequence, TooLittleHeapStopsWith203InMode13h) {
@@ -188,9 +188,9 @@ TEST(Sequence, TooLittleHeapStopsWith203InMode13h) {
 
 TEST(Sequence, TitleScreenIsTheTwentyLinesInTheConsoleAttribute) {
     TestFrontEnd front_end(script(""));
-    platform::power_on(front_end);
+    host::power_on(front_end);
     write_title();
-    const std::vector<std::uint8_t> dump = platform::text_screen_dump();
+    const std::vector<std::uint8_t> dump = host::text_screen_dump();
     const std::string screen(dump.begin(), dump.end());
     EXPECT_EQ(screen, expected_title_screen());
     for (const auto& cell : machine.text) ASSERT_EQ(cell.attribute, 0x07);

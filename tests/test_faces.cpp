@@ -13,7 +13,7 @@
 
 #include "display/surface.h"
 #include "geometry/trig.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "scene/cube.h"
 #include "scene/faces.h"
 

@@ -33,7 +33,7 @@
 
 #include "demo/demo.h"
 #include "display/surface.h"
-#include "platform/machine.h"
+#include "pc_emulated/machine.h"
 #include "test_support.h"
 #include "work_folder.h"
 
@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 namespace kalvorin::testing {
 namespace {
 
-using platform::machine;
+using host::machine;
 
 // Sanitizer builds run the same faults with fewer frames.
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
@@ -408,8 +408,8 @@ TEST(KeyFlood, ExtraKeysAreDroppedAsTheBiosDropsThemAndTheRunRepeats) {
             FingerprintFrontEnd front_end(script(c.keys));
             EXPECT_EQ(run_program(front_end), c.exit_code) << c.name;
             EXPECT_EQ(front_end.frames.size(), c.frames) << c.name;
-            EXPECT_EQ(platform::keys_waiting(), c.keys_left) << c.name;
-            EXPECT_LE(platform::keys_waiting(), 15) << c.name;
+            EXPECT_EQ(host::keys_waiting(), c.keys_left) << c.name;
+            EXPECT_LE(host::keys_waiting(), 15) << c.name;
             runs.push_back(front_end.frames);
         }
         EXPECT_EQ(runs[0], runs[1]) << c.name << ": the same keys gave different frames";
@@ -524,7 +524,7 @@ TEST_F(Faults, SignalDuringABlockedWriteToAPipeStillEndsAsCtrlBreak) {
 // are measured once the run has warmed up and again at the end.
 class LongRunFrontEnd : public TestFrontEnd {
 public:
-    LongRunFrontEnd(std::vector<platform::ScriptItem> keys, std::uint64_t per_part,
+    LongRunFrontEnd(std::vector<host::ScriptItem> keys, std::uint64_t per_part,
                     const std::vector<std::array<std::uint8_t, 64000>>* reference)
         : TestFrontEnd(std::move(keys)), per_part_(per_part), reference_(reference) {}
 
@@ -613,8 +613,8 @@ TEST_F(Faults, TheExecutableRunsAMillionFramesInTheMemoryOfTenThousand) {
 // write exactly the bytes y*320 + x1 .. y*320 + x2 that lie inside it; rows
 // above and below the picture included (found by fuzzing the spans).
 TEST(SpanFaults, RowsOutsideThePictureWriteExactlyTheirBytesInsideThePlane) {
-    TestFrontEnd front_end(std::vector<platform::ScriptItem>{});
-    platform::power_on(front_end);
+    TestFrontEnd front_end(std::vector<host::ScriptItem>{});
+    host::power_on(front_end);
     struct Case {
         std::int16_t x1, x2, y;
     };

@@ -15,7 +15,7 @@
 #include "geometry/rotate.h"
 #include "geometry/rounding.h"
 #include "geometry/trig.h"
-#include "platform/machine.h"
+#include "pc_emulated/machine.h"
 
 namespace kalvorin {
 namespace {
@@ -283,7 +283,7 @@ TEST(Project, ExtremeArgumentsGiveTheWrappedQuotient) {
 
 // A machine that only knows how to stop: the run-time error report goes to
 // standard output, which the death test reads through standard error.
-class StopOnlyFrontEnd : public platform::FrontEnd {
+class StopOnlyFrontEnd : public host::FrontEnd {
 public:
     std::int64_t now() override { return 0; }
     void wait_until(std::int64_t) override {}
@@ -296,7 +296,7 @@ public:
 
 void project_at_the_viewer(bool column) {
     static StopOnlyFrontEnd front_end;
-    platform::power_on(front_end);
+    host::power_on(front_end);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     if (column) {
         project_x(1, -200);

@@ -7,23 +7,23 @@
 #include <sstream>
 #include <string>
 
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/script.h"
-#include "platform/vga_palette.h"
+#include "pc_emulated/keys.h"
+#include "pc_emulated/machine.h"
+#include "pc/pc.h"
+#include "front_ends/common/script.h"
+#include "pc_emulated/vga_palette.h"
 #include "test_support.h"
 
 namespace kalvorin::testing {
 
-std::vector<platform::ScriptItem> script(const std::string& text) {
-    platform::ParsedScript parsed = platform::parse_script(text);
+std::vector<host::ScriptItem> script(const std::string& text) {
+    host::ParsedScript parsed = host::parse_script(text);
     EXPECT_EQ(parsed.error, "") << text;
     return parsed.items;
 }
 
 int run_program(TestFrontEnd& front_end, std::uint32_t heap_bytes) {
-    platform::power_on(front_end, heap_bytes);
+    host::power_on(front_end, heap_bytes);
     front_end.type_due_keys();
     try {
         run_demo();
@@ -36,7 +36,7 @@ int run_program(TestFrontEnd& front_end, std::uint32_t heap_bytes) {
 
 namespace {
 
-using namespace kalvorin::platform;
+using namespace kalvorin::host;
 
 class MachineTest : public ::testing::Test {
 protected:

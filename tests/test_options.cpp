@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/options.h"
-#include "platform/script.h"
+#include "pc_emulated/keys.h"
+#include "front_ends/common/options.h"
+#include "front_ends/common/script.h"
 
-namespace kalvorin::platform {
+namespace kalvorin::host {
 namespace {
 
 struct KeyCase {
@@ -102,4 +102,4 @@ TEST(CommandLine, BadInputIsAnError) {
 }
 
 }  // namespace
-}  // namespace kalvorin::platform
+}  // namespace kalvorin::host

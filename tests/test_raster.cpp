@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/surface.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "raster/quad.h"
 
 namespace kalvorin {

@@ -8,7 +8,7 @@
 
 #include "display/span.h"
 #include "display/surface.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace kalvorin {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "front_ends/headless/headless.h"
+#include "pc_emulated/machine.h"
 
 namespace kalvorin::testing {
 
@@ -16,7 +16,7 @@ struct ProgramEnded {
     int code;
 };
 
-class TestFrontEnd : public platform::HeadlessFrontEnd {
+class TestFrontEnd : public host::HeadlessFrontEnd {
 public:
     using HeadlessFrontEnd::HeadlessFrontEnd;
 
@@ -25,7 +25,7 @@ protected:
 };
 
 // Parses a key script that the test knows to be good.
-std::vector<platform::ScriptItem> script(const std::string& text);
+std::vector<host::ScriptItem> script(const std::string& text);
 
 // Powers the machine on with this front end and runs the program to its end;
 // returns the exit code.

@@ -35,7 +35,7 @@ targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=("${all_targets[@]}")
 
 core_sources() { ls src/demo/*.cpp src/display/*.cpp src/geometry/*.cpp src/raster/*.cpp src/scene/*.cpp; }
-platform_sources() { ls src/platform/*.cpp | grep -v -E '/(main|window[^/]*)\.cpp$'; }
+host_sources() { ls src/pc_emulated/*.cpp src/front_ends/common/{options,script,outputs}.cpp src/front_ends/headless/*.cpp; }
 
 # Sources, the input length libFuzzer may try, and extra libraries.
 sources_of() {
@@ -43,9 +43,9 @@ sources_of() {
     quad | span) echo src/raster/quad.cpp src/display/span.cpp fuzz/fuzz_pc.cpp ;;
     geometry) echo src/geometry/rotate.cpp src/geometry/trig.cpp src/geometry/project.cpp \
                    src/geometry/rounding.cpp fuzz/fuzz_pc.cpp ;;
-    key_script) echo src/platform/script.cpp src/platform/keys.cpp ;;
-    command_line) echo src/platform/options.cpp src/platform/script.cpp src/platform/keys.cpp ;;
-    run) echo $(core_sources) $(platform_sources) ;;
+    key_script) echo src/front_ends/common/script.cpp src/pc_emulated/keys.cpp ;;
+    command_line) echo src/front_ends/common/options.cpp src/front_ends/common/script.cpp src/pc_emulated/keys.cpp ;;
+    run) echo $(core_sources) $(host_sources) ;;
     *) echo "fuzz: no target '$1' (targets: ${all_targets[*]})" >&2; return 1 ;;
   esac
 }

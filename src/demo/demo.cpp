@@ -7,7 +7,7 @@
 #include "display/video.h"
 #include "geometry/int16.h"
 #include "geometry/trig.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "scene/cube.h"
 #include "scene/faces.h"
 

@@ -1,6 +1,6 @@
 #include "display/video.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace kalvorin {
 

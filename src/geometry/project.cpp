@@ -4,7 +4,7 @@
 
 #include "geometry/int16.h"
 #include "geometry/rounding.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace kalvorin {
 

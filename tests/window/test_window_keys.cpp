@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/window_keys.h"
+#include "front_ends/window/window_keys.h"
 
-namespace kalvorin::platform {
+namespace kalvorin::host {
 
 // How a failing case reads: "word 1E41", "ctrl-break", ...
 void PrintTo(const WindowKey& key, std::ostream* out) {
@@ -196,4 +196,4 @@ TEST(WindowKeysLetters, EveryLetterInEveryCase) {
 }
 
 }  // namespace
-}  // namespace kalvorin::platform
+}  // namespace kalvorin::host

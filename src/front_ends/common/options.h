@@ -1,0 +1,47 @@
+// The command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front_ends/common/script.h"
+
+namespace kalvorin::host {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+
+    std::optional<std::string> keys;  // the key script's text, as given
+    std::vector<ScriptItem> script;   // parsed from keys, or the default script
+    std::optional<std::string> dump_frames;  // folder
+    std::optional<std::string> dump_text;    // file
+    std::optional<std::string> record;       // .gif file
+    std::uint32_t heap_bytes = 600 * 1024;
+
+    // The window.
+    int scale = 0;  // 0: the default size
+    bool fullscreen = false;
+    bool square_pixels = false;
+    bool integer_scale = false;
+    bool vsync = false;
+    bool stats = false;
+};
+
+// The script used when --keys is not given: each part shows one whole cycle.
+inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParsedOptions parse_options(const std::vector<std::string>& arguments);
+
+// The usage text that --help prints and that follows a usage error.
+std::string usage_text();
+
+}  // namespace kalvorin::host

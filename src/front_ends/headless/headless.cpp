@@ -1,0 +1,120 @@
+#include "front_ends/headless/headless.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "demo/demo.h"
+
+namespace kalvorin::host {
+
+namespace {
+
+volatile std::sig_atomic_t break_signal = 0;
+
+extern "C" void on_break_signal(int) { break_signal = 1; }
+
+}  // namespace
+
+void install_break_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_break_signal;
+    sigemptyset(&action.sa_mask);
+    // A write the signal interrupts (to a pipe, say) goes on: the break is
+    // seen at the next look at the machine, not as a failed output.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool break_signal_pending() {
+    if (break_signal == 0) return false;
+    break_signal = 0;
+    return true;
+}
+
+HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptItem> script) : script_(std::move(script)) {}
+
+std::string HeadlessFrontEnd::open_outputs(const Options& options) {
+    return outputs_.open(options.dump_frames, options.dump_text, options.record);
+}
+
+void HeadlessFrontEnd::type_due_keys() {
+    while (next_item_ < script_.size() && script_[next_item_].frame <= frames_) {
+        const ScriptItem& item = script_[next_item_++];
+        if (item.ctrl_break) ctrl_break();
+        else type_key(item.key);
+    }
+}
+
+void HeadlessFrontEnd::wait_until(std::int64_t deadline) {
+    if (deadline > clock_) clock_ = deadline;
+    if (break_signal_pending()) ctrl_break();
+}
+
+void HeadlessFrontEnd::poll_input() {
+    if (break_signal_pending()) ctrl_break();
+}
+
+void HeadlessFrontEnd::await_key() {
+    // Keys are typed only as frames are presented, and none is presented while
+    // the program waits here: with no key due now, none will ever come.
+    script_ran_out();
+}
+
+void HeadlessFrontEnd::no_key_waiting() {
+    if (next_item_ >= script_.size()) script_ran_out();
+}
+
+void HeadlessFrontEnd::text_screen_waits() {
+    if (std::string error = outputs_.text_screen(machine); !error.empty()) output_failed(error);
+}
+
+void HeadlessFrontEnd::frame_written() {
+    if (outputs_.active()) {
+        if (std::string error = outputs_.frame(frames_, clock_, machine.display_memory.data(), machine.dac);
+            !error.empty())
+            output_failed(error);
+    }
+    ++frames_;
+    type_due_keys();
+}
+
+void HeadlessFrontEnd::end_program(int code) {
+    if (std::string error = outputs_.finish(); !error.empty()) output_failed(error);
+    leave(code);
+    std::abort();
+}
+
+void HeadlessFrontEnd::leave(int code) {
+    std::exit(code);
+}
+
+void HeadlessFrontEnd::script_ran_out() {
+    std::fprintf(stderr, "kalvorin: the key script ran out at frame %llu: the program waits for a key\n",
+                 static_cast<unsigned long long>(frames_));
+    end_program(3);
+    std::abort();
+}
+
+void HeadlessFrontEnd::output_failed(const std::string& message) {
+    outputs_.abort();
+    std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
+    leave(1);
+    std::abort();
+}
+
+int run_headless(const Options& options) {
+    HeadlessFrontEnd front_end(options.script);
+    if (std::string error = front_end.open_outputs(options); !error.empty()) {
+        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+        return 1;
+    }
+    install_break_signals();
+    power_on(front_end, options.heap_bytes);
+    front_end.type_due_keys();
+    run_demo();
+    front_end.end_program(0);
+}
+
+}  // namespace kalvorin::host

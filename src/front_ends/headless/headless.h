@@ -1,0 +1,60 @@
+// The headless front end: a virtual clock that never sleeps, keys from a
+// script, and the frames and text screens written to files. The same run
+// gives the same result on every machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc_emulated/machine.h"
+#include "front_ends/common/options.h"
+#include "front_ends/common/outputs.h"
+
+namespace kalvorin::host {
+
+class HeadlessFrontEnd : public FrontEnd {
+public:
+    explicit HeadlessFrontEnd(std::vector<ScriptItem> script);
+
+    // Opens the outputs; returns an error message or "".
+    std::string open_outputs(const Options& options);
+
+    // Types the script's keys that are due with `frames` frames presented.
+    void type_due_keys();
+
+    std::int64_t now() override { return clock_; }
+    void wait_until(std::int64_t deadline) override;
+    void poll_input() override;
+    void await_key() override;
+    void no_key_waiting() override;
+    void text_screen_waits() override;
+    void frame_written() override;
+    [[noreturn]] void end_program(int code) override;
+
+    std::uint64_t frames_presented() const { return frames_; }
+
+protected:
+    // Leaves the process (tests override it to unwind instead).
+    [[noreturn]] virtual void leave(int code);
+
+private:
+    [[noreturn]] void script_ran_out();
+    [[noreturn]] void output_failed(const std::string& message);
+
+    std::vector<ScriptItem> script_;
+    std::size_t next_item_ = 0;
+    std::int64_t clock_ = 0;
+    std::uint64_t frames_ = 0;
+    Outputs outputs_;
+};
+
+// SIGINT and SIGTERM become Ctrl-Break the next time the program looks at the
+// machine.
+void install_break_signals();
+bool break_signal_pending();
+
+// Runs the program headless with these options; returns the exit code.
+int run_headless(const Options& options);
+
+}  // namespace kalvorin::host

@@ -1,0 +1,17 @@
+// The window front end: the emulated PC's screen in a desktop window, its
+// keyboard from the window's keys, its retrace on the real clock (or on the
+// host display's refresh with --vsync).
+#pragma once
+
+#include "front_ends/common/options.h"
+
+namespace kalvorin::host {
+
+// Opens the window, powers the machine on and runs the program in it. The
+// program's end ends the process (with the program's exit code: 0, 255 after
+// Ctrl-Break or a closed window, a run-time error's code), so this returns
+// only when the window cannot be opened or an output cannot be prepared; it
+// has then written one line to standard error and returns the exit code, 1.
+int run_window(const Options& options);
+
+}  // namespace kalvorin::host

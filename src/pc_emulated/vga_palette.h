@@ -1,0 +1,10 @@
+#pragma once
+
+#include "pc_emulated/machine.h"
+
+namespace kalvorin::host {
+
+// What a switch to mode 13h (and to mode 03h) loads into the DAC.
+extern const Palette default_palette;
+
+}  // namespace kalvorin::host

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Checks that each layer of src/ includes only its own headers and those of
+# the layers below it, and that each library's headers appear only in the
+# folder that uses the library:
+#   pc/                       nothing of ours
+#   demo display geometry raster scene (the program)   the program and pc/
+#   pc_emulated/              pc/ and itself
+#   front_ends/common/        pc/, pc_emulated/ and itself
+#   front_ends/NAME/          the program's demo/demo.h (its main routine), pc/,
+#                             pc_emulated/, front_ends/common/ and itself
+#   front_ends/main.cpp       any front end
+set -euo pipefail
+src=${1:?usage: check_includes.sh SRC_DIR}
+cd "$src"
+failures=0
+
+complain() { echo "$1"; failures=$((failures + 1)); }
+
+# check FOLDER ALLOWED_PREFIX... : every quoted include of the folder's files
+# begins with one of the prefixes.
+check() {
+  local folder=$1; shift
+  local file line header ok prefix
+  while IFS= read -r file; do
+    while IFS= read -r line; do
+      header=${line#*\"}; header=${header%%\"*}
+      ok=0
+      for prefix in "$@"; do [[ $header == "$prefix"* ]] && ok=1; done
+      [[ $ok -eq 1 ]] || complain "$file includes \"$header\", which its layer may not use"
+    done < <(grep -E '^\s*#\s*include\s+"' "$file" || true)
+  done < <(find "$folder" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+}
+
+program=(demo/ display/ geometry/ raster/ scene/)
+check pc
+for folder in "${program[@]}"; do check "$folder" "${program[@]}" pc/; done
+check pc_emulated pc/ pc_emulated/
+check front_ends/common pc/ pc_emulated/ front_ends/common/
+for folder in front_ends/*/; do
+  name=$(basename "$folder")
+  [[ $name == common ]] && continue
+  check "front_ends/$name" demo/demo.h pc/ pc_emulated/ front_ends/common/ "front_ends/$name/"
+done
+
+# library FOLDER_REGEX HEADER_REGEX: the library's headers only in those folders.
+library() {
+  local allowed=$1 headers=$2 file
+  while IFS= read -r file; do
+    [[ $file =~ $allowed ]] || complain "$file includes a header of a library its folder does not use"
+  done < <(grep -rlE "^\s*#\s*include\s+<($headers)" --include='*.cpp' --include='*.h' . | sed 's#^\./##' | sort)
+}
+library '^front_ends/window/' 'SDL'
+library '^front_ends/common/outputs\.cpp$' 'png\.h|gif_lib\.h'
+library '^front_ends/terminal/' 'chafa'
+
+# The program and its boundary include no host header at all.
+while IFS= read -r file; do
+  complain "$file includes a host header"
+done < <(grep -lE '^\s*#\s*include\s+<(unistd|fcntl|sys/|signal|csignal|cstdio|stdio|iostream|fstream|string>|vector>|map>|memory>|thread>|chrono>)' \
+           "${program[@]/%/*}" pc/* 2>/dev/null || true)
+
+if [[ $failures -ne 0 ]]; then
+  echo "$failures include(s) cross the layers"
+  exit 1
+fi
+echo "every include stays within its layer"
