@@ -4,10 +4,14 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo check deps release debug bench clean valgrind fuzz
+.PHONY: demo check deps test-deps release debug bench clean valgrind fuzz
 
+# What building and running needs; what the tests add.
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh build
+
+test-deps:
+	@tools/install-deps.sh build test
 
 release: deps
 	cmake --preset release >/dev/null
@@ -23,22 +27,22 @@ demo: release
 # Every test, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the headless demo under valgrind's
 # memcheck, and every fuzz target for FUZZ_SECONDS.
-check: release debug
+check: test-deps release debug
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	tools/valgrind-run.sh build/release/kalvorin
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh
 
 # The headless demo under valgrind's memcheck: no error, no leak.
-valgrind: release
+valgrind: test-deps release
 	tools/valgrind-run.sh build/release/kalvorin
 
 # The libFuzzer targets in fuzz/, built with clang, each for FUZZ_SECONDS
 # (make fuzz FUZZ_SECONDS=3600 for a long run by hand).
-fuzz: deps
+fuzz: test-deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh
 
-bench: release
+bench: test-deps release
 	./build/release/kalvorin_bench
 
 clean:

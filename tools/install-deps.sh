@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages in tools/packages.txt that are not installed
-# yet, and only those. Without apt it names them and fails.
+# Installs the Debian packages of the named lists in tools/packages/ that are
+# not installed yet, and only those; without a name, the build list.
+#
+#   tools/install-deps.sh              what building and running needs
+#   tools/install-deps.sh build test   and what the tests add
+#
+# apt says nothing but what it installs and any error. Without apt it names
+# the missing packages and fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt")
+lists=("$@")
+[[ ${#lists[@]} -eq 0 ]] && lists=(build)
+
+wanted=()
+for list in "${lists[@]}"; do
+  file="$here/packages/$list.txt"
+  if [[ ! -f $file ]]; then
+    echo "install-deps: no package list '$list' in tools/packages/" >&2
+    exit 1
+  fi
+  mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -E '^\s*(#|$)' "$file")
+done
 
 missing=()
 for package in "${wanted[@]}"; do
@@ -26,5 +43,12 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { "${sudo[@]}" apt-get update -qq && \
+       "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install-deps: installing ${missing[*]} failed" >&2
+  exit 1
+fi
+echo "install-deps: installed ${missing[*]}"

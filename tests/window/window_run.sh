@@ -17,7 +17,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   exit 77
 fi
 for tool in xdotool import; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (tools/packages.txt installs it)"; exit 1; }
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
 done
 
 rm -rf "$out"
