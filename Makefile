@@ -6,12 +6,13 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: demo check deps test-deps release debug bench clean valgrind fuzz
 
-# What building and running needs; what the tests add.
+# What building and running needs (tools/packages/build.txt); everything
+# the tests add too (every list in tools/packages/).
 deps:
 	@tools/install-deps.sh build
 
 test-deps:
-	@tools/install-deps.sh build test
+	@tools/install-deps.sh --all
 
 release: deps
 	cmake --preset release >/dev/null

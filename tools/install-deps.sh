@@ -4,6 +4,7 @@
 #
 #   tools/install-deps.sh              what building and running needs
 #   tools/install-deps.sh build test   and what the tests add
+#   tools/install-deps.sh --all        every list (make check)
 #
 # apt says nothing but what it installs and any error. Without apt it names
 # the missing packages and fails.
@@ -11,6 +12,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lists=("$@")
 [[ ${#lists[@]} -eq 0 ]] && lists=(build)
+if [[ ${lists[0]} == --all ]]; then
+  lists=()
+  for file in "$here"/packages/*.txt; do lists+=("$(basename "$file" .txt)"); done
+fi
 
 wanted=()
 for list in "${lists[@]}"; do
