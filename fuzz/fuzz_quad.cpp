@@ -2,8 +2,8 @@
 //
 // Input: x1 y1 x2 y2 x3 y3 x4 y4 (16-bit little-endian), colour (8-bit).
 // Both quads are drawn into zeroed guarded planes. Whatever the corners:
-//   - no byte outside the plane changes (guards; the edge table is a global
-//     that AddressSanitizer watches), and no undefined behaviour occurs;
+//   - no byte outside the plane changes (guards; the edge table, a local of
+//     each fill, is watched by AddressSanitizer), and no undefined behaviour occurs;
 //   - both pictures equal those of a plain edge walk written here: every row
 //     of every edge walked one by one in 16-bit arithmetic, the rows 0-199
 //     recorded, and each drawn row's span written byte by byte over the plane

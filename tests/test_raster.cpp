@@ -241,8 +241,14 @@ TEST_F(RasterTest, ExtremeQuadsStayInsideThePlane) {
 
 class EdgeTest : public ::testing::Test {
 protected:
+    EdgeTable edge_table;
+
     void SetUp() override {
         for (EdgeRow& row : edge_table) row = {edge_empty_left, edge_empty_right};
+    }
+
+    void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t yb) {
+        kalvorin::scan_edge(edge_table, xa, ya, xb, yb);
     }
 
     // Rows first, first+1, ... record exactly these columns; every other row

@@ -10,8 +10,6 @@
 
 namespace kalvorin {
 
-EdgeTable edge_table;
-
 namespace {
 
 constexpr int fraction_bits = 7;  // edge columns are kept times 128
@@ -32,9 +30,11 @@ struct RowRange {
     std::int16_t bottom;
 };
 
-// Finds the rows to draw and walks the outline into a freshly reset table.
-RowRange walk_outline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                      std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4) {
+// Finds the rows to draw and walks the outline into the fill's table, reset
+// first.
+RowRange walk_outline(EdgeTable& table, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                      std::int16_t y2, std::int16_t x3, std::int16_t y3, std::int16_t x4,
+                      std::int16_t y4) {
     std::int16_t top = y1;
     std::int16_t bottom = y1;
     widen(top, bottom, y2);
@@ -47,20 +47,20 @@ RowRange walk_outline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
         bottom = last_row;
     }
 
-    for (EdgeRow& row : edge_table) {
+    for (EdgeRow& row : table) {
         row = {edge_empty_left, edge_empty_right};
     }
 
-    scan_edge(x1, y1, x2, y2);
-    scan_edge(x2, y2, x3, y3);
-    scan_edge(x3, y3, x4, y4);
-    scan_edge(x4, y4, x1, y1);
+    scan_edge(table, x1, y1, x2, y2);
+    scan_edge(table, x2, y2, x3, y3);
+    scan_edge(table, x3, y3, x4, y4);
+    scan_edge(table, x4, y4, x1, y1);
     return {top, bottom};
 }
 
 }  // namespace
 
-void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t yb) {
+void scan_edge(EdgeTable& table, std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t yb) {
     if (ya == yb) {
         return;  // a horizontal edge: its row gets its columns from the others
     }
@@ -89,7 +89,7 @@ void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t y
     for (std::int32_t r = start; r <= end; ++r) {
         // Read unsigned, so columns 256 to 511 keep their value.
         const std::int16_t column = as_signed16(logical_shift_right16(accumulator, fraction_bits));
-        EdgeRow& row = edge_table[r];
+        EdgeRow& row = table[r];
         row.left = column < row.left ? column : row.left;
         row.right = column > row.right ? column : row.right;
         accumulator = add16u(accumulator, as_unsigned16(slope));
@@ -106,11 +106,12 @@ enum class SpanKind { fill, add };
 template <SpanKind kind>
 void draw_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
                std::int16_t y3, std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target) {
-    const RowRange rows = walk_outline(x1, y1, x2, y2, x3, y3, x4, y4);
+    EdgeTable table;  // this fill's own: 800 bytes, thrown away on return
+    const RowRange rows = walk_outline(table, x1, y1, x2, y2, x3, y3, x4, y4);
     std::uint8_t* const plane = pc::plane_at(target);
     std::int32_t row_start = span_row_start32(rows.top);
     for (std::int16_t r = rows.top; r <= rows.bottom; ++r) {
-        const SpanBytes span = span_bytes_at_row(row_start, edge_table[r].left, edge_table[r].right);
+        const SpanBytes span = span_bytes_at_row(row_start, table[r].left, table[r].right);
         if constexpr (kind == SpanKind::fill) {
             fill_bytes(plane + span.first, span.count, colour);
         } else {

@@ -19,11 +19,10 @@ struct EdgeRow {
 
 using EdgeTable = EdgeRow[edge_table_rows];
 
-// The table of the fill in progress; every fill resets it before its edges.
-extern EdgeTable edge_table;
-
-// Records the edge from (xa, ya) to (xb, yb) into edge_table.
-void scan_edge(std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t yb);
+// Records the edge from (xa, ya) to (xb, yb) into the table of the fill in
+// progress. Every fill has a table of its own, a local of the call reset
+// before its edges are walked, so nothing of one fill reaches the next.
+void scan_edge(EdgeTable& table, std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t yb);
 
 // Fills the quad (x1, y1)-(x2, y2)-(x3, y3)-(x4, y4) with colour.
 void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
