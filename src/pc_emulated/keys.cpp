@@ -59,22 +59,32 @@ const PcKey pc_keys[] = {
     {"Enter", 0x1C, word(0x1C, 0x0D), word(0x1C, 0x0D), word(0x1C, 0x0A), 0},
     {"Space", 0x39, word(0x39, ' '), word(0x39, ' '), word(0x39, ' '), word(0x39, ' ')},
     {"Backspace", 0x0E, word(0x0E, 0x08), word(0x0E, 0x08), word(0x0E, 0x7F), 0},
-    {"Tab", 0x0F, word(0x0F, 0x09), word(0x0F, 0), 0, 0},
+    {"Tab", 0x0F, word(0x0F, 0x09), word(0x0F, 0), word(0x94, 0), word(0xA5, 0)},
     extended("F1", 0x3B, 0x54, 0x5E, 0x68), extended("F2", 0x3C, 0x55, 0x5F, 0x69),
     extended("F3", 0x3D, 0x56, 0x60, 0x6A), extended("F4", 0x3E, 0x57, 0x61, 0x6B),
     extended("F5", 0x3F, 0x58, 0x62, 0x6C), extended("F6", 0x40, 0x59, 0x63, 0x6D),
     extended("F7", 0x41, 0x5A, 0x64, 0x6E), extended("F8", 0x42, 0x5B, 0x65, 0x6F),
     extended("F9", 0x43, 0x5C, 0x66, 0x70), extended("F10", 0x44, 0x5D, 0x67, 0x71),
+    // F11 and F12 came with the 101-key keyboard: their words (scan codes
+    // 85h-8Ch) are not their keys' scan codes, and the BIOS read drops them.
+    {"F11", 0x57, word(0x85, 0), word(0x87, 0), word(0x89, 0), word(0x8B, 0)},
+    {"F12", 0x58, word(0x86, 0), word(0x88, 0), word(0x8A, 0), word(0x8C, 0)},
     // The cursor keys arrive as their number-pad twins; Shift changes nothing.
-    extended("Up", 0x48, 0x48, 0x8D, 0), extended("Down", 0x50, 0x50, 0x91, 0),
-    extended("Left", 0x4B, 0x4B, 0x73, 0), extended("Right", 0x4D, 0x4D, 0x74, 0),
-    extended("Home", 0x47, 0x47, 0x77, 0), extended("End", 0x4F, 0x4F, 0x75, 0),
-    extended("PgUp", 0x49, 0x49, 0x84, 0), extended("PgDn", 0x51, 0x51, 0x76, 0),
-    extended("Ins", 0x52, 0x52, 0x92, 0), extended("Del", 0x53, 0x53, 0x93, 0),
+    extended("Up", 0x48, 0x48, 0x8D, 0x98), extended("Down", 0x50, 0x50, 0x91, 0xA0),
+    extended("Left", 0x4B, 0x4B, 0x73, 0x9B), extended("Right", 0x4D, 0x4D, 0x74, 0x9D),
+    extended("Home", 0x47, 0x47, 0x77, 0x97), extended("End", 0x4F, 0x4F, 0x75, 0x9F),
+    extended("PgUp", 0x49, 0x49, 0x84, 0x99), extended("PgDn", 0x51, 0x51, 0x76, 0xA1),
+    extended("Ins", 0x52, 0x52, 0x92, 0xA2), extended("Del", 0x53, 0x53, 0x93, 0xA3),
 };
 const int pc_key_count = static_cast<int>(sizeof pc_keys / sizeof pc_keys[0]);
 
-KeyWord key_word(const PcKey& key, Modifier modifier) {
+bool bios_read_delivers(KeyWord word) {
+    return (word >> 8) <= 0x84;
+}
+
+namespace {
+
+KeyWord stored_word(const PcKey& key, Modifier modifier) {
     switch (modifier) {
     case Modifier::shift: return key.shift;
     case Modifier::ctrl: return key.ctrl;
@@ -82,6 +92,13 @@ KeyWord key_word(const PcKey& key, Modifier modifier) {
     case Modifier::none: break;
     }
     return key.plain;
+}
+
+}  // namespace
+
+KeyWord key_word(const PcKey& key, Modifier modifier) {
+    const KeyWord stored = stored_word(key, modifier);
+    return bios_read_delivers(stored) ? stored : KeyWord{0};
 }
 
 const PcKey* key_by_scan(std::uint8_t scan) {
@@ -105,10 +122,13 @@ std::optional<KeyWord> key_word_for_name(std::string_view name) {
     if (name.size() == 6 && name.substr(0, 5) == "Ctrl-" && name[5] >= 'A' && name[5] <= 'Z') {
         const char lower[2] = {static_cast<char>(name[5] - 'A' + 'a'), '\0'};
         for (const PcKey& key : pc_keys)
-            if (std::string_view(key.name) == lower) return key.ctrl;
+            if (std::string_view(key.name) == lower) return key_word(key, Modifier::ctrl);
     }
     for (const PcKey& key : pc_keys)
-        if (std::string_view(key.name).size() > 1 && std::string_view(key.name) == name) return key.plain;
+        if (std::string_view(key.name).size() > 1 && std::string_view(key.name) == name) {
+            const KeyWord plain = key_word(key, Modifier::none);
+            return plain != 0 ? std::optional<KeyWord>(plain) : std::nullopt;  // F11, F12: dropped
+        }
     return std::nullopt;
 }
 

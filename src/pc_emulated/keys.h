@@ -14,7 +14,10 @@ namespace kalvorin::host {
 struct PcKey {
     const char* name;      // as the key script names it, e.g. "a", "F1", "PgUp"
     std::uint8_t scan;     // the key's scan code
-    KeyWord plain, shift, ctrl, alt;  // 0: the BIOS gives nothing for that combination
+    // The words the BIOS stores for the key, 0 where it stores none. Some of
+    // them its read never delivers (bios_read_delivers); key_word() leaves
+    // those out.
+    KeyWord plain, shift, ctrl, alt;
 };
 
 enum class Modifier { none, shift, ctrl, alt };
@@ -23,7 +26,17 @@ enum class Modifier { none, shift, ctrl, alt };
 extern const PcKey pc_keys[];
 extern const int pc_key_count;
 
-// The key word of a key with a modifier held; 0 when the BIOS gives none.
+// Whether the BIOS keyboard read the program uses (interrupt 16h: AH=00h
+// takes a key word, AH=01h looks for one) delivers this key word. Those two
+// functions drop every keystroke that only the 101-key keyboard gives, the
+// words whose scan code is above 84h: F11, F12 and their Shift, Ctrl and Alt
+// variants, Ctrl+Up 8D00h, Ctrl+Down 9100h, Ctrl+Ins 9200h, Ctrl+Del 9300h,
+// Ctrl+Tab, the Alt+cursor keys and the like. The one rule every front end
+// applies: a keystroke whose word it rejects types nothing.
+bool bios_read_delivers(KeyWord word);
+
+// The key word a key with a modifier held gives the program; 0 when the BIOS
+// stores none or its read drops it.
 KeyWord key_word(const PcKey& key, Modifier modifier);
 
 // The key with this scan code, or nullptr.

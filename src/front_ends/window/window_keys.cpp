@@ -7,8 +7,7 @@ namespace kalvorin::host {
 namespace {
 
 // The PC scan code (set 1) of the key in each place of the keyboard; 0 for
-// places a US PC keyboard of the BIOS's day does not have, or whose words the
-// BIOS's key service drops (F11, F12).
+// places a US PC keyboard of the BIOS's day does not have.
 std::uint8_t pc_scan_code(SDL_Scancode scancode) {
     static constexpr std::uint8_t letters[26] = {
         0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
@@ -20,6 +19,8 @@ std::uint8_t pc_scan_code(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
         return static_cast<std::uint8_t>(0x3B + (scancode - SDL_SCANCODE_F1));
     switch (scancode) {
+    case SDL_SCANCODE_F11: return 0x57;
+    case SDL_SCANCODE_F12: return 0x58;
     case SDL_SCANCODE_RETURN: return 0x1C;
     case SDL_SCANCODE_ESCAPE: return 0x01;
     case SDL_SCANCODE_BACKSPACE: return 0x0E;
@@ -79,8 +80,9 @@ constexpr KeyWord word(std::uint8_t scan, std::uint8_t character) {
     return static_cast<KeyWord>(scan << 8 | character);
 }
 
+// A word the BIOS read drops (F11, Ctrl+Up, ...) types nothing.
 WindowKey typed(KeyWord w) {
-    return w == 0 ? WindowKey{} : WindowKey{WindowKey::Action::type, w};
+    return w == 0 || !bios_read_delivers(w) ? WindowKey{} : WindowKey{WindowKey::Action::type, w};
 }
 
 Modifier bios_modifier(bool shift, bool ctrl, bool alt) {
