@@ -55,8 +55,9 @@ std::string usage_text() {
            "  --help, --version\n"
            "\n"
            "Exit codes: 0 normal end; 1 an output cannot be written or no display; 2 bad command\n"
-           "line; 3 the key script ran out while the program waits for a key; 200 run-time error\n"
-           "200 (division by zero); 203 run-time error 203 (heap exhausted); 255 Ctrl-Break.\n";
+           "line; 3 headless: the key script is used up while the program waits for a key, or\n"
+           "while a part looks for one and finds none (the part would never end); 200 run-time\n"
+           "error 200 (division by zero); 203 run-time error 203 (heap exhausted); 255 Ctrl-Break.\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {

@@ -59,11 +59,13 @@ void HeadlessFrontEnd::poll_input() {
 void HeadlessFrontEnd::await_key() {
     // Keys are typed only as frames are presented, and none is presented while
     // the program waits here: with no key due now, none will ever come.
-    script_ran_out();
+    script_ran_out(true);
 }
 
 void HeadlessFrontEnd::no_key_waiting() {
-    if (next_item_ >= script_.size()) script_ran_out();
+    // A part ends only on a key: with none waiting and none left to come it
+    // would run for ever.
+    if (next_item_ >= script_.size()) script_ran_out(false);
 }
 
 void HeadlessFrontEnd::text_screen_waits() {
@@ -90,9 +92,10 @@ void HeadlessFrontEnd::leave(int code) {
     std::exit(code);
 }
 
-void HeadlessFrontEnd::script_ran_out() {
-    std::fprintf(stderr, "kalvorin: the key script ran out at frame %llu: the program waits for a key\n",
-                 static_cast<unsigned long long>(frames_));
+void HeadlessFrontEnd::script_ran_out(bool waiting) {
+    std::fprintf(stderr, "kalvorin: the key script ran out at frame %llu: %s\n",
+                 static_cast<unsigned long long>(frames_),
+                 waiting ? "the program waits for a key" : "the part looks for a key to end on and none is left");
     end_program(3);
     std::abort();
 }

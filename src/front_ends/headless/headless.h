@@ -39,7 +39,9 @@ protected:
     [[noreturn]] virtual void leave(int code);
 
 private:
-    [[noreturn]] void script_ran_out();
+    // Exit 3: the script is used up and the program needs a key: it waits for
+    // one, or a part looks for one to end on (`waiting` false).
+    [[noreturn]] void script_ran_out(bool waiting);
     [[noreturn]] void output_failed(const std::string& message);
 
     std::vector<ScriptItem> script_;
