@@ -1,6 +1,6 @@
 # make demo   installs what is missing, builds and runs the demo
 # make check  installs what is missing, builds and runs every test
-# make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60)
+# make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60), JOBS at a time
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
@@ -27,21 +27,22 @@ demo: release
 
 # Every test, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the headless demo under valgrind's
-# memcheck, and every fuzz target for FUZZ_SECONDS.
+# memcheck, and every fuzz target for FUZZ_SECONDS, JOBS targets side by side.
 check: test-deps release debug
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	tools/valgrind-run.sh build/release/kalvorin
-	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz.sh
 
 # The headless demo under valgrind's memcheck: no error, no leak.
 valgrind: test-deps release
 	tools/valgrind-run.sh build/release/kalvorin
 
 # The libFuzzer targets in fuzz/, built with clang, each for FUZZ_SECONDS
-# (make fuzz FUZZ_SECONDS=3600 for a long run by hand).
+# side by side, JOBS at a time (make fuzz FUZZ_SECONDS=3600 for a long run by
+# hand).
 fuzz: test-deps
-	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz.sh
 
 bench: test-deps release
 	./build/release/kalvorin_bench
