@@ -5,7 +5,6 @@
 // of depth order changes the pixels along that edge.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "display/surface.h"
@@ -23,30 +22,17 @@ using testing::Picture;
 class DepthOrder : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { build_trig_table(); }
+    void SetUp() override { init_cube(); }
 
-    void SetUp() override {
-        init_cube();
-        block_ = pc::heap_get(plane_bytes);
-        target_ = block_.segment;
-        plane_ = pc::plane_at(target_);
-    }
-
-    void TearDown() override { pc::heap_free(block_, plane_bytes); }
-
-    // Frame k as the program draws it.
-    Picture program_solid_frame(int k) {
-        std::fill_n(plane_, plane_bytes, std::uint8_t{0});
+    // Frame k as the program draws it, into the display memory.
+    static Picture program_solid_frame(int k) {
+        clear_surface(0, display_memory);
         testing::place_cube_for_frame(k);
         sort_faces();
-        draw_solid_faces(target_);
-        return Picture(plane_, plane_ + plane_bytes);
+        draw_solid_faces(display_memory);
+        const std::uint8_t* plane = pc::plane_at(display_memory);
+        return Picture(plane, plane + plane_bytes);
     }
-
-    Surface target_ = 0;
-    std::uint8_t* plane_ = nullptr;
-
-private:
-    pc::FarPointer block_{};
 };
 
 int differing_pixels(const Picture& a, const Picture& b) {
