@@ -38,8 +38,9 @@ KALVORIN_PAGE_IMPORT(now) double page_now();
 // Suspends the program until the page's clock reaches `until_ms` (or, with
 // `until_key`, until a key comes). The only import that suspends.
 KALVORIN_PAGE_IMPORT(sleep) void page_sleep(double until_ms, int until_key);
-// A whole frame has just reached the display memory.
-KALVORIN_PAGE_IMPORT(frame_written) void page_frame_written();
+// A whole frame has just reached the display memory; the DAC's generation
+// (bumped on every change of the DAC) at that moment.
+KALVORIN_PAGE_IMPORT(frame_written) void page_frame_written(double dac_generation);
 // The program has ended with this exit code; does not return.
 KALVORIN_PAGE_IMPORT(ended) void page_ended(int code);
 }
@@ -79,7 +80,7 @@ public:
         clock_.now(real_dots());
     }
 
-    void frame_written() override { page_frame_written(); }
+    void frame_written() override { page_frame_written(static_cast<double>(machine.dac_generation)); }
 
     [[noreturn]] void end_program(int code) override {
         std::fflush(stdout);

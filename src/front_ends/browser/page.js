@@ -52,11 +52,15 @@
       this.exitCode = null;
       this.frames = 0;
       this.frameTimes = new Float64Array(FRAME_TIMES);
+      // The frames written in each stretch of one palette: the solid part's
+      // and the glenz part's.
+      this.framesPerPalette = [];
+      this.dacGeneration = -1;
       this.instance = new WebAssembly.Instance(module, {
         kalvorin: {
           now: () => performance.now(),
           sleep: (untilMs, untilKey) => this.sleep(untilMs, untilKey),
-          frame_written: () => { this.frameTimes[this.frames++ % FRAME_TIMES] = performance.now(); },
+          frame_written: (dacGeneration) => this.frameWritten(dacGeneration),
           ended: (code) => { throw new Ended(code); },
         },
         wasi_snapshot_preview1: {
@@ -73,6 +77,13 @@
     }
 
     memory() { return this.exports.memory.buffer; }
+
+    frameWritten(dacGeneration) {
+      this.frameTimes[this.frames++ % FRAME_TIMES] = performance.now();
+      if (dacGeneration !== this.dacGeneration) this.framesPerPalette.push(0);
+      this.dacGeneration = dacGeneration;
+      ++this.framesPerPalette[this.framesPerPalette.length - 1];
+    }
 
     // The program's standard output (the run-time error report).
     write(fd, iovs, count, written) {
@@ -305,6 +316,9 @@
       state: run === null ? "loading" : run.state,
       exitCode: run === null ? null : run.exitCode,
       framesWritten: run === null ? 0 : run.frames,
+      framesPerPalette: run === null ? [] : [...run.framesPerPalette],
+      status: statusLine.textContent,
+      report: report.hidden ? "" : report.textContent,
       shownFrames,
       firstTitleMs,
       width: source.width,
