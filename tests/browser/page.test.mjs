@@ -334,6 +334,18 @@ describe("the page", () => {
     console.log(`pacing: ${inTen} frames in 10 s; intervals ${Math.min(...intervals).toFixed(2)}-${longest.toFixed(2)} ms`);
     assert.ok(Math.abs(inTen - 700) <= 2, `${inTen} frames in 10 s`);
     assert.ok(longest <= 2 * REFRESH_MS, `an interval of ${longest.toFixed(2)} ms`);
+
+    // A stall of a second (a busy page, a hidden tab) resumes from now: the
+    // frames it missed are not made up for in a rush.
+    const resumed = await page.evaluate(() => {
+      const stop = performance.now() + 1000;
+      while (performance.now() < stop);
+      return performance.now();
+    });
+    await page.waitForTimeout(500);
+    const after = (await page.evaluate(() => window.kalvorinPage.frameTimes())).filter((t) => t >= resumed);
+    const soon = after.filter((t) => t < resumed + 300).length;
+    assert.ok(soon <= Math.ceil(300 / REFRESH_MS) + 2, `${soon} frames in the 300 ms after a stall`);
     await done();
   });
 });

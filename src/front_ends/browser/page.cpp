@@ -95,6 +95,13 @@ public:
     const Rgb32* pixels() const { return showing_graphics_ ? graphics_pixels_.data() : text_screen_.pixels(); }
     std::uint64_t shown_frames() const { return shown_frames_; }
 
+    // When the cursor's blink next turns, in the page's milliseconds: until
+    // then a screen that waits for a key stays as it is.
+    double next_blink_ms() {
+        const std::int64_t refresh = refresh_index(now());
+        return ms_at((refresh / blink_refreshes + 1) * blink_refreshes * dots_per_refresh);
+    }
+
 private:
     std::int64_t real_dots() {
         const double ns = (page_now() - epoch_ms_) * 1e6;
@@ -220,6 +227,8 @@ KALVORIN_PAGE_EXPORT(kalvorin_pixels) const void* kalvorin_pixels() { return fro
 KALVORIN_PAGE_EXPORT(kalvorin_shown_frames) double kalvorin_shown_frames() {
     return static_cast<double>(front_end.shown_frames());
 }
+
+KALVORIN_PAGE_EXPORT(kalvorin_next_blink_ms) double kalvorin_next_blink_ms() { return front_end.next_blink_ms(); }
 
 // Places a source of source_w x source_h in a box of box_w x box_h device
 // pixels at 4:3; returns six numbers: x, y, width, height, and the whole

@@ -51,6 +51,7 @@
       this.output = "";  // standard output, as the program printed it
       this.exitCode = null;
       this.frames = 0;
+      this.programMs = 0;  // the time spent running the program, in all
       this.frameTimes = new Float64Array(FRAME_TIMES);
       // The frames written in each stretch of one palette: the solid part's
       // and the glenz part's.
@@ -122,8 +123,10 @@
       }
       this.started = true;
       this.state = "running";
+      const begun = performance.now();
       try {
         this.exports.kalvorin_run(heapBytes);
+        this.programMs += performance.now() - begun;
       } catch (error) {
         if (!(error instanceof Ended)) {
           this.state = "ended";
@@ -131,9 +134,11 @@
           throw error;
         }
         this.end(error.code);
+        requestDraw();
         return;
       }
       this.exports.asyncify_stop_unwind();
+      requestDraw();
       if (this.waitsForKey) {
         this.state = "waiting for a key";
       } else {
@@ -186,6 +191,8 @@
   let shownFrames = 0;
   let firstTitleMs = null;  // when the title first reached the canvas
   let screenshots = 0;
+  let pictureMs = 0;  // the time spent bringing the pixels up to date, in all
+  let canvasMs = 0;   // and handing them to the canvas
 
   function start() {
     if (run !== null) run.stop();
@@ -202,7 +209,10 @@
   // Brings the picture up to date with the machine's screen.
   function updatePicture() {
     if (run === null) return;
+    const begun = performance.now();
     const mode = run.exports.kalvorin_update_picture();
+    const converted = performance.now();
+    pictureMs += converted - begun;
     if (mode === 0) return;
     const [width, height] = MODE_SIZES[mode];
     if (source.width !== width || source.height !== height) {
@@ -214,6 +224,7 @@
     sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
     shownFrames = run.exports.kalvorin_shown_frames();
     paint();
+    canvasMs += performance.now() - converted;
     if (firstTitleMs === null && mode === 2 && run.state === "waiting for a key") firstTitleMs = performance.now();
   }
 
@@ -245,9 +256,26 @@
     paint();
   }
 
-  function animate() {
+  // Each animation frame shows the newest picture while the program runs.
+  // While it waits for a key (or has ended) only the cursor's blink can
+  // change the screen: the next look is when it turns.
+  let drawRequested = false;
+  let blinkTimer = 0;
+  function requestDraw() {
+    if (drawRequested) return;
+    drawRequested = true;
     requestAnimationFrame(animate);
+  }
+  function animate() {
+    drawRequested = false;
     updatePicture();
+    if (run === null) return;
+    if (run.state === "sleeping" || run.state === "running") {
+      requestDraw();
+    } else if (blinkTimer === 0) {
+      const delay = Math.max(0, Math.ceil(run.exports.kalvorin_next_blink_ms() - performance.now()));
+      blinkTimer = setTimeout(() => { blinkTimer = 0; requestDraw(); }, delay);
+    }
   }
 
   // --- Screenshots and full screen ---------------------------------------------------------
@@ -323,6 +351,9 @@
       firstTitleMs,
       width: source.width,
       height: source.height,
+      programMs: run === null ? 0 : run.programMs,
+      pictureMs,
+      canvasMs,
     }),
     frameTimes: () => {
       if (run === null) return [];
@@ -349,7 +380,6 @@
     start();
     layout();
     stage.focus();
-    requestAnimationFrame(animate);
   }, (error) => {
     statusLine.textContent = `this browser cannot run the demo: ${error.message}`;
   });
