@@ -320,8 +320,11 @@ describe("the page", () => {
     await done();
   });
 
+  // The clock's pacing, at a modest size of page: without a graphics
+  // processor, drawing a large canvas 60 times a second takes the processor
+  // from the page's timers on a small machine.
   test("pacing: 700 +- 2 frames in 10 s, none more than two refreshes after the last", async () => {
-    const { page, done } = await open("http");
+    const { page, done } = await open("http", { viewport: { width: 640, height: 540 } });
     await atTitle(page);
     await page.keyboard.press("Enter");
     await inGraphics(page, 10);
