@@ -54,17 +54,26 @@ const cpu = async () => {
   const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
   return Object.fromEntries(processInfo.map((p) => [`${p.type} ${p.id}`, p.cpuTime]));
 };
+// The renderer's main thread: all its tasks, and the script among them.
+const pageCdp = await context.newCDPSession(page);
+await pageCdp.send("Performance.enable");
+const mainThread = async () => Object.fromEntries((await pageCdp.send("Performance.getMetrics")).metrics
+  .filter((m) => ["TaskDuration", "ScriptDuration", "LayoutDuration"].includes(m.name)).map((m) => [m.name, m.value]));
+const threadBefore = await mainThread();
 const before = await page.evaluate(() => ({ ...window.kalvorinPage.state(), now: performance.now() }));
 const cpuBefore = await cpu();
 await page.waitForTimeout(seconds * 1000);
 const after = await page.evaluate(() => ({ ...window.kalvorinPage.state(), now: performance.now() }));
 const cpuAfter = await cpu();
+const threadAfter = await mainThread();
 const wall = (after.now - before.now) / 1000;
 const refreshes = (after.now - before.now) / REFRESH_MS;
 const per = (key) => ((after[key] - before[key]) / refreshes).toFixed(3);
 console.log(`${width}x${height}, ${atTitle ? "the title" : "the solid part"}: over ${wall.toFixed(1)} s (${Math.round(refreshes)} refreshes, ` +
             `${after.framesWritten - before.framesWritten} frames written): per refresh, the program ` +
             `${per("programMs")} ms, the pixels ${per("pictureMs")} ms, handing them to the canvas ${per("canvasMs")} ms`);
+const share = (key) => (100 * (threadAfter[key] - threadBefore[key]) / wall).toFixed(1);
+console.log(`  the renderer's main thread: tasks ${share("TaskDuration")} % of the time, script ${share("ScriptDuration")} %`);
 for (const [name, time] of Object.entries(cpuAfter)) {
   const used = time - (cpuBefore[name] ?? 0);
   console.log(`  ${name}: ${used.toFixed(2)} s of processor time, ${(100 * used / wall).toFixed(1)} % of a core`);
