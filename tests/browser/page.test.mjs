@@ -174,6 +174,9 @@ for (const where of ["http", "file"]) {
   describe(`the page (${where})`, () => {
     test("title, solid part, glenz part; Enter, Space, Space end it with exit code 0", async () => {
       const { page, done } = await open(where);
+      // Its policy lets it fetch nothing, and run only its own script.
+      const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
+      assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/=]+' 'wasm-unsafe-eval';/);
       await atTitle(page);
       await expectTitle(page, `${where}-title`);
       await page.keyboard.press("Enter");
