@@ -15,11 +15,14 @@
 // the screen on its own rhythm (requestAnimationFrame) from what the machine
 // holds then: the text cells through the font, the display memory through
 // the DAC, as RGBA pixels for the canvas.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "demo/demo.h"
 #include "front_ends/browser/page_keys.h"
