@@ -1,10 +1,11 @@
 # make demo   installs what is missing, builds and runs the demo
 # make check  installs what is missing, builds and runs every test
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60), JOBS at a time
+# make web    builds the web page, build/web/index.html
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo check deps test-deps release debug bench clean valgrind fuzz
+.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz
 
 # What building and running needs (tools/packages/build.txt); everything
 # the tests add too (every list in tools/packages/).
@@ -14,6 +15,9 @@ deps:
 test-deps:
 	@tools/install-deps.sh --all
 
+web-deps:
+	@tools/install-deps.sh build web
+
 release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
@@ -22,15 +26,22 @@ debug: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 
+# The web page: the program and the emulated PC in WebAssembly, in one file.
+web: web-deps
+	cmake -S src/front_ends/browser -B build/web-build --toolchain $(CURDIR)/tools/web/wasm32-wasi.cmake >/dev/null
+	cmake --build build/web-build -j $(JOBS)
+
 demo: release
 	./build/release/kalvorin
 
 # Every test, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the headless demo under valgrind's
-# memcheck, and every fuzz target for FUZZ_SECONDS, JOBS targets side by side.
-check: test-deps release debug
+# memcheck, the web page in chromium, and every fuzz target for FUZZ_SECONDS,
+# JOBS targets side by side.
+check: test-deps release debug web
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+	tests/browser/run.sh build/web/index.html build/release/kalvorin
 	tools/valgrind-run.sh build/release/kalvorin
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz.sh
 

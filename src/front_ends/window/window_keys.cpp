@@ -1,13 +1,13 @@
 #include "front_ends/window/window_keys.h"
 
-#include "pc_emulated/keys.h"
 
 namespace kalvorin::host {
 
 namespace {
 
 // The PC scan code (set 1) of the key in each place of the keyboard; 0 for
-// places a US PC keyboard of the BIOS's day does not have.
+// places a US PC keyboard of the BIOS's day does not have, or whose words the
+// BIOS's key service drops (F11, F12).
 std::uint8_t pc_scan_code(SDL_Scancode scancode) {
     static constexpr std::uint8_t letters[26] = {
         0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
@@ -19,8 +19,6 @@ std::uint8_t pc_scan_code(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
         return static_cast<std::uint8_t>(0x3B + (scancode - SDL_SCANCODE_F1));
     switch (scancode) {
-    case SDL_SCANCODE_F11: return 0x57;
-    case SDL_SCANCODE_F12: return 0x58;
     case SDL_SCANCODE_RETURN: return 0x1C;
     case SDL_SCANCODE_ESCAPE: return 0x01;
     case SDL_SCANCODE_BACKSPACE: return 0x0E;
@@ -52,87 +50,48 @@ std::uint8_t pc_scan_code(SDL_Scancode scancode) {
     }
 }
 
-// The number pad's digit keys: the scan code of the cursor key each one is
-// without Num Lock (0 for 5, which is none), and its digit.
-struct PadKey {
-    std::uint8_t scan;
-    char digit;
-};
-
-bool number_pad_key(SDL_Scancode scancode, PadKey& pad) {
-    switch (scancode) {
-    case SDL_SCANCODE_KP_7: pad = {0x47, '7'}; return true;
-    case SDL_SCANCODE_KP_8: pad = {0x48, '8'}; return true;
-    case SDL_SCANCODE_KP_9: pad = {0x49, '9'}; return true;
-    case SDL_SCANCODE_KP_4: pad = {0x4B, '4'}; return true;
-    case SDL_SCANCODE_KP_5: pad = {0x4C, '5'}; return true;
-    case SDL_SCANCODE_KP_6: pad = {0x4D, '6'}; return true;
-    case SDL_SCANCODE_KP_1: pad = {0x4F, '1'}; return true;
-    case SDL_SCANCODE_KP_2: pad = {0x50, '2'}; return true;
-    case SDL_SCANCODE_KP_3: pad = {0x51, '3'}; return true;
-    case SDL_SCANCODE_KP_0: pad = {0x52, '0'}; return true;
-    case SDL_SCANCODE_KP_PERIOD: pad = {0x53, '.'}; return true;
-    default: return false;
-    }
-}
-
-constexpr KeyWord word(std::uint8_t scan, std::uint8_t character) {
-    return static_cast<KeyWord>(scan << 8 | character);
-}
-
-// A word the BIOS read drops (F11, Ctrl+Up, ...) types nothing.
-WindowKey typed(KeyWord w) {
-    return w == 0 || !bios_read_delivers(w) ? WindowKey{} : WindowKey{WindowKey::Action::type, w};
-}
-
-Modifier bios_modifier(bool shift, bool ctrl, bool alt) {
-    if (alt) return Modifier::alt;
-    if (ctrl) return Modifier::ctrl;
-    if (shift) return Modifier::shift;
-    return Modifier::none;
+KeyPress number_pad(KeyPress press, std::uint8_t scan) {
+    press.place = KeyPress::Place::number_pad;
+    press.scan = scan;
+    return press;
 }
 
 }  // namespace
 
 WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
-    const bool shift = (modifiers & KMOD_SHIFT) != 0;
-    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-    const bool alt = (modifiers & (KMOD_ALT | KMOD_MODE)) != 0;
-    const bool caps_lock = (modifiers & KMOD_CAPS) != 0;
-    const bool num_lock = (modifiers & KMOD_NUM) != 0;
-
-    // The window's own keys; the program never sees them.
-    if (alt && !ctrl && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
-        return {WindowKey::Action::toggle_fullscreen, 0};
-    if (alt && !ctrl && scancode == SDL_SCANCODE_S) return {WindowKey::Action::screenshot, 0};
-
-    // Break is Ctrl with the Pause key, or with Scroll Lock, the key that
-    // carried it on the first PC keyboard.
-    if (ctrl && !alt && (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_SCROLLLOCK))
-        return {WindowKey::Action::ctrl_break, 0};
-
-    PadKey pad{};
-    if (number_pad_key(scancode, pad)) {
-        if (alt) return {};  // Alt with digits composes a character code: not supported
-        const PcKey* twin = key_by_scan(pad.scan);
-        if (ctrl) return twin ? typed(key_word(*twin, Modifier::ctrl)) : WindowKey{};
-        if (num_lock != shift) return typed(word(pad.scan, static_cast<std::uint8_t>(pad.digit)));
-        return twin ? typed(key_word(*twin, Modifier::none)) : WindowKey{};
-    }
+    KeyPress press;
+    press.shift = (modifiers & KMOD_SHIFT) != 0;
+    press.ctrl = (modifiers & KMOD_CTRL) != 0;
+    press.alt = (modifiers & (KMOD_ALT | KMOD_MODE)) != 0;
+    press.caps_lock = (modifiers & KMOD_CAPS) != 0;
+    press.num_lock = (modifiers & KMOD_NUM) != 0;
+    using Place = KeyPress::Place;
+    press.place = Place::main;
     switch (scancode) {
-    case SDL_SCANCODE_KP_ENTER: scancode = SDL_SCANCODE_RETURN; break;
-    case SDL_SCANCODE_KP_DIVIDE: return alt || ctrl ? WindowKey{} : typed(word(0x35, '/'));
-    case SDL_SCANCODE_KP_MULTIPLY: return alt || ctrl ? WindowKey{} : typed(word(0x37, '*'));
-    case SDL_SCANCODE_KP_MINUS: return alt || ctrl ? WindowKey{} : typed(word(0x4A, '-'));
-    case SDL_SCANCODE_KP_PLUS: return alt || ctrl ? WindowKey{} : typed(word(0x4E, '+'));
-    default: break;
+    case SDL_SCANCODE_KP_7: press = number_pad(press, 0x47); break;
+    case SDL_SCANCODE_KP_8: press = number_pad(press, 0x48); break;
+    case SDL_SCANCODE_KP_9: press = number_pad(press, 0x49); break;
+    case SDL_SCANCODE_KP_4: press = number_pad(press, 0x4B); break;
+    case SDL_SCANCODE_KP_5: press = number_pad(press, 0x4C); break;
+    case SDL_SCANCODE_KP_6: press = number_pad(press, 0x4D); break;
+    case SDL_SCANCODE_KP_1: press = number_pad(press, 0x4F); break;
+    case SDL_SCANCODE_KP_2: press = number_pad(press, 0x50); break;
+    case SDL_SCANCODE_KP_3: press = number_pad(press, 0x51); break;
+    case SDL_SCANCODE_KP_0: press = number_pad(press, 0x52); break;
+    case SDL_SCANCODE_KP_PERIOD: press = number_pad(press, 0x53); break;
+    case SDL_SCANCODE_KP_ENTER: press.place = Place::pad_enter; break;
+    case SDL_SCANCODE_KP_DIVIDE: press.place = Place::pad_divide; break;
+    case SDL_SCANCODE_KP_MULTIPLY: press.place = Place::pad_multiply; break;
+    case SDL_SCANCODE_KP_MINUS: press.place = Place::pad_minus; break;
+    case SDL_SCANCODE_KP_PLUS: press.place = Place::pad_plus; break;
+    case SDL_SCANCODE_PAUSE: press.place = Place::pause; break;
+    case SDL_SCANCODE_SCROLLLOCK: press.place = Place::scroll_lock; break;
+    default:
+        press.scan = pc_scan_code(scancode);
+        if (press.scan == 0) press.place = Place::none;
+        break;
     }
-
-    const std::uint8_t scan = pc_scan_code(scancode);
-    const PcKey* key = scan != 0 ? key_by_scan(scan) : nullptr;
-    if (key == nullptr) return {};
-    const bool letter = scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z;
-    return typed(key_word(*key, bios_modifier(letter && caps_lock ? !shift : shift, ctrl, alt)));
+    return translate_key_press(press);
 }
 
 }  // namespace kalvorin::host

@@ -1,29 +1,18 @@
 // The window's keyboard: SDL's keys, by their place on the keyboard, as the
-// keys of a US PC keyboard, and the BIOS key words they type (from the key
-// table in keys.h). A few combinations belong to the window instead.
+// keys of a US PC keyboard (pc_keyboard.h turns them into BIOS key words).
+// A few combinations belong to the window instead.
 #pragma once
 
 #include <SDL_keyboard.h>
 
 #include <cstdint>
 
-#include "pc_emulated/machine.h"
+#include "front_ends/common/pc_keyboard.h"
 
 namespace kalvorin::host {
 
-struct WindowKey {
-    enum class Action {
-        none,               // nothing: a key the BIOS ignores (modifiers, F11, F12, ...)
-        type,               // type `word` into the BIOS buffer
-        ctrl_break,         // Ctrl+Break (Ctrl+Pause, or Ctrl+Scroll Lock as on the first PC)
-        toggle_fullscreen,  // Alt+Enter
-        screenshot,         // Alt+S
-    };
-    Action action = Action::none;
-    KeyWord word = 0;
-
-    bool operator==(const WindowKey&) const = default;
-};
+// What a key does in the window: the same as in every front end.
+using WindowKey = KeyAction;
 
 // A key pressed (or repeating) with these modifiers held and locks on. The
 // BIOS looks at Alt first, then Ctrl, then Shift; Caps Lock swaps the case of

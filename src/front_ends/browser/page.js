@@ -1,0 +1,386 @@
+"use strict";
+// The page's front end. The program and the emulated PC run as WebAssembly
+// (page.cpp); this script gives them the clock (performance.now()), wakes
+// them when they sleep, hands them the keys, draws their screen into the
+// canvas on each animation frame and shows how the program ended.
+(() => {
+  const wasmBase64 = "@WASM_BASE64@";
+
+  // The conventional memory the program may take, in bytes: 600 KiB, or the
+  // page's ?heap=N (at most 640 KiB), as the native build's --heap.
+  const heapBytes = (() => {
+    const asked = new URLSearchParams(location.search).get("heap");
+    return asked !== null && /^[0-9]{1,7}$/.test(asked) ? Math.min(Number(asked), 655360) : 614400;
+  })();
+
+  // What kalvorin_key says it did with a key.
+  const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4;
+  // The modifier bits of page_keys.h.
+  const SHIFT = 1, CTRL = 2, ALT = 4, CAPS_LOCK = 8, NUM_LOCK = 16;
+  // The sizes of the modes kalvorin_update_picture names (1, 2).
+  const MODE_SIZES = [null, [320, 200], [720, 400]];
+  const FRAME_TIMES = 8192;  // the times of this many frames are kept
+
+  const stage = document.getElementById("stage");
+  const canvas = document.getElementById("screen");
+  const statusLine = document.getElementById("status");
+  const report = document.getElementById("report");
+  const againButton = document.getElementById("again");
+  const screenshotButton = document.getElementById("screenshot");
+  const fullscreenButton = document.getElementById("fullscreen");
+  const context = canvas.getContext("2d", { alpha: false });
+  // The picture at the mode's own size, enlarged from here into the canvas.
+  const source = document.createElement("canvas");
+  source.width = 720;
+  source.height = 400;
+  const sourceContext = source.getContext("2d", { alpha: false });
+
+  class Ended {
+    constructor(code) { this.code = code; }
+  }
+
+  // One run of the program, from power-on to its exit code.
+  class Run {
+    constructor(module) {
+      this.state = "running";  // "sleeping", "waiting for a key", "ended"
+      this.started = false;
+      this.rewinding = false;
+      this.wakeAt = 0;
+      this.waitsForKey = false;
+      this.timer = 0;
+      this.output = "";  // standard output, as the program printed it
+      this.exitCode = null;
+      this.frames = 0;
+      this.programMs = 0;  // the time spent running the program, in all
+      this.frameTimes = new Float64Array(FRAME_TIMES);
+      // The frames written in each stretch of one palette: the solid part's
+      // and the glenz part's.
+      this.framesPerPalette = [];
+      this.dacGeneration = -1;
+      this.instance = new WebAssembly.Instance(module, {
+        kalvorin: {
+          now: () => performance.now(),
+          sleep: (untilMs, untilKey) => this.sleep(untilMs, untilKey),
+          frame_written: (dacGeneration) => this.frameWritten(dacGeneration),
+          ended: (code) => { throw new Ended(code); },
+        },
+        wasi_snapshot_preview1: {
+          fd_write: (fd, iovs, count, written) => this.write(fd, iovs, count, written),
+          fd_close: () => 8,        // EBADF: no file is open
+          fd_fdstat_get: () => 8,
+          fd_seek: () => 70,        // ESPIPE
+          proc_exit: (code) => { throw new Ended(code); },
+        },
+      });
+      this.exports = this.instance.exports;
+      this.exports._initialize();
+      this.asyncifyData = this.exports.kalvorin_asyncify_data();
+    }
+
+    memory() { return this.exports.memory.buffer; }
+
+    frameWritten(dacGeneration) {
+      this.frameTimes[this.frames++ % FRAME_TIMES] = performance.now();
+      if (dacGeneration !== this.dacGeneration) this.framesPerPalette.push(0);
+      this.dacGeneration = dacGeneration;
+      ++this.framesPerPalette[this.framesPerPalette.length - 1];
+    }
+
+    // The program's standard output (the run-time error report).
+    write(fd, iovs, count, written) {
+      const view = new DataView(this.memory());
+      let total = 0;
+      for (let i = 0; i < count; ++i) {
+        const base = view.getUint32(iovs + 8 * i, true);
+        const length = view.getUint32(iovs + 8 * i + 4, true);
+        if (fd === 1 || fd === 2) this.output += String.fromCharCode(...new Uint8Array(this.memory(), base, length));
+        total += length;
+      }
+      view.setUint32(written, total, true);
+      return 0;
+    }
+
+    // The program wants to wait: its call stack is put aside (asyncify's
+    // unwind) and kalvorin_run returns to step(). When step() calls it
+    // again to rewind, the stack is rebuilt up to here and the wait is over.
+    sleep(untilMs, untilKey) {
+      if (this.rewinding) {
+        this.rewinding = false;
+        this.exports.asyncify_stop_rewind();
+        return;
+      }
+      this.wakeAt = untilMs;
+      this.waitsForKey = untilKey !== 0;
+      this.exports.asyncify_start_unwind(this.asyncifyData);
+    }
+
+    // Runs the program until it sleeps again or ends.
+    step() {
+      if (this.state === "ended" || this.state === "running" && this.started) return;
+      if (this.started) {
+        this.exports.asyncify_start_rewind(this.asyncifyData);
+        this.rewinding = true;
+      }
+      this.started = true;
+      this.state = "running";
+      const begun = performance.now();
+      try {
+        this.exports.kalvorin_run(heapBytes);
+        this.programMs += performance.now() - begun;
+      } catch (error) {
+        if (!(error instanceof Ended)) {
+          this.state = "ended";
+          statusLine.textContent = `the emulated PC stopped: ${error.message}`;
+          throw error;
+        }
+        this.end(error.code);
+        requestDraw();
+        return;
+      }
+      this.exports.asyncify_stop_unwind();
+      requestDraw();
+      if (this.waitsForKey) {
+        this.state = "waiting for a key";
+      } else {
+        this.state = "sleeping";
+        // Timers have whole milliseconds: rounded up, a wake is never early
+        // by a fraction (which would only wake the program to sleep again).
+        const delay = Math.max(0, Math.ceil(this.wakeAt - performance.now()));
+        this.timer = setTimeout(() => { this.timer = 0; wakeChannel.port2.postMessage(0); }, delay);
+      }
+    }
+
+    // A wake from the timer, through a message: a timer set from a message's
+    // task is not one nested in timers, which browsers make wait 4 ms at least.
+    wake() {
+      if (this.state === "sleeping" && this.timer === 0) this.step();
+    }
+
+    // A key pressed on the page; what kalvorin_key did with it.
+    key(code, modifiers) {
+      if (code.length === 0 || code.length > 32 || !/^[A-Za-z0-9]+$/.test(code)) return 0;
+      const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_key_code(), code.length);
+      for (let i = 0; i < code.length; ++i) buffer[i] = code.charCodeAt(i);
+      const action = this.exports.kalvorin_key(code.length, modifiers);
+      if ((action === KEY_TYPED || action === KEY_BREAK) && this.state === "waiting for a key") this.step();
+      return action;
+    }
+
+    end(code) {
+      this.state = "ended";
+      this.exitCode = code;
+      const printed = this.output.replace(/[\r\n]+$/, "");
+      report.textContent = printed;
+      report.hidden = printed === "";
+      statusLine.textContent = `ended with exit code ${code}`;
+      againButton.hidden = false;
+    }
+
+    stop() {
+      if (this.timer !== 0) clearTimeout(this.timer);
+      this.timer = 0;
+      this.state = "ended";
+    }
+  }
+
+  const wakeChannel = new MessageChannel();
+  wakeChannel.port1.onmessage = () => { if (run !== null) run.wake(); };
+
+  let module = null;
+  let run = null;
+  let shownFrames = 0;
+  let firstTitleMs = null;  // when the title first reached the canvas
+  let screenshots = 0;
+  let pictureMs = 0;  // the time spent bringing the pixels up to date, in all
+  let canvasMs = 0;   // and handing them to the canvas
+
+  function start() {
+    if (run !== null) run.stop();
+    run = new Run(module);
+    report.hidden = true;
+    againButton.hidden = true;
+    statusLine.textContent = "running: any key or a tap moves on, Ctrl+Pause breaks";
+    run.step();
+    updatePicture();
+  }
+
+  // --- The picture ---------------------------------------------------------------------
+
+  // Brings the picture up to date with the machine's screen.
+  function updatePicture() {
+    if (run === null) return;
+    const begun = performance.now();
+    const mode = run.exports.kalvorin_update_picture();
+    const converted = performance.now();
+    pictureMs += converted - begun;
+    if (mode === 0) return;
+    const [width, height] = MODE_SIZES[mode];
+    if (source.width !== width || source.height !== height) {
+      source.width = width;
+      source.height = height;
+      layout();
+    }
+    const pixels = new Uint8ClampedArray(run.memory(), run.exports.kalvorin_pixels(), width * height * 4);
+    sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    shownFrames = run.exports.kalvorin_shown_frames();
+    paint();
+    canvasMs += performance.now() - converted;
+    if (firstTitleMs === null && mode === 2 && run.state === "waiting for a key") firstTitleMs = performance.now();
+  }
+
+  // The picture enlarged by whole factors with nearest-neighbour sampling
+  // into the canvas, which the browser then shows at the picture's size
+  // with smooth sampling (none when the factors reach it exactly).
+  function paint() {
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+  }
+
+  // The picture at 4:3, as large as the stage allows, centred in black.
+  function layout() {
+    if (run === null) return;
+    const ratio = window.devicePixelRatio || 1;
+    const boxWidth = Math.max(1, Math.round(stage.clientWidth * ratio));
+    const boxHeight = Math.max(1, Math.round(stage.clientHeight * ratio));
+    const place = new Int32Array(run.memory(),
+                                 run.exports.kalvorin_layout(boxWidth, boxHeight, source.width, source.height), 6);
+    const [x, y, width, height, across, down] = place;
+    if (canvas.width !== source.width * across || canvas.height !== source.height * down) {
+      canvas.width = source.width * across;
+      canvas.height = source.height * down;
+    }
+    canvas.style.left = `${x / ratio}px`;
+    canvas.style.top = `${y / ratio}px`;
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+    paint();
+  }
+
+  // Each animation frame shows the newest picture while the program runs.
+  // While it waits for a key (or has ended) only the cursor's blink can
+  // change the screen: the next look is when it turns.
+  let drawRequested = false;
+  let blinkTimer = 0;
+  function requestDraw() {
+    if (drawRequested) return;
+    drawRequested = true;
+    requestAnimationFrame(animate);
+  }
+  function animate() {
+    drawRequested = false;
+    updatePicture();
+    if (run === null) return;
+    if (run.state === "sleeping" || run.state === "running") {
+      requestDraw();
+    } else if (blinkTimer === 0) {
+      const delay = Math.max(0, Math.ceil(run.exports.kalvorin_next_blink_ms() - performance.now()));
+      blinkTimer = setTimeout(() => { blinkTimer = 0; requestDraw(); }, delay);
+    }
+  }
+
+  // --- Screenshots and full screen ---------------------------------------------------------
+
+  function saveScreenshot() {
+    updatePicture();
+    source.toBlob((blob) => {
+      if (blob === null) return;
+      const url = URL.createObjectURL(blob);
+      const link = document.createElement("a");
+      link.href = url;
+      link.download = `kalvorin-${++screenshots}.png`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    }, "image/png");
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {}).finally(() => stage.focus());
+    }
+    stage.focus();
+  }
+
+  // --- Input -------------------------------------------------------------------------------
+
+  stage.addEventListener("keydown", (event) => {
+    // Cmd's combinations are the browser's; a key still being composed by
+    // an input method is not one yet.
+    if (run === null || event.metaKey || event.isComposing) return;
+    const modifiers = (event.shiftKey ? SHIFT : 0) | (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0) |
+                      (event.getModifierState("CapsLock") ? CAPS_LOCK : 0) |
+                      (event.getModifierState("NumLock") ? NUM_LOCK : 0);
+    const action = run.key(event.code, modifiers);
+    if (action === KEY_FULLSCREEN && !event.repeat) toggleFullscreen();
+    if (action === KEY_SCREENSHOT && !event.repeat) saveScreenshot();
+    // The page's own use of the keys the demo takes (Tab, Backspace, F1-F10,
+    // the cursor keys, Space's scrolling): not while the demo has the focus.
+    // The browser's Ctrl combinations stay the browser's too (the demo
+    // still gets the key); Ctrl+Pause is the demo's alone.
+    if (action !== 0 && (!event.ctrlKey || action === KEY_BREAK)) event.preventDefault();
+  });
+
+  // A tap or a click on the picture is Space, so that a phone can leave the
+  // title and each part.
+  canvas.addEventListener("pointerdown", (event) => {
+    if (!event.isPrimary || event.button !== 0) return;
+    event.preventDefault();
+    stage.focus();
+    if (run !== null) run.key("Space", 0);
+  });
+
+  againButton.addEventListener("click", () => { start(); stage.focus(); });
+  screenshotButton.addEventListener("click", () => { saveScreenshot(); stage.focus(); });
+  fullscreenButton.addEventListener("click", toggleFullscreen);
+  document.addEventListener("fullscreenchange", () => { layout(); stage.focus(); });
+  new ResizeObserver(layout).observe(stage);
+  window.addEventListener("resize", layout);
+
+  // What the page's own tests read: the run's state, the frames' times and
+  // the picture as the canvas has it.
+  window.kalvorinPage = Object.freeze({
+    state: () => ({
+      state: run === null ? "loading" : run.state,
+      exitCode: run === null ? null : run.exitCode,
+      framesWritten: run === null ? 0 : run.frames,
+      framesPerPalette: run === null ? [] : [...run.framesPerPalette],
+      status: statusLine.textContent,
+      report: report.hidden ? "" : report.textContent,
+      shownFrames,
+      firstTitleMs,
+      width: source.width,
+      height: source.height,
+      programMs: run === null ? 0 : run.programMs,
+      pictureMs,
+      canvasMs,
+    }),
+    frameTimes: () => {
+      if (run === null) return [];
+      const count = Math.min(run.frames, FRAME_TIMES);
+      const times = [];
+      for (let i = run.frames - count; i < run.frames; ++i) times.push(run.frameTimes[i % FRAME_TIMES]);
+      return times;
+    },
+    picture: () => {
+      const data = sourceContext.getImageData(0, 0, source.width, source.height).data;
+      let text = "";
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { width: source.width, height: source.height, shownFrames, rgba: btoa(text) };
+    },
+  });
+
+  // --- Start -------------------------------------------------------------------------------
+
+  const text = atob(wasmBase64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  WebAssembly.compile(bytes).then((compiled) => {
+    module = compiled;
+    start();
+    layout();
+    stage.focus();
+  }, (error) => {
+    statusLine.textContent = `this browser cannot run the demo: ${error.message}`;
+  });
+})();
