@@ -188,6 +188,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             return fail("unknown option '" + argument + "'");
         }
     }
+    if (o.dump_text == standard_output_name && o.record == standard_output_name)
+        return fail("--dump-text and --record cannot both write to standard output (-)");
     if (!o.help && !o.version) {
         const FrontEnds front_end = chosen_front_end(o);
         for (const std::string& option : o.given)

@@ -343,8 +343,6 @@ bool Outputs::active() const { return state_->frame_folder || state_->text_path 
 std::string Outputs::open(const std::optional<std::string>& dump_frames, const std::optional<std::string>& dump_text,
                           const std::optional<std::string>& record) {
     State& s = *state_;
-    if (dump_text && record && *dump_text == standard_output_name && *record == standard_output_name)
-        return "--dump-text and --record cannot both write to standard output";
     // The files first, the frame folder last: a refused file leaves no folder.
     if (dump_text) {
         if (std::string error = s.text_file.create(*dump_text); !error.empty()) return error;
