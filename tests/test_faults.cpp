@@ -152,13 +152,6 @@ int complete_gif_images(const fs::path& path) {
     return images;
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Checks that a frame folder holds frame-00000.png ... without a gap, every
 // one complete, and nothing else (no unfinished hidden file); returns how
 // many.

@@ -64,13 +64,6 @@ protected:
         return r;
     }
 
-    std::vector<std::string> names(const fs::path& folder) {
-        std::vector<std::string> list;
-        for (const auto& entry : fs::directory_iterator(folder)) list.push_back(entry.path().filename().string());
-        std::sort(list.begin(), list.end());
-        return list;
-    }
-
     // The GIF a plain file run records, to compare other destinations with.
     std::string reference_gif() {
         const Outcome r = run({"--headless", "--record", "reference.gif"});
@@ -113,8 +106,8 @@ TEST_F(OutputPaths, ALinkWritesTheFileItPointsToAndStays) {
         else EXPECT_EQ(written, expected_title_screen()) << c.link;
     }
     // No temporary file is left beside a link or its target.
-    EXPECT_EQ(names(dir), (std::vector<std::string>{"chain.gif", "elsewhere", "over.gif", "run.gif", "title.txt"}));
-    EXPECT_EQ(names(dir / "elsewhere"), (std::vector<std::string>{"back.gif", "run.gif", "title.txt"}));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"chain.gif", "elsewhere", "over.gif", "run.gif", "title.txt"}));
+    EXPECT_EQ(names_in(dir / "elsewhere"), (std::vector<std::string>{"back.gif", "run.gif", "title.txt"}));
 }
 
 TEST_F(OutputPaths, DevStdoutWritesWhereStandardOutputGoesAndStaysALink) {
@@ -125,7 +118,7 @@ TEST_F(OutputPaths, DevStdoutWritesWhereStandardOutputGoesAndStaysALink) {
     EXPECT_EQ(r.out.substr(0, 6), gif_signature);
     EXPECT_TRUE(r.out == reference_gif());
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
-    EXPECT_TRUE(names(dir).empty());
+    EXPECT_TRUE(names_in(dir).empty());
 }
 
 // --- Straight through: standard output as -, a FIFO ------------------------------------------
@@ -137,7 +130,7 @@ TEST_F(OutputPaths, DashIsStandardOutput) {
     r = run({"--headless", "--dump-text", "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, expected_title_screen());
-    EXPECT_TRUE(names(dir).empty());  // no file named "-"
+    EXPECT_TRUE(names_in(dir).empty());  // no file named "-"
 
     r = run({"--headless", "--record", "-", "--dump-text", "-"});
     EXPECT_EQ(r.code, 2);
@@ -163,7 +156,7 @@ TEST_F(OutputPaths, AFifoIsWrittenStraightThrough) {
         struct stat info {};
         ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
         EXPECT_TRUE(S_ISFIFO(info.st_mode)) << option << ": the FIFO was replaced";
-        EXPECT_EQ(names(dir), std::vector<std::string>{"pipe"}) << option;
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"pipe"}) << option;
         fs::remove(fifo);
     }
 }
@@ -207,14 +200,14 @@ TEST_F(OutputPaths, ARefusedRunLeavesNothingItMade) {
         const Outcome r = run(arguments);
         EXPECT_NE(r.code, 0) << arguments[2];
         EXPECT_EQ(lines(r.err), r.code == 2 ? 2 : 1) << r.err;
-        EXPECT_TRUE(names(dir).empty()) << arguments[2] << ": " << names(dir).front();
+        EXPECT_TRUE(names_in(dir).empty()) << arguments[2] << ": " << names_in(dir).front();
     }
 }
 
 TEST_F(OutputPaths, ASecondRunIntoAUsedFrameFolderIsRefusedAndTheFirstRunsFramesStay) {
     Outcome r = run({"--headless", "--keys", "0:Enter 5:Space 10:Space", "--dump-frames", "frames"});
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::vector<std::string> first = names(dir / "frames");
+    const std::vector<std::string> first = names_in(dir / "frames");
     ASSERT_EQ(first.size(), 10u);
     const std::string frame_5 = read_file(dir / "frames" / "frame-00005.png");
 
@@ -227,7 +220,7 @@ TEST_F(OutputPaths, ASecondRunIntoAUsedFrameFolderIsRefusedAndTheFirstRunsFrames
             EXPECT_EQ(r.err, std::string("kalvorin: cannot write frames into '") + folder +
                                  "': it holds the frame-NNNNN.png files of an earlier run; remove them or name "
                                  "another folder\n");
-            EXPECT_EQ(names(dir / "frames"), first);
+            EXPECT_EQ(names_in(dir / "frames"), first);
             EXPECT_EQ(read_file(dir / "frames" / "frame-00005.png"), frame_5);
         }
 
@@ -237,7 +230,7 @@ TEST_F(OutputPaths, ASecondRunIntoAUsedFrameFolderIsRefusedAndTheFirstRunsFrames
     std::ofstream(dir / "notes" / "frame-1.png") << "mine";
     r = run({"--headless", "--keys", "0:Enter 1:Space 2:Space", "--dump-frames", "notes"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(names(dir / "notes"),
+    EXPECT_EQ(names_in(dir / "notes"),
               (std::vector<std::string>{"frame-00000.png", "frame-00001.png", "frame-1.png", "frame-list.txt"}));
 }
 

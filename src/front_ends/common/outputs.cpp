@@ -222,9 +222,12 @@ std::string write_indexed_png(const std::string& path, const std::uint8_t* pixel
         colours[i * 3 + 1] = dac_to_8bit(palette[static_cast<std::size_t>(i)].green);
         colours[i * 3 + 2] = dac_to_8bit(palette[static_cast<std::size_t>(i)].blue);
     }
+    errno = 0;
     const int ok = png_image_write_to_stdio(&image, out.file, 0, pixels, width, colours);
     if (!ok) {
-        const std::string message = "cannot write '" + path + "': " + image.message;
+        // A failed write has the system's reason; anything else, libpng's.
+        const bool write_failed = std::ferror(out.file) != 0 && errno != 0;
+        const std::string message = cannot_write(path, write_failed ? describe_errno() : std::string(image.message));
         out.discard();
         png_image_free(&image);
         return message;
