@@ -33,6 +33,7 @@ constexpr const char* gif_signature = "GIF89a";
 struct Outcome {
     int code = -1;
     std::string out, err;
+    bool stdout_replaced = false;  // the file standard output went to is no longer under its name
 };
 
 class OutputPaths : public WorkFolderTest {
@@ -41,12 +42,14 @@ protected:
     // between), standard output and error into files outside it.
     Outcome run(const std::vector<std::string>& arguments) {
         const fs::path out = fs::path(dir.string() + ".stdout"), err = fs::path(dir.string() + ".stderr");
+        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        struct stat before {};
+        fstat(out_fd, &before);
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
             const int in = open("/dev/null", O_RDONLY);
-            const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(in, 0);
             dup2(out_fd, 1);
             dup2(err_fd, 2);
@@ -56,9 +59,13 @@ protected:
             execv(KALVORIN_BINARY, argv.data());
             _exit(127);
         }
+        close(out_fd);
+        close(err_fd);
         int status = 0;
         waitpid(pid, &status, 0);
         Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+        struct stat after {};
+        r.stdout_replaced = stat(out.c_str(), &after) != 0 || after.st_ino != before.st_ino;
         fs::remove(out);
         fs::remove(err);
         return r;
@@ -112,12 +119,17 @@ TEST_F(OutputPaths, ALinkWritesTheFileItPointsToAndStays) {
 
 TEST_F(OutputPaths, DevStdoutWritesWhereStandardOutputGoesAndStaysALink) {
     // Standard output is a file here (the fixture's): the GIF must arrive
-    // in it, and /dev/stdout must not be replaced.
-    const Outcome r = run({"--headless", "--record", "/dev/stdout"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, 6), gif_signature);
-    EXPECT_TRUE(r.out == reference_gif());
+    // in it, and no link on the way may be replaced.
+    const std::string gif = reference_gif();
+    for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const Outcome r = run({"--headless", "--record", path});
+        ASSERT_EQ(r.code, 0) << path << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, 6), gif_signature) << path;
+        EXPECT_TRUE(r.out == gif) << path;
+        EXPECT_FALSE(r.stdout_replaced) << path << ": standard output's file was replaced, not written";
+    }
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    EXPECT_TRUE(fs::is_symlink("/dev/fd"));
     EXPECT_TRUE(names_in(dir).empty());
 }
 

@@ -39,6 +39,15 @@ struct Destination {
     std::string error;  // the system's reason it cannot be written
 };
 
+// Whether a link lies in /proc (whatever the way there: /dev/fd is
+// /proc/self/fd), where a link names a process's open file.
+bool in_proc(const std::string& link) {
+    const fs::path folder = fs::path(link).parent_path();
+    std::error_code error;
+    const std::string real = fs::canonical(folder.empty() ? fs::path(".") : folder, error).string();
+    return !error && (real == "/proc" || real.rfind("/proc/", 0) == 0);
+}
+
 Destination destination_of(const std::string& path) {
     Destination d;
     d.path = path;
@@ -56,7 +65,7 @@ Destination destination_of(const std::string& path) {
             d.straight = !S_ISREG(info.st_mode);
             return d;
         }
-        if (d.path.rfind("/proc/", 0) == 0) {
+        if (in_proc(d.path)) {
             d.straight = true;
             return d;
         }
