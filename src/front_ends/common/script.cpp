@@ -59,12 +59,4 @@ ParsedScript parse_script(std::string_view text) {
     return result;
 }
 
-void ScriptPlayer::type_due(std::uint64_t frames) {
-    while (next_ < items_.size() && items_[next_].frame <= frames) {
-        const ScriptItem& item = items_[next_++];
-        if (item.ctrl_break) ctrl_break();
-        else type_key(item.key);
-    }
-}
-
 }  // namespace kalvorin::host

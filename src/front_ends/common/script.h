@@ -30,7 +30,14 @@ public:
     explicit ScriptPlayer(std::vector<ScriptItem> items) : items_(std::move(items)) {}
 
     // Types every key that is due once `frames` frames have been presented.
-    void type_due(std::uint64_t frames);
+    // (Here rather than in script.cpp, so that parsing a script needs no machine.)
+    void type_due(std::uint64_t frames) {
+        while (next_ < items_.size() && items_[next_].frame <= frames) {
+            const ScriptItem& item = items_[next_++];
+            if (item.ctrl_break) ctrl_break();
+            else type_key(item.key);
+        }
+    }
 
     bool finished() const { return next_ >= items_.size(); }
 
