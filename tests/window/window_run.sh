@@ -9,17 +9,13 @@
 #
 #   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
 #
-# Exits 77 (skipped) only when there is no Xvfb to run the window on.
+# A missing tool (make check installs them all) is a failure, not a skip.
 set -uo pipefail
 set -m  # background jobs get their own process group and keep SIGINT
 
 kalvorin=$1 check=$2 send_close=$3 font=$4 out=$5
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: Xvfb is not installed (Debian's xvfb package)"
-  exit 77
-fi
-for tool in xdotool import; do
+for tool in Xvfb xdotool import identify xprop; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
 done
 
