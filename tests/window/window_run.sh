@@ -228,13 +228,20 @@ echo "sizes: --scale 16 opens $geometry, at least 320x240"
 # --- Screenshots ----------------------------------------------------------------------------------
 # Alt+S at the title: kalvorin-0001.png, the 720x400 text screen, in the
 # current folder; in a folder nobody may write, the system's reason.
+# Meanwhile --dump-text - gives the title on standard output as soon as it
+# waits, as the headless run writes it.
+timeout 60 "$kalvorin" --headless --dump-text "$out/headless-title.txt" || fail "the headless title run failed"
 mkdir -p "$out/shots"
-run_in=$out/shots start_window
+run_in=$out/shots start_window --dump-text -
 sleep 0.5
+for _ in $(seq 50); do [[ $(wc -l <"$out/window.log") -ge 25 ]] && break; sleep 0.1; done
+head -n 25 "$out/window.log" | cmp -s - "$out/headless-title.txt" ||
+  fail "--dump-text - in the window did not write the title screen while it waits"
 xdotool key alt+s
 for _ in $(seq 50); do grep -q "screenshot" "$out/window.log" && break; sleep 0.1; done
 [[ $(identify -format '%wx%h' "$out/shots/kalvorin-0001.png" 2>/dev/null) == 720x400 ]] ||
   fail "Alt+S wrote no 720x400 kalvorin-0001.png"
+echo "--dump-text - in the window: the title at once; Alt+S: kalvorin-0001.png"
 stop "$window_pid"; window_pid=
 run_in=/sys start_window
 sleep 0.5

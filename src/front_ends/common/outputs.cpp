@@ -156,6 +156,9 @@ struct PendingFile {
         return {};
     }
 
+    // Written straight: what is written arrives at once, and cannot be taken back.
+    bool straight() const { return file != nullptr && temp_path.empty(); }
+
     void discard() {
         if (file != nullptr && !standard_output) std::fclose(file);
         file = nullptr;
@@ -405,6 +408,13 @@ std::string Outputs::text_screen(const Machine& m) {
     if (!s.text_path) return {};
     (void)m;
     const std::vector<std::uint8_t> screen = text_screen_dump();
+    if (s.text_file.straight()) {
+        // A pipe or a terminal gets each screen as the program shows it.
+        if (std::fwrite(screen.data(), 1, screen.size(), s.text_file.file) != screen.size() ||
+            std::fflush(s.text_file.file) != 0)
+            return cannot_write(*s.text_path, describe_errno());
+        return {};
+    }
     s.text.insert(s.text.end(), screen.begin(), screen.end());
     return {};
 }
