@@ -2,10 +2,12 @@
 # make check  installs what is missing, builds and runs every test
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60), JOBS at a time
 # make web    builds the web page, build/web/index.html
+# make install  builds and installs kalvorin under PREFIX (default /usr/local)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz
+.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz install
 
 # What building and running needs (tools/packages/build.txt); everything
 # the tests add too (every list in tools/packages/).
@@ -31,8 +33,14 @@ web: web-deps
 	cmake -S src/front_ends/browser -B build/web-build --toolchain $(CURDIR)/tools/web/wasm32-wasi.cmake >/dev/null
 	cmake --build build/web-build -j $(JOBS)
 
+# Closing the window (exit code 255, as Ctrl-Break) is the usual end. Where
+# no window can be opened (exit code 1, said why), the last line says what
+# to run instead.
 demo: release
-	./build/release/kalvorin
+	@./build/release/kalvorin; code=$$?; \
+	if [ $$code = 1 ]; then \
+	  echo "make demo: no window here; record it: build/release/kalvorin --headless --record demo.gif"; \
+	elif [ $$code != 0 ] && [ $$code != 255 ]; then exit $$code; fi
 
 # Every test, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the headless demo under valgrind's
@@ -54,6 +62,11 @@ valgrind: test-deps release
 # hand).
 fuzz: test-deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz.sh
+
+# PREFIX/bin/kalvorin, and the documents in PREFIX/share/doc/kalvorin
+# (DESTDIR, when set, is put before PREFIX, as for packaging).
+install: release
+	cmake --install build/release --prefix "$(PREFIX)"
 
 bench: test-deps release
 	./build/release/kalvorin_bench

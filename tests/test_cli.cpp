@@ -193,7 +193,7 @@ TEST_F(Cli, TwoCharacterKeyAtTheTitleMakesTheSolidPartOneFrame) {
     EXPECT_EQ(read_png(dir / "f" / "frame-00001.png").palette[1].red, 4);
 }
 
-TEST_F(Cli, BadInputGivesUsageAndWritesNothing) {
+TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
     const std::string frames = "--dump-frames '" + (dir / "frames").string() + "' ";
     for (const std::string& arguments :
          {frames + "--headless --bogus", frames + "--headless --keys '0:Nope'", frames + "--headless --keys '0Enter'",
@@ -202,8 +202,10 @@ TEST_F(Cli, BadInputGivesUsageAndWritesNothing) {
         const Result r = run(arguments);
         EXPECT_EQ(r.exit_code, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
+        // The error's line, then where the usage is: the line stays on screen.
         EXPECT_EQ(r.err.rfind("kalvorin: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("\nusage: kalvorin"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nsee 'kalvorin --help'\n")) << r.err;
         EXPECT_TRUE(listing().empty()) << arguments;
     }
 }

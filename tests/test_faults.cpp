@@ -152,13 +152,6 @@ int complete_gif_images(const fs::path& path) {
     return images;
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Checks that a frame folder holds frame-00000.png ... without a gap, every
 // one complete, and nothing else (no unfinished hidden file); returns how
 // many.
@@ -253,10 +246,10 @@ TEST_F(Faults, OutputUnderAFileOrAMissingFolderIsRefusedBeforeTheRun) {
     EXPECT_EQ(read_file(dir / "plain-file"), "x");
 }
 
-// The disk fills up during the run: the frames written before stay, complete;
-// the one that did not fit, the GIF and the text are not left under their
-// names, and no unfinished file is left under another.
-TEST_F(Faults, DiskFullDuringTheRunLeavesOnlyCompleteFiles) {
+// The disk fills up during the run: the run fails, and neither the frames,
+// the GIF nor the text is left under its name, nor any unfinished file
+// under another.
+TEST_F(Faults, DiskFullDuringTheRunLeavesNothingBehind) {
     const auto frames_disk = small_disk("frames-disk", "256k");
     if (!frames_disk) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     const auto gif_disk = small_disk("gif-disk", "128k");
@@ -270,15 +263,17 @@ TEST_F(Faults, DiskFullDuringTheRunLeavesOnlyCompleteFiles) {
     }
     const std::vector<std::string> keys = {"--keys", "0:Enter 360:Space 720:Space"};
 
+    // The frames are one output: the failed run takes back those it wrote
+    // and the folder it made for them.
     const fs::path frames = *frames_disk / "frames";
     Exit r = run({"--headless", keys[0], keys[1], "--dump-frames", frames.string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    const std::regex frame_full("kalvorin: cannot write '.*/frame-[0-9]{5}\\.png': No space left on device\n");
-    EXPECT_TRUE(std::regex_match(r.err, frame_full)) << r.err;
-    const int written = count_complete_frames(frames);
-    EXPECT_GT(written, 10);  // the disk held some frames before it was full
-    EXPECT_LT(written, 720);
+    const std::regex frame_full("kalvorin: cannot write '.*/frame-([0-9]{5})\\.png': No space left on device\n");
+    std::smatch failed_frame;
+    ASSERT_TRUE(std::regex_match(r.err, failed_frame, frame_full)) << r.err;
+    EXPECT_GT(std::stoi(failed_frame[1]), 10);  // the disk held some frames before it was full
+    EXPECT_TRUE(fs::is_empty(*frames_disk)) << names_in(*frames_disk).front();
 
     const fs::path gif = *gif_disk / "run.gif";
     r = run({"--headless", keys[0], keys[1], "--record", gif.string()});
@@ -320,7 +315,7 @@ TEST_F(Faults, ReadOnlyFolderIsRefusedBeforeTheRunEvenForRoot) {
 
 // A file-size limit fails writes the way a full disk does, without a file
 // system of its own: the same outcome wherever the test runs.
-TEST_F(Faults, WritesFailingHalfwayLeaveNoTruncatedFile) {
+TEST_F(Faults, WritesFailingHalfwayLeaveNothingBehind) {
     struct Case {
         const char* option;
         const char* name;
@@ -338,14 +333,13 @@ TEST_F(Faults, WritesFailingHalfwayLeaveNoTruncatedFile) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(fs::is_empty(dir)) << names_in(dir).front();
     }
-    // Frames: those that fit are kept whole, the first that does not is not
-    // left behind, and the run stops there.
+    // Frames: the run stops at the first that does not fit and takes back
+    // those before it; a folder it did not make stays, empty.
+    fs::create_directory(dir / "frames");
     const Exit r = run({"--headless", "--dump-frames", (dir / "frames").string()}, 1600);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-    const int written = count_complete_frames(dir / "frames");
-    EXPECT_GE(written, 0);
-    EXPECT_LT(written, 720);
+    EXPECT_EQ(count_complete_frames(dir / "frames"), 0);
 }
 
 // --- Keys ---------------------------------------------------------------------------------

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parse_options(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "kalvorin: %s\n%s", parsed.error.c_str(), usage_text().c_str());
+        std::fprintf(stderr, "kalvorin: %s\n%s\n", parsed.error.c_str(), usage_hint);
         return 2;
     }
     const Options& options = parsed.options;

@@ -2,21 +2,20 @@
 # The real window on a virtual X display: the title screen's pixels, one of
 # the headless run's frames in each part, the keys that end the parts and
 # the program (exit 0), and the ends by closing the window, SIGINT and
-# SIGTERM (exit 255). And without any display: one line and exit code 1.
+# SIGTERM (exit 255). A key script that plays a run by itself, beside the
+# user's keys; the window's start and minimum sizes; screenshots, and the
+# system's reason when one cannot be written. And without any display: one
+# line and exit code 1.
 #
 #   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
 #
-# Exits 77 (skipped) only when there is no Xvfb to run the window on.
+# A missing tool (make check installs them all) is a failure, not a skip.
 set -uo pipefail
 set -m  # background jobs get their own process group and keep SIGINT
 
 kalvorin=$1 check=$2 send_close=$3 font=$4 out=$5
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: Xvfb is not installed (Debian's xvfb package)"
-  exit 77
-fi
-for tool in xdotool import; do
+for tool in Xvfb xdotool import identify xprop; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
 done
 
@@ -64,7 +63,11 @@ timeout 300 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the head
 # --- Helpers ----------------------------------------------------------------------------------------
 # The window shows mode 13h pixel for pixel at 3x, the text screen at 1x.
 start_window() {  # start_window [OPTION...]
-  "$kalvorin" --square-pixels --integer-scale --scale 3 "$@" >"$out/window.log" 2>&1 &
+  launch --square-pixels --integer-scale --scale 3 "$@"
+}
+
+launch() {  # launch [OPTION...]: in the folder $run_in (default: here)
+  (cd "${run_in:-.}" && exec "$kalvorin" "$@") >"$out/window.log" 2>&1 &
   window_pid=$!
   window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
   [[ -n "$window_id" ]] || fail "no window appeared"
@@ -186,5 +189,68 @@ kill -TERM "$window_pid"
 wait_for_end 10
 [[ "$code" == 255 ]] || fail "SIGTERM ended the program with $code, not 255"
 echo "SIGTERM during the glenz part: exit code 255"
+
+# --- A key script plays the run by itself -------------------------------------------------------
+# 60 solid frames, 60 glenz frames, the end: the frames the headless run
+# presents with the same script.
+script="0:Enter 60:Space 120:Space"
+timeout 60 "$kalvorin" --headless --keys "$script" --dump-frames "$out/scripted-headless" ||
+  fail "the headless run with --keys failed"
+start_window --keys "$script" --dump-frames "$out/scripted-frames"
+wait_for_end 30
+[[ "$code" == 0 ]] || fail "the window run with --keys ended with exit code $code, not 0"
+frames=$(find "$out/scripted-frames" -name 'frame-*.png' | wc -l)
+[[ "$frames" == 120 ]] || fail "the window run with --keys presented $frames frames, not 120"
+diff -r -q "$out/scripted-frames" "$out/scripted-headless" >/dev/null ||
+  fail "the window run with --keys presented other frames than the headless run"
+echo "--keys in the window: the headless run's 120 frames, exit code 0"
+
+# The script's Enter ends the title; the user's keys end the parts.
+start_window --keys "0:Enter"
+match_frame scripted-solid 0 359 20
+xdotool key space
+match_frame user-glenz 360 719 20
+xdotool key space
+wait_for_end 20
+[[ "$code" == 0 ]] || fail "the user's keys beside --keys ended the run with $code, not 0"
+echo "--keys beside the user's keys: exit code 0"
+
+# --- The window's sizes ------------------------------------------------------------------------
+# --scale 16 on a 1280x1024 screen: the largest whole 320x240 that fits.
+run_in=/ launch --scale 16
+geometry=$(xdotool getwindowgeometry "$window_id" | sed -n 's/.*Geometry: //p')
+[[ "$geometry" == 1280x960 ]] || fail "--scale 16 on a 1280x1024 screen opened a window of $geometry, not 1280x960"
+hints=$(xprop -id "$window_id" WM_NORMAL_HINTS) || fail "cannot read the window's size hints"
+grep -q "minimum size: 320 by 240" <<<"$hints" || { echo "$hints"; fail "the window's minimum size is not 320x240"; }
+stop "$window_pid"; window_pid=
+echo "sizes: --scale 16 opens $geometry, at least 320x240"
+
+# --- Screenshots ----------------------------------------------------------------------------------
+# Alt+S at the title: kalvorin-0001.png, the 720x400 text screen, in the
+# current folder; in a folder nobody may write, the system's reason.
+# Meanwhile --dump-text - gives the title on standard output as soon as it
+# waits, as the headless run writes it.
+timeout 60 "$kalvorin" --headless --dump-text "$out/headless-title.txt" || fail "the headless title run failed"
+mkdir -p "$out/shots"
+run_in=$out/shots start_window --dump-text -
+sleep 0.5
+for _ in $(seq 50); do [[ $(wc -l <"$out/window.log") -ge 25 ]] && break; sleep 0.1; done
+head -n 25 "$out/window.log" | cmp -s - "$out/headless-title.txt" ||
+  fail "--dump-text - in the window did not write the title screen while it waits"
+xdotool key alt+s
+for _ in $(seq 50); do grep -q "screenshot" "$out/window.log" && break; sleep 0.1; done
+[[ $(identify -format '%wx%h' "$out/shots/kalvorin-0001.png" 2>/dev/null) == 720x400 ]] ||
+  fail "Alt+S wrote no 720x400 kalvorin-0001.png"
+echo "--dump-text - in the window: the title at once; Alt+S: kalvorin-0001.png"
+stop "$window_pid"; window_pid=
+run_in=/sys start_window
+sleep 0.5
+xdotool key alt+s
+for _ in $(seq 50); do grep -q "kalvorin: cannot write" "$out/window.log" && break; sleep 0.1; done
+grep -qE "^kalvorin: cannot write 'kalvorin-0001.png': (Permission denied|Operation not permitted|Read-only file system)$" \
+  "$out/window.log" || fail "a screenshot in /sys did not give the system's reason"
+kill -0 "$window_pid" 2>/dev/null || fail "a screenshot that could not be written ended the program"
+echo "screenshots: $(grep -m1 'cannot write' "$out/window.log")"
+stop "$window_pid"; window_pid=
 
 echo "window test passed"

@@ -1,8 +1,58 @@
 #include "front_ends/common/options.h"
 
+#include <cctype>
+#include <filesystem>
+
+#include "front_ends/common/outputs.h"
+
 namespace kalvorin::host {
 
 namespace {
+
+// The options that mean something to some front ends only; every other
+// option means the same to all. A front end's own options go here, and an
+// option another front end honours too gains that front end's bit.
+struct OptionReach {
+    const char* option;
+    unsigned front_ends;
+};
+constexpr OptionReach option_reach[] = {
+    {"--fullscreen", window_front_end},
+    {"--scale", window_front_end},
+    {"--square-pixels", window_front_end},
+    {"--integer-scale", window_front_end},
+    {"--vsync", window_front_end},
+};
+
+// How a refusal names each front end: the option that chooses it.
+struct FrontEndName {
+    FrontEnds front_end;
+    const char* name;
+};
+constexpr FrontEndName front_end_names[] = {
+    {window_front_end, "the window"},
+    {headless_front_end, "--headless"},
+};
+
+unsigned reach_of(const std::string& option) {
+    for (const OptionReach& reach : option_reach)
+        if (option == reach.option) return reach.front_ends;
+    return every_front_end;
+}
+
+const char* name_of(FrontEnds front_end) {
+    for (const FrontEndName& entry : front_end_names)
+        if (entry.front_end == front_end) return entry.name;
+    return "this front end";
+}
+
+// A --record name whose extension says another format than GIF.
+bool names_another_format(const std::string& path) {
+    if (path == standard_output_name) return false;
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return !extension.empty() && extension != ".gif";
+}
 
 bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
     if (text.empty() || text.size() > 19) return false;
@@ -16,48 +66,64 @@ bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t&
 
 }  // namespace
 
+FrontEnds chosen_front_end(const Options& options) {
+    return options.headless ? headless_front_end : window_front_end;
+}
+
 std::string usage_text() {
-    return "usage: kalvorin [--fullscreen] [--scale N] [--square-pixels] [--integer-scale] [--vsync]\n"
-           "                [--stats] [--keys SCRIPT] [--dump-frames DIR] [--dump-text FILE]\n"
-           "                [--record FILE.gif] [--heap BYTES]\n"
-           "       kalvorin --headless [--keys SCRIPT] [--dump-frames DIR] [--dump-text FILE]\n"
-           "                [--record FILE.gif] [--heap BYTES]\n"
+    return "usage: kalvorin [WINDOW OPTION]... [OPTION]...   the demo in a window\n"
+           "       kalvorin --headless [OPTION]...           no window, a virtual clock\n"
            "       kalvorin --help | --version\n"
            "\n"
-           "Shows a text title screen, then a cube rotating in 320x200 with 256 colours: first solid\n"
-           "(faces sorted by depth, back faces removed), then glenz (every face added into a\n"
-           "black-to-magenta ramp). A key ends the title and each part; the pace is the 70.086 Hz\n"
-           "of a VGA screen.\n"
+           "Shows a text title screen, then a cube rotating in 320x200 with 256 colours:\n"
+           "first solid (faces sorted by depth, back faces removed), then glenz (every\n"
+           "face added into a black-to-magenta ramp). A key ends the title and each\n"
+           "part; the pace is the 70.086 Hz of a VGA screen.\n"
            "\n"
-           "Window (the default):\n"
+           "Window options (the window is the default):\n"
            "  --fullscreen       start full screen (Alt+Enter toggles it)\n"
-           "  --scale N          start with a window N times 320x240 (1-16)\n"
-           "  --square-pixels    show 320x200 and 720x400 as they are, without the 4:3 shape\n"
+           "  --scale N          start with a window N times 320x240 (1-16), or the\n"
+           "                     largest whole N the screen has room for\n"
+           "  --square-pixels    show 320x200 and 720x400 as they are, not shaped 4:3\n"
            "  --integer-scale    scale by whole factors only\n"
-           "  --vsync            take the retrace from the host screen instead of a 70.086 Hz clock\n"
-           "  --stats            at exit, report refreshes, frames and frame times on standard error\n"
-           "  Alt+S writes a screenshot; closing the window ends the program as Ctrl-Break does.\n"
+           "  --vsync            take the retrace from the host screen instead of a\n"
+           "                     70.086 Hz clock\n"
+           "  Alt+S writes a screenshot (kalvorin-NNNN.png in the current folder);\n"
+           "  Ctrl+Pause or Ctrl+Scroll Lock is Ctrl-Break; closing the window ends\n"
+           "  the program as Ctrl-Break does.\n"
            "\n"
-           "Headless (no window, a virtual clock, the same result on every machine):\n"
-           "  --headless         run without a window; keys come from the key script\n"
-           "  --keys SCRIPT      items N:KEY separated by spaces: KEY is typed once N frames have\n"
-           "                     been presented (0: before the program starts). KEY is a printable\n"
-           "                     character or Enter, Esc, Space, Tab, Backspace, F1-F10, Up, Down,\n"
-           "                     Left, Right, Home, End, PgUp, PgDn, Ins, Del, Ctrl-A-Ctrl-Z,\n"
-           "                     Ctrl-Break. Default: \"0:Enter 360:Space 720:Space\".\n"
+           "  --headless         run without a window, on a virtual clock: the same\n"
+           "                     result on every machine, keys from the key script\n"
            "\n"
-           "Both:\n"
-           "  --dump-text FILE   write the text screen (25 lines of 80) each time the program\n"
-           "                     waits for a key in text mode\n"
-           "  --dump-frames DIR  write every presented frame as DIR/frame-NNNNN.png (indexed)\n"
-           "  --record FILE.gif  record the presented frames as an animated GIF at the real pace\n"
-           "  --heap BYTES       free conventional memory (default 614400, at most 655360)\n"
+           "Options of both:\n"
+           "  --keys SCRIPT      items N:KEY separated by spaces: KEY is typed once N\n"
+           "                     frames have been presented (0: before the program\n"
+           "                     starts); in the window beside your own keys. KEY is\n"
+           "                     a printable character or Enter, Esc, Space, Tab,\n"
+           "                     Backspace, F1-F10, Up, Down, Left, Right, Home, End,\n"
+           "                     PgUp, PgDn, Ins, Del, Ctrl-A-Ctrl-Z, Ctrl-Break.\n"
+           "                     Headless default: \"0:Enter 360:Space 720:Space\".\n"
+           "  --stats            at exit, report the frames presented and the time\n"
+           "                     they took on standard error\n"
+           "  --dump-text FILE   write the text screen (25 lines of 80) each time the\n"
+           "                     program waits for a key in text mode\n"
+           "  --dump-frames DIR  write every presented frame as DIR/frame-NNNNN.png\n"
+           "                     (indexed colour); a DIR that already holds such\n"
+           "                     files is refused, never mixed\n"
+           "  --record FILE.gif  record the presented frames as an animated GIF at\n"
+           "                     the real pace (another extension is refused)\n"
+           "  --heap BYTES       free conventional memory (default 614400, at most\n"
+           "                     655360)\n"
            "  --help, --version\n"
            "\n"
-           "Exit codes: 0 normal end; 1 an output cannot be written or no display; 2 bad command\n"
-           "line; 3 headless: the key script is used up while the program waits for a key, or\n"
-           "while a part looks for one and finds none (the part would never end); 200 run-time\n"
-           "error 200 (division by zero); 203 run-time error 203 (heap exhausted); 255 Ctrl-Break.\n";
+           "FILE - is standard output. An output that is a symbolic link writes the\n"
+           "file it points to. A run that fails removes the files it had written.\n"
+           "\n"
+           "Exit codes: 0 normal end; 1 an output cannot be written or no display;\n"
+           "2 bad command line; 3 headless: the key script is used up while the\n"
+           "program waits for a key, or while a part looks for one and finds none\n"
+           "(the part would never end); 200 run-time error 200 (division by zero);\n"
+           "203 run-time error 203 (heap exhausted); 255 Ctrl-Break.\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
@@ -75,6 +141,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             return true;
         };
         std::string text;
+        if (argument.rfind("--", 0) == 0) o.given.push_back(argument);
         if (argument == "--help" || argument == "-h") {
             o.help = true;
         } else if (argument == "--version") {
@@ -102,6 +169,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.dump_text = text;
         } else if (argument == "--record") {
             if (!value(text) || text.empty()) return fail("--record needs a file");
+            if (names_another_format(text))
+                return fail("--record writes a GIF: '" + text + "' names another format (give it a .gif name)");
             o.record = text;
         } else if (argument == "--heap") {
             std::uint64_t bytes = 0;
@@ -119,6 +188,14 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         } else {
             return fail("unknown option '" + argument + "'");
         }
+    }
+    if (o.dump_text == standard_output_name && o.record == standard_output_name)
+        return fail("--dump-text and --record cannot both write to standard output (-)");
+    if (!o.help && !o.version) {
+        const FrontEnds front_end = chosen_front_end(o);
+        for (const std::string& option : o.given)
+            if ((reach_of(option) & front_end) == 0)
+                return fail(option + " has no meaning with " + name_of(front_end));
     }
     ParsedScript script = parse_script(o.keys ? *o.keys : default_key_script);
     if (!script.error.empty()) return fail(script.error);

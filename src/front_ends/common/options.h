@@ -10,6 +10,13 @@
 
 namespace kalvorin::host {
 
+// The front ends, as sets of them (an option's reach).
+enum FrontEnds : unsigned {
+    window_front_end = 1u << 0,
+    headless_front_end = 1u << 1,
+    every_front_end = window_front_end | headless_front_end,
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -29,7 +36,12 @@ struct Options {
     bool integer_scale = false;
     bool vsync = false;
     bool stats = false;
+
+    std::vector<std::string> given;  // the options as named on the command line
 };
+
+// The front end the options choose (one of FrontEnds).
+FrontEnds chosen_front_end(const Options& options);
 
 // The script used when --keys is not given: each part shows one whole cycle.
 inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";
@@ -41,7 +53,10 @@ struct ParsedOptions {
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments);
 
-// The usage text that --help prints and that follows a usage error.
+// What --help prints.
 std::string usage_text();
+
+// What follows a usage error's line.
+inline constexpr const char* usage_hint = "see 'kalvorin --help'";
 
 }  // namespace kalvorin::host

@@ -1,8 +1,12 @@
 // What a run can leave behind: the presented frames as PNG files, the text
 // screens as a text file, and an animated GIF. Shared by both front ends.
 //
-// Every file is written under a temporary name in its folder and renamed when
-// complete, so a name that was asked for never holds a truncated file.
+// A file is written under a temporary name in its folder and renamed when
+// complete, so a name that was asked for never holds a truncated file. A
+// symbolic link is followed: the file it points to is written and the link
+// stays. What is not a file (standard output as "-", a device, a pipe, a
+// terminal) is written straight. A run that fails takes back what it made:
+// its unfinished files, its frames and the folders it created for them.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +18,17 @@
 
 namespace kalvorin::host {
 
+// The name that means standard output, for --record and --dump-text.
+inline constexpr const char* standard_output_name = "-";
+
 class Outputs {
 public:
     Outputs();
     ~Outputs();  // removes whatever is unfinished
 
-    // Checks and prepares the outputs asked for (creating the frame folder).
-    // Returns an error message, or an empty string.
+    // Checks and prepares the outputs asked for (creating the frame folder,
+    // which must hold no frame-NNNNN.png yet). Returns an error message, or
+    // an empty string; a refused output leaves nothing behind.
     std::string open(const std::optional<std::string>& dump_frames, const std::optional<std::string>& dump_text,
                      const std::optional<std::string>& record);
 
@@ -34,7 +42,8 @@ public:
     // Completes and renames every file. Returns an error message or "".
     std::string finish();
 
-    // Removes every unfinished file.
+    // The run failed: removes every unfinished file, the frames written and
+    // the folders created for them.
     void abort();
 
     bool active() const;

@@ -1,5 +1,5 @@
-// The key script of the headless front end: "N:KEY" items separated by
-// spaces; each key is typed once exactly N frames have been presented.
+// The key script: "N:KEY" items separated by spaces; each key is typed once
+// exactly N frames have been presented.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +23,27 @@ struct ParsedScript {
 };
 
 ParsedScript parse_script(std::string_view text);
+
+// Types a script's keys into the machine as frames are presented.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(std::vector<ScriptItem> items) : items_(std::move(items)) {}
+
+    // Types every key that is due once `frames` frames have been presented.
+    // (Here rather than in script.cpp, so that parsing a script needs no machine.)
+    void type_due(std::uint64_t frames) {
+        while (next_ < items_.size() && items_[next_].frame <= frames) {
+            const ScriptItem& item = items_[next_++];
+            if (item.ctrl_break) ctrl_break();
+            else type_key(item.key);
+        }
+    }
+
+    bool finished() const { return next_ >= items_.size(); }
+
+private:
+    std::vector<ScriptItem> items_;
+    std::size_t next_ = 0;
+};
 
 }  // namespace kalvorin::host

@@ -1,5 +1,6 @@
 #include "front_ends/headless/headless.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,19 +34,14 @@ bool break_signal_pending() {
     return true;
 }
 
-HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptItem> script) : script_(std::move(script)) {}
+HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats)
+    : script_(std::move(script)), stats_(stats) {}
 
 std::string HeadlessFrontEnd::open_outputs(const Options& options) {
     return outputs_.open(options.dump_frames, options.dump_text, options.record);
 }
 
-void HeadlessFrontEnd::type_due_keys() {
-    while (next_item_ < script_.size() && script_[next_item_].frame <= frames_) {
-        const ScriptItem& item = script_[next_item_++];
-        if (item.ctrl_break) ctrl_break();
-        else type_key(item.key);
-    }
-}
+void HeadlessFrontEnd::type_due_keys() { script_.type_due(frames_); }
 
 void HeadlessFrontEnd::wait_until(std::int64_t deadline) {
     if (deadline > clock_) clock_ = deadline;
@@ -65,7 +61,7 @@ void HeadlessFrontEnd::await_key() {
 void HeadlessFrontEnd::no_key_waiting() {
     // A part ends only on a key: with none waiting and none left to come it
     // would run for ever.
-    if (next_item_ >= script_.size()) script_ran_out(false);
+    if (script_.finished()) script_ran_out(false);
 }
 
 void HeadlessFrontEnd::text_screen_waits() {
@@ -79,13 +75,30 @@ void HeadlessFrontEnd::frame_written() {
             output_failed(error);
     }
     ++frames_;
+    if (stats_) {
+        const auto now = std::chrono::steady_clock::now();
+        longest_frame_ = std::max(longest_frame_, now - last_frame_);
+        last_frame_ = now;
+    }
     type_due_keys();
 }
 
 void HeadlessFrontEnd::end_program(int code) {
     if (std::string error = outputs_.finish(); !error.empty()) output_failed(error);
+    if (stats_) print_stats();
     leave(code);
     std::abort();
+}
+
+void HeadlessFrontEnd::print_stats() const {
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    const double total = Milliseconds(last_frame_ - start_).count();
+    std::fprintf(stderr,
+                 "kalvorin: %llu frames presented, %.2f s at the real pace, made in %.3f s; a frame took %.3f ms "
+                 "on average, %.3f ms at most\n",
+                 static_cast<unsigned long long>(frames_), static_cast<double>(clock_) / dot_clock_hz, total / 1e3,
+                 frames_ == 0 ? 0.0 : total / static_cast<double>(frames_),
+                 Milliseconds(longest_frame_).count());
 }
 
 void HeadlessFrontEnd::leave(int code) {
@@ -108,7 +121,7 @@ void HeadlessFrontEnd::output_failed(const std::string& message) {
 }
 
 int run_headless(const Options& options) {
-    HeadlessFrontEnd front_end(options.script);
+    HeadlessFrontEnd front_end(options.script, options.stats);
     if (std::string error = front_end.open_outputs(options); !error.empty()) {
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
         return 1;

@@ -3,6 +3,7 @@
 // gives the same result on every machine.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace kalvorin::host {
 
 class HeadlessFrontEnd : public FrontEnd {
 public:
-    explicit HeadlessFrontEnd(std::vector<ScriptItem> script);
+    explicit HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats = false);
 
     // Opens the outputs; returns an error message or "".
     std::string open_outputs(const Options& options);
@@ -44,11 +45,17 @@ private:
     [[noreturn]] void script_ran_out(bool waiting);
     [[noreturn]] void output_failed(const std::string& message);
 
-    std::vector<ScriptItem> script_;
-    std::size_t next_item_ = 0;
+    // --stats: the frames presented and the time each took to make and write.
+    void print_stats() const;
+
+    ScriptPlayer script_;
     std::int64_t clock_ = 0;
     std::uint64_t frames_ = 0;
     Outputs outputs_;
+    bool stats_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_frame_ = start_;
+    std::chrono::steady_clock::duration longest_frame_{};
 };
 
 // SIGINT and SIGTERM become Ctrl-Break the next time the program looks at the

@@ -135,7 +135,8 @@ class Window final : public FrontEnd {
 public:
     explicit Window(const Options& options)
         : options_(options),
-          clock_(options.vsync ? EmulatedClock::Pace::host_refresh : EmulatedClock::Pace::real_time) {}
+          clock_(options.vsync ? EmulatedClock::Pace::host_refresh : EmulatedClock::Pace::real_time),
+          script_(options.keys ? options.script : std::vector<ScriptItem>{}) {}
     ~Window() override { close(); }
 
     Window(const Window&) = delete;
@@ -147,6 +148,9 @@ public:
 
     // Shows the window with the machine's screen as it stands.
     void show();
+
+    // Types the --keys script's keys that are due (typed beside the user's).
+    void type_script_keys() { script_.type_due(machine.frames_written); }
 
     void close();
 
@@ -196,6 +200,7 @@ private:
 
     const Options& options_;
     EmulatedClock clock_;
+    ScriptPlayer script_;
     SteadyClock::time_point epoch_ = SteadyClock::now();
 
     SDL_Window* window_ = nullptr;
@@ -322,20 +327,20 @@ std::string Window::open() {
     video_driver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "no";
 
     const PixelRect base = base_picture(graphics_width, graphics_height, options_.square_pixels);
-    int scale = options_.scale;
-    if (scale <= 0) {
-        // As large as fits in four fifths of the desktop, in whole steps.
-        SDL_Rect usable{0, 0, 1024, 768};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale = std::max(1, std::min(usable.w * 4 / 5 / base.w, usable.h * 4 / 5 / base.h));
-    }
+    // By default as large as fits in four fifths of the desktop, in whole
+    // steps; a --scale too large for the desktop's usable area, the largest
+    // whole step that fits it.
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int fits = std::max(1, std::min(usable.w / base.w, usable.h / base.h));
+    int scale = std::min(options_.scale, fits);
+    if (scale <= 0) scale = std::max(1, std::min(usable.w * 4 / 5 / base.w, usable.h * 4 / 5 / base.h));
     std::uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Kalvorin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * base.w,
                                scale * base.h, flags);
     if (window_ == nullptr)
         return std::string("cannot open a window (") + SDL_GetError() + "); --headless runs without one";
-    SDL_SetWindowMinimumSize(window_, 160, 100);
 
     const std::uint32_t renderer_flags = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags);
@@ -371,6 +376,10 @@ std::string Window::open() {
         if (pixels_w > 0 && pixels_h > 0 && (pixels_w != window_w || pixels_h != window_h))
             SDL_SetWindowSize(window_, scale * base.w * window_w / pixels_w, scale * base.h * window_h / pixels_h);
     }
+
+    // Never smaller than the picture at one to one (set once the renderer is
+    // made: making it can make the window anew, without the setting).
+    SDL_SetWindowMinimumSize(window_, base.w, base.h);
 
     if (options_.vsync) {
         SDL_DisplayMode mode{};
@@ -753,6 +762,7 @@ void Window::draw() {
 void Window::screenshot() {
     // What the screen shows, as the frame dumps are written: 8-bit indexed.
     std::string name;
+    std::string reason = "no name free for a screenshot in this folder";
     for (int n = 1; n < 100000; ++n) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "kalvorin-%04d.png", n);
@@ -762,10 +772,13 @@ void Window::screenshot() {
             name = buffer;
             break;
         }
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) {
+            reason = "cannot write '" + std::string(buffer) + "': " + std::strerror(errno);
+            break;
+        }
     }
     if (name.empty()) {
-        std::fprintf(stderr, "kalvorin: no name free for a screenshot in this folder\n");
+        std::fprintf(stderr, "kalvorin: %s\n", reason.c_str());
         return;
     }
     std::string error;
@@ -793,10 +806,12 @@ void Window::text_screen_waits() {
 }
 
 void Window::frame_written() {
-    if (!outputs.active()) return;
-    const std::string error = outputs.frame(machine.frames_written - 1, clock_.time(),
-                                            machine.display_memory.data(), machine.dac);
-    if (!error.empty()) output_failed(error);
+    if (outputs.active()) {
+        const std::string error = outputs.frame(machine.frames_written - 1, clock_.time(),
+                                                machine.display_memory.data(), machine.dac);
+        if (!error.empty()) output_failed(error);
+    }
+    type_script_keys();
 }
 
 void Window::output_failed(const std::string& error) {
@@ -857,6 +872,7 @@ int run_window(const Options& options) {
         return 1;
     }
     power_on(window, options.heap_bytes);
+    window.type_script_keys();
     window.show();
     kalvorin::run_demo();
     window.end_program(0);
