@@ -20,6 +20,8 @@ std::string usage_text() {
     return "usage: kalvorin [--fullscreen] [--scale N] [--square-pixels] [--integer-scale] [--vsync]\n"
            "                [--stats] [--keys SCRIPT] [--dump-frames DIR] [--dump-text FILE]\n"
            "                [--record FILE.gif] [--heap BYTES]\n"
+           "       kalvorin --terminal [--terminal-mode MODE] [--stats] [--dump-frames DIR]\n"
+           "                [--dump-text FILE] [--record FILE.gif] [--heap BYTES]\n"
            "       kalvorin --headless [--keys SCRIPT] [--dump-frames DIR] [--dump-text FILE]\n"
            "                [--record FILE.gif] [--heap BYTES]\n"
            "       kalvorin --help | --version\n"
@@ -37,6 +39,15 @@ std::string usage_text() {
            "  --vsync            take the retrace from the host screen instead of a 70.086 Hz clock\n"
            "  --stats            at exit, report refreshes, frames and frame times on standard error\n"
            "  Alt+S writes a screenshot; closing the window ends the program as Ctrl-Break does.\n"
+           "\n"
+           "Terminal (the default when no display can be opened and standard input and output\n"
+           "are a terminal):\n"
+           "  --terminal         run in this terminal: text as characters, the cube as pixels\n"
+           "                     (sixel, kitty) or as block symbols; Ctrl-\\ is Ctrl-Break\n"
+           "  --terminal-mode MODE  auto (the default: what the terminal says it can show),\n"
+           "                     pixels, sixel, kitty, symbols, truecolor, 256 or 16 (symbols in\n"
+           "                     that many colours); implies --terminal\n"
+           "  --stats            at exit, report frames shown and dropped, bytes written and CPU\n"
            "\n"
            "Headless (no window, a virtual clock, the same result on every machine):\n"
            "  --headless         run without a window; keys come from the key script\n"
@@ -90,6 +101,17 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.vsync = true;
         } else if (argument == "--stats") {
             o.stats = true;
+        } else if (argument == "--terminal") {
+            o.terminal = true;
+        } else if (argument == "--terminal-mode") {
+            if (!value(text)) return fail("--terminal-mode needs a mode");
+            bool known = false;
+            for (const char* mode : terminal_modes) known = known || text == mode;
+            if (!known)
+                return fail("--terminal-mode takes auto, pixels, sixel, kitty, symbols, truecolor, 256 or 16, not '" +
+                            text + "'");
+            o.terminal = true;
+            o.terminal_mode = text;
         } else if (argument == "--keys") {
             if (!value(text)) return fail("--keys needs a key script");
             o.keys = text;

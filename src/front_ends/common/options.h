@@ -29,7 +29,16 @@ struct Options {
     bool integer_scale = false;
     bool vsync = false;
     bool stats = false;
+
+    // The terminal.
+    bool terminal = false;
+    std::string terminal_mode = "auto";  // one of terminal_modes
 };
+
+// What --terminal-mode takes: auto, pixels (kitty or sixel), sixel, kitty,
+// symbols (in as many colours as the terminal has), truecolor, 256, 16.
+inline constexpr const char* terminal_modes[] = {"auto", "pixels", "sixel", "kitty",
+                                                 "symbols", "truecolor", "256", "16"};
 
 // The script used when --keys is not given: each part shows one whole cycle.
 inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";

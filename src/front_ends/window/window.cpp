@@ -160,6 +160,7 @@ public:
     [[noreturn]] void end_program(int code) override;
 
     Outputs outputs;
+    bool no_display = false;  // open() found no display to open a window on
 
 private:
     // Dots on the real clock since the window was shown.
@@ -317,8 +318,10 @@ std::string Window::open() {
     // Only a display someone can see: SDL would otherwise settle for its
     // off-screen driver when there is none. SDL_VIDEODRIVER still picks any.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, visible_video_drivers().c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        no_display = true;
         return "no display to open a window on (" + missing_display() + "); --headless runs without one";
+    }
     video_driver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "no";
 
     const PixelRect base = base_picture(graphics_width, graphics_height, options_.square_pixels);
@@ -845,9 +848,10 @@ void Window::print_stats() const {
 
 }  // namespace
 
-int run_window(const Options& options) {
+int run_window(const Options& options, NoDisplayFallback no_display) {
     Window window(options);
     if (const std::string error = window.open(); !error.empty()) {
+        if (window.no_display && no_display != nullptr) return no_display(options);
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
         return 1;
     }
