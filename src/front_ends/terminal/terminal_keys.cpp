@@ -8,8 +8,12 @@ namespace {
 
 constexpr char esc = 0x1B;
 
+// The words only the 101-key keyboard gives (scan codes above 84h: Ctrl+Up,
+// Ctrl+Ins, Alt+cursor keys and the like), which the BIOS's read drops.
+bool dropped_by_bios_read(KeyWord word) { return (word >> 8) > 0x84; }
+
 void push(std::vector<TerminalKey>& keys, KeyWord word) {
-    if (word != 0) keys.push_back({TerminalKey::Kind::word, word});
+    if (word != 0 && !dropped_by_bios_read(word)) keys.push_back({TerminalKey::Kind::word, word});
 }
 
 const PcKey* key_named(std::string_view name) {

@@ -1,8 +1,10 @@
 #include "front_ends/terminal/terminal_picture.h"
 
 #include <chafa.h>
+#include <sixel/sixel.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kalvorin::host {
@@ -11,7 +13,6 @@ namespace {
 
 constexpr int frame_width = 320;
 constexpr int frame_height = 200;
-constexpr int sixel_band = 6;  // sixel rows come in bands of six; libchafa drops a last, partial one
 
 // The down factor for an across factor: 1.2 times it, rounded (so that 320 x
 // 200 pixels keep the 4:3 shape as nearly as whole factors can).
@@ -42,14 +43,14 @@ PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& t) {
     for (int across = 16; across >= 1; --across) {
         const int width = frame_width * across, height = frame_height * down_factor(across);
         const int need_columns = (width + cell_w - 1) / cell_w;
-        int need_rows = (height + cell_h - 1) / cell_h;
-        if (kind == PictureKind::sixel)
-            while (need_rows * cell_h / sixel_band * sixel_band < height) ++need_rows;
+        const int need_rows = (height + cell_h - 1) / cell_h;
         if (need_columns > columns || need_rows > rows) continue;
         p.scale_x = across;
         p.scale_y = down_factor(across);
         p.columns = need_columns;
         p.rows = need_rows;
+        p.picture_width = width;
+        p.picture_height = height;
         break;
     }
     if (p.scale_x == 0) {
@@ -57,6 +58,8 @@ PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& t) {
         const int width = std::min(columns * cell_w, rows * cell_h * 4 / 3);
         p.columns = std::max(width / cell_w, 1);
         p.rows = std::max(width * 3 / 4 / cell_h, 1);
+        p.picture_width = p.columns * cell_w;
+        p.picture_height = p.rows * cell_h;
     }
     p.image_width = p.columns * cell_w;
     p.image_height = p.rows * cell_h;
@@ -96,11 +99,100 @@ struct PictureEncoder::Chafa {
     PicturePlacement placement{};
     std::vector<std::uint8_t> rgba;
 
+    // Sixel: libsixel, with the frame's own colours as its colour registers.
+    sixel_output_t* sixel_output = nullptr;
+    std::string* sixel_target = nullptr;
+    std::vector<std::uint8_t> indices;
+
     ~Chafa() {
         if (canvas != nullptr) chafa_canvas_unref(canvas);
         if (term_info != nullptr) chafa_term_info_unref(term_info);
+        if (sixel_output != nullptr) sixel_output_unref(sixel_output);
     }
 };
+
+namespace {
+
+// libsixel's output: appended to the string the encoder points it at.
+int append_sixel(char* data, int size, void* target) {
+    (*static_cast<std::string**>(target))->append(data, static_cast<std::size_t>(size));
+    return size;
+}
+
+}  // namespace
+
+// The frame as a sixel image, pixel-exact: mode 13h's colours are indices, and
+// so are sixel's, so each DAC colour the frame uses becomes one colour
+// register and no colour is quantised (libchafa's sixel encoder would choose
+// its own palette from a sample of the pixels, and merges colours that few
+// pixels have). The image is the frame enlarged by whole factors, black beyond it.
+void PictureEncoder::encode_sixel(const std::uint8_t* memory, const std::uint32_t* colours, std::string& out) {
+    Chafa& c = *chafa_;
+    const PicturePlacement& p = c.placement;
+    // The colours the frame uses, numbered in order of their DAC index; black
+    // after them for the rest of the image.
+    std::array<int, 256> register_of{};
+    register_of.fill(-1);
+    std::array<std::uint8_t, 257 * 3> palette{};
+    int registers = 0;
+    for (int i = 0; i < frame_width * frame_height; ++i) register_of[memory[i]] = 0;
+    for (int index = 0; index < 256; ++index) {
+        if (register_of[static_cast<std::size_t>(index)] < 0) continue;
+        register_of[static_cast<std::size_t>(index)] = registers;
+        const std::uint32_t rgb = colours[index];
+        palette[static_cast<std::size_t>(registers) * 3] = static_cast<std::uint8_t>(rgb >> 16);
+        palette[static_cast<std::size_t>(registers) * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+        palette[static_cast<std::size_t>(registers) * 3 + 2] = static_cast<std::uint8_t>(rgb);
+        ++registers;
+    }
+    const bool margin = p.image_width > p.picture_width || p.image_height > p.picture_height;
+    int black = registers;  // palette[] is zero there
+    if (margin && registers == 256) {
+        // All 256 registers taken: the margin takes the darkest of them.
+        int best = 1 << 30;
+        for (int r = 0; r < 256; ++r) {
+            const int sum = palette[static_cast<std::size_t>(r) * 3] + palette[static_cast<std::size_t>(r) * 3 + 1] +
+                            palette[static_cast<std::size_t>(r) * 3 + 2];
+            if (sum < best) {
+                best = sum;
+                black = r;
+            }
+        }
+    } else if (margin) {
+        ++registers;
+    }
+    // Nearest neighbour: whole factors when the frame fits, else shrunk.
+    const auto width = static_cast<std::size_t>(p.image_width);
+    c.indices.assign(width * static_cast<std::size_t>(p.image_height), static_cast<std::uint8_t>(black));
+    std::vector<int> source_x(static_cast<std::size_t>(p.picture_width));
+    for (int x = 0; x < p.picture_width; ++x) source_x[static_cast<std::size_t>(x)] = x * frame_width / p.picture_width;
+    int previous_source_y = -1;
+    for (int y = 0; y < p.picture_height; ++y) {
+        const int source_y = y * frame_height / p.picture_height;
+        std::uint8_t* row = &c.indices[static_cast<std::size_t>(y) * width];
+        if (source_y == previous_source_y) {
+            std::memcpy(row, row - width, static_cast<std::size_t>(p.picture_width));
+            continue;
+        }
+        previous_source_y = source_y;
+        const std::uint8_t* source = memory + source_y * frame_width;
+        for (int x = 0; x < p.picture_width; ++x)
+            row[x] = static_cast<std::uint8_t>(register_of[source[source_x[static_cast<std::size_t>(x)]]]);
+    }
+    if (c.sixel_output == nullptr) {
+        sixel_output_new(&c.sixel_output, append_sixel, &c.sixel_target, nullptr);
+        sixel_output_set_encode_policy(c.sixel_output, SIXEL_ENCODEPOLICY_FAST);
+    }
+    sixel_dither_t* dither = nullptr;
+    if (c.sixel_output == nullptr || SIXEL_FAILED(sixel_dither_new(&dither, registers, nullptr))) return;
+    sixel_dither_set_palette(dither, palette.data());
+    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    std::string image;
+    c.sixel_target = &image;
+    sixel_encode(c.indices.data(), p.image_width, p.image_height, 1, dither, c.sixel_output);
+    sixel_dither_unref(dither);
+    out += image;
+}
 
 PictureEncoder::PictureEncoder(PictureStyle style, const std::vector<std::string>& environment)
     : style_(style), chafa_(std::make_unique<Chafa>()) {
@@ -119,6 +211,15 @@ PictureEncoder::~PictureEncoder() = default;
 void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* colours, const TerminalGeometry& terminal,
                             std::string& out) {
     Chafa& c = *chafa_;
+    if (style_.kind == PictureKind::sixel) {
+        if (!(terminal == c.geometry) || c.placement.columns == 0) {
+            c.geometry = terminal;
+            c.placement = place_picture(style_.kind, terminal);
+        }
+        move_to(out, c.placement.left, c.placement.top);
+        encode_sixel(memory, colours, out);
+        return;
+    }
     if (c.canvas == nullptr || !(terminal == c.geometry)) {
         if (c.canvas != nullptr) chafa_canvas_unref(c.canvas);
         c.geometry = terminal;
@@ -132,7 +233,7 @@ void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* col
         // every terminal knows.
         chafa_canvas_config_set_optimizations(config, CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
         switch (style_.kind) {
-        case PictureKind::sixel: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS); break;
+        case PictureKind::sixel: break;  // libsixel's, above
         case PictureKind::kitty: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY); break;
         case PictureKind::symbols: {
             chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
@@ -157,9 +258,9 @@ void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* col
     }
     const PicturePlacement& p = c.placement;
 
-    // The frame as RGBA: for exact pixels enlarged into an image of the
-    // canvas's own size (black beyond the frame, in the last cells), else as it is.
-    const bool exact = style_.kind != PictureKind::symbols && p.scale_x > 0;
+    // The frame as RGBA: for kitty's exact pixels enlarged into an image of
+    // the canvas's own size (black beyond the frame, in the last cells), else as it is.
+    const bool exact = style_.kind == PictureKind::kitty && p.scale_x > 0;
     const int width = exact ? p.image_width : frame_width;
     const int height = exact ? p.image_height : frame_height;
     c.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
@@ -198,7 +299,7 @@ void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* col
         }
         out += "\x1b[0m";
     } else {
-        if (style_.kind == PictureKind::kitty) out += "\x1b_Ga=d,d=a,q=2\x1b\\";  // the previous frame's image goes
+        out += "\x1b_Ga=d,d=a,q=2\x1b\\";  // the previous frame's image goes
         move_to(out, p.left, p.top);
         out.append(text);
     }

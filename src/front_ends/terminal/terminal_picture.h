@@ -1,14 +1,14 @@
-// The mode-13h picture in the terminal, encoded by libchafa: pixels through
-// a graphics protocol (sixel, kitty) or Unicode block symbols in 24-bit, 256
-// or 16 colours.
+// The mode-13h picture in the terminal: pixels through a graphics protocol
+// (sixel, encoded by libsixel; kitty, by libchafa) or Unicode block symbols
+// in 24-bit, 256 or 16 colours (libchafa).
 //
 // Pixels are pixel-exact: the 320x200 frame is enlarged by whole factors,
 // nearest neighbour, one across and one down, chosen for the 4:3 shape (the
-// down factor 1.2 times the across one, rounded), the largest that fits.
-// The image handed to libchafa is exactly the size it encodes, so it
-// resamples nothing. A terminal too small for the frame at factor 1 gets the
-// frame shrunk by libchafa to what fits. Symbols show the 4:3 picture in as
-// many cells as fit, given the cells' shape.
+// down factor 1.2 times the across one, rounded), the largest that fits, in
+// an image of whole cells, black beyond the frame. libchafa is handed exactly
+// the image it encodes, so it resamples nothing. A terminal too small for
+// the frame at factor 1 gets it shrunk, nearest neighbour, to what fits.
+// Symbols show the 4:3 picture in as many cells as fit, given their shape.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,8 @@ struct TerminalGeometry {
 // frame's whole factors within it (0 when the frame is shrunk instead).
 struct PicturePlacement {
     int left = 0, top = 0, columns = 0, rows = 0;  // cells
-    int image_width = 0, image_height = 0;         // pixels handed to libchafa (pixel kinds)
+    int image_width = 0, image_height = 0;         // the image's pixels (pixel kinds): whole cells
+    int picture_width = 0, picture_height = 0;     // the frame's part of them, from the top left
     int scale_x = 0, scale_y = 0;
 };
 PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& terminal);
@@ -65,6 +66,8 @@ public:
     const PictureStyle& style() const { return style_; }
 
 private:
+    void encode_sixel(const std::uint8_t* display_memory, const std::uint32_t* colours, std::string& out);
+
     struct Chafa;
     PictureStyle style_;
     std::unique_ptr<Chafa> chafa_;
