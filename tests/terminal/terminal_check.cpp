@@ -3,9 +3,12 @@
 //   terminal_check title CAPTURE
 //       CAPTURE (tmux capture-pane -p -e) shows the title screen's twenty
 //       lines at the top of the pane, light grey on black (SGR 37 on 40).
-//   terminal_check colours CAPTURE FRAME_DIR FIRST LAST
-//       CAPTURE shows at least two colours, other than black, that frames
-//       FIRST-LAST of FRAME_DIR/frame-NNNNN.png have. Prints them.
+//   terminal_check frame-colours FRAME_DIR FIRST LAST
+//       Prints the colours, other than black, that frames FIRST-LAST of
+//       FRAME_DIR/frame-NNNNN.png have, one a line (rgb:RRGGBB).
+//   terminal_check colours CAPTURE COLOURS
+//       CAPTURE shows at least two of the colours listed in COLOURS.
+//       Prints them.
 //   terminal_check sixel STREAM FRAME_DIR FIRST LAST
 //       The last whole sixel image in STREAM (what the front end wrote),
 //       decoded by libsixel and shrunk back by the whole factors its size
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -188,7 +192,20 @@ int check_title(const std::string& capture_path) {
     return 0;
 }
 
-int check_colours(const std::string& capture_path, const std::string& frame_dir, int first, int last) {
+// The colours other than black that frames FIRST-LAST have, one a line.
+int list_colours(const std::string& frame_dir, int first, int last) {
+    std::set<std::string> in_frames;
+    std::vector<Rgb> pixels;
+    for (int index = first; index <= last; ++index) {
+        if (!read_frame(frame_dir, index, pixels)) return 2;
+        for (Rgb c : pixels)
+            if (c != 0) in_frames.insert(rgb_name(c >> 16, c >> 8, c));
+    }
+    for (const std::string& colour : in_frames) std::printf("%s\n", colour.c_str());
+    return 0;
+}
+
+int check_colours(const std::string& capture_path, const std::string& colours_path) {
     const Lines lines = parse_capture(read_file(capture_path));
     std::set<std::string> shown;
     for (const auto& line : lines)
@@ -197,12 +214,8 @@ int check_colours(const std::string& capture_path, const std::string& frame_dir,
             shown.insert(cell.background);
         }
     std::set<std::string> in_frames;
-    std::vector<Rgb> pixels;
-    for (int index = first; index <= last; ++index) {
-        if (!read_frame(frame_dir, index, pixels)) return 2;
-        for (Rgb c : pixels)
-            if (c != 0) in_frames.insert(rgb_name(c >> 16, c >> 8, c));
-    }
+    std::istringstream list(read_file(colours_path));
+    for (std::string colour; std::getline(list, colour);) in_frames.insert(colour);
     std::string common;
     int count = 0;
     for (const std::string& colour : shown)
@@ -211,11 +224,11 @@ int check_colours(const std::string& capture_path, const std::string& frame_dir,
             ++count;
         }
     if (count < 2) {
-        std::fprintf(stderr, "terminal_check: the capture shows %d of the colours of frames %d-%d:%s (of %zu shown)\n",
-                     count, first, last, common.c_str(), shown.size());
+        std::fprintf(stderr, "terminal_check: the capture shows %d of the colours in %s:%s (of %zu shown)\n", count,
+                     colours_path.c_str(), common.c_str(), shown.size());
         return 1;
     }
-    std::printf("%d colours of frames %d-%d:%s\n", count, first, last, common.c_str());
+    std::printf("%d of the frames' colours:%s\n", count, common.c_str());
     return 0;
 }
 
@@ -375,14 +388,16 @@ int check_pty(const std::vector<std::string>& command) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "title") return check_title(args[1]);
-    if (args.size() == 5 && args[0] == "colours")
-        return check_colours(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()));
+    if (args.size() == 4 && args[0] == "frame-colours")
+        return list_colours(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
+    if (args.size() == 3 && args[0] == "colours") return check_colours(args[1], args[2]);
     if (args.size() == 5 && args[0] == "sixel")
         return check_sixel(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()));
     if (args.size() >= 2 && args[0] == "pty") return check_pty({args.begin() + 1, args.end()});
     std::fprintf(stderr,
                  "usage: terminal_check title CAPTURE\n"
-                 "       terminal_check colours CAPTURE FRAME_DIR FIRST LAST\n"
+                 "       terminal_check frame-colours FRAME_DIR FIRST LAST\n"
+                 "       terminal_check colours CAPTURE COLOURS\n"
                  "       terminal_check sixel STREAM FRAME_DIR FIRST LAST\n"
                  "       terminal_check pty KALVORIN ARG...\n");
     return 2;

@@ -44,6 +44,8 @@ echo "no terminal: $(cat "$out/no-tty.err")"
 # --- The frames the headless run presents -----------------------------------------------------------
 timeout 300 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
 [[ -f "$out/frames/frame-00719.png" ]] || fail "the headless run did not write frames 0-719"
+"$check" frame-colours "$out/frames" 0 359 >"$out/solid.colours" || fail "cannot read the solid part's frames"
+"$check" frame-colours "$out/frames" 360 719 >"$out/glenz.colours" || fail "cannot read the glenz part's frames"
 
 # --- Helpers ----------------------------------------------------------------------------------------
 # run_in_pane [ENV=VALUE...] -- OPTION...: a pane of 80x25 running a shell that
@@ -101,16 +103,16 @@ wait_for 20 title_ok || { "$check" title "$out/title.txt"; fail "the title scree
 echo "title: $("$check" title "$out/title.txt")"
 
 tmux_ send-keys -t demo Enter
-solid_ok() { capture "$out/solid.txt" && "$check" colours "$out/solid.txt" "$out/frames" 0 359; }
-wait_for 20 solid_ok || { "$check" colours "$out/solid.txt" "$out/frames" 0 359; fail "the solid part"; }
-echo "solid: $("$check" colours "$out/solid.txt" "$out/frames" 0 359)"
+solid_ok() { capture "$out/solid.txt" && "$check" colours "$out/solid.txt" "$out/solid.colours"; }
+wait_for 20 solid_ok || { "$check" colours "$out/solid.txt" "$out/solid.colours"; fail "the solid part"; }
+echo "solid: $("$check" colours "$out/solid.txt" "$out/solid.colours")"
 
 tmux_ send-keys -t demo Space
 # The glenz part's colours are the ramp's, none of the solid part's faces.
-glenz_ok() { capture "$out/glenz.txt" && "$check" colours "$out/glenz.txt" "$out/frames" 360 719 &&
-             ! "$check" colours "$out/glenz.txt" "$out/frames" 0 359; }
-wait_for 20 glenz_ok || { "$check" colours "$out/glenz.txt" "$out/frames" 360 719; fail "the glenz part"; }
-echo "glenz: $("$check" colours "$out/glenz.txt" "$out/frames" 360 719)"
+glenz_ok() { capture "$out/glenz.txt" && "$check" colours "$out/glenz.txt" "$out/glenz.colours" &&
+             ! "$check" colours "$out/glenz.txt" "$out/solid.colours"; }
+wait_for 20 glenz_ok || { "$check" colours "$out/glenz.txt" "$out/glenz.colours"; fail "the glenz part"; }
+echo "glenz: $("$check" colours "$out/glenz.txt" "$out/glenz.colours")"
 cmp -s "$out/title.txt" "$out/solid.txt" && fail "the solid capture is the title"
 cmp -s "$out/solid.txt" "$out/glenz.txt" && fail "the solid and glenz captures are the same"
 

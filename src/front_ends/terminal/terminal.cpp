@@ -50,6 +50,20 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KALVORIN_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALVORIN_LEAK_CHECKER 1
+#endif
+#endif
+#if KALVORIN_LEAK_CHECKER
+// libchafa's worker threads (GLib's thread pool) keep what they allocated
+// until the process ends; one still winding down at exit can leave a block
+// that no pointer reaches any more. Those blocks are not the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libchafa.so\n"; }
+#endif
+
 namespace kalvorin::host {
 
 namespace {

@@ -44,9 +44,8 @@ std::string sgr_parameters(std::uint8_t attribute) {
 }
 
 std::string cut_notice(int terminal_columns, int terminal_rows) {
-    std::string notice = "The 80x25 screen is cut to " + std::to_string(std::min(terminal_columns, text_columns)) +
-                         'x' + std::to_string(std::clamp(terminal_rows - 1, 0, text_rows)) +
-                         ": enlarge the terminal to see all of it.";
+    std::string notice = "80x25 screen cut to " + std::to_string(std::min(terminal_columns, text_columns)) + 'x' +
+                         std::to_string(std::clamp(terminal_rows - 1, 0, text_rows)) + ": enlarge the terminal";
     notice.resize(static_cast<std::size_t>(std::max(terminal_columns, 0)), ' ');
     return notice;
 }
