@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace kalvorin::host {
 
@@ -224,6 +225,14 @@ void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* col
         if (c.canvas != nullptr) chafa_canvas_unref(c.canvas);
         c.geometry = terminal;
         c.placement = place_picture(style_.kind, terminal);
+        // libchafa's worker threads: one for every 3000 cells. A thread
+        // more than the work needs costs more in waking it than it saves
+        // (at 80x25, one thread takes half the processor time of fifteen and
+        // keeps up as well).
+        const int cells = c.placement.columns * c.placement.rows;
+        const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        const int threads = std::clamp((cells + 2999) / 3000, 1, cores);
+        chafa_set_n_threads(threads);
         ChafaCanvasConfig* config = chafa_canvas_config_new();
         chafa_canvas_config_set_geometry(config, c.placement.columns, c.placement.rows);
         chafa_canvas_config_set_cell_geometry(config, std::max(terminal.cell_width, 1),
