@@ -1,14 +1,14 @@
 // The terminal's work for one frame: the 320x200 display memory encoded for
 // the terminal, as pixels (a sixel image by libsixel, a kitty image by
 // libchafa) and as block symbols (libchafa, 24-bit and 256 colours), in a
-// terminal of 80x25 and of 200x60 cells of 10x20 pixels; against the
-// window's conversion of the same frame into 32-bit pixels.
+// terminal of 80x25 and of 200x60 cells of 10x20 pixels. The window's
+// conversion of the same frames into 32-bit pixels, to hold them against,
+// is window_convert_solid and window_convert_glenz (bench_window.cpp).
 //
 // The pictures are the program's own: eight frames of each part, each with
 // the DAC of its part. libchafa runs its own worker threads as it does in the
 // front end, so these are the times a frame takes, not the processor time.
 #include <string>
-#include <vector>
 
 #include "bench_pictures.h"
 #include "bench_support.h"
@@ -69,20 +69,6 @@ KALVORIN_BENCHMARK(terminal_symbols_80x25_glenz)->UseRealTime();
 KALVORIN_BENCHMARK(terminal_symbols_200x60_glenz)->UseRealTime();
 KALVORIN_BENCHMARK(terminal_symbols256_80x25_glenz)->UseRealTime();
 KALVORIN_BENCHMARK(terminal_symbols256_200x60_glenz)->UseRealTime();
-
-// The window's conversion of the same frames, the reference.
-void terminal_reference_window_convert_glenz(benchmark::State& state) {
-    const PartPictures& part = glenz_pictures();
-    std::vector<host::Rgb32> out(picture_pixels);
-    for (auto _ : state) {
-        for (const Plane& plane : part.planes) {
-            host::convert_graphics(plane.data(), part.lookup, out.data(), host::graphics_width);
-            benchmark::ClobberMemory();
-        }
-    }
-    count_calls(state, static_cast<std::int64_t>(part.planes.size()));
-}
-KALVORIN_BENCHMARK(terminal_reference_window_convert_glenz);
 
 }  // namespace
 }  // namespace kalvorin::bench

@@ -20,7 +20,10 @@ done
 
 rm -rf "$out"
 mkdir -p "$out"
-socket="kalvorin-test-$$"
+# Each run has a tmux server of its own (a new socket name), so that no
+# server still shutting down can take the next run's commands.
+runs=0
+socket="kalvorin-test-$$-$runs"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() { tmux_ kill-server >/dev/null 2>&1; }
 trap cleanup EXIT
@@ -55,6 +58,8 @@ run_in_pane() {
   while [[ $1 != -- ]]; do env+=("$1"); shift; done
   shift
   cleanup
+  runs=$((runs + 1))
+  socket="kalvorin-test-$$-$runs"
   rm -f "$out/stats.txt" "$out/pipe.bin" "$out/pid"
   {
     echo "printf 'before the run\\n'"

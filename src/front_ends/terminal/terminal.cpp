@@ -42,6 +42,7 @@
 #include "front_ends/common/outputs.h"
 #include "front_ends/common/picture.h"
 #include "front_ends/common/real_clock.h"
+#include "front_ends/common/run_stats.h"
 #include "front_ends/terminal/terminal_keys.h"
 #include "front_ends/terminal/terminal_picture.h"
 #include "front_ends/terminal/terminal_text.h"
@@ -50,13 +51,6 @@
 
 extern char** environ;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KALVORIN_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KALVORIN_LEAK_CHECKER 1
-#endif
-#endif
 #if KALVORIN_LEAK_CHECKER
 // libchafa's worker threads (GLib's thread pool) keep what they allocated
 // until the process ends; one still winding down at exit can leave a block
@@ -125,23 +119,13 @@ void wake_main() {
     [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &byte, 1);
 }
 
-extern "C" void terminal_break_signal(int) {
+// Ctrl-Break (SIGINT, SIGTERM, SIGHUP), a new size (SIGWINCH), going on
+// after a stop (SIGCONT): noted, and the main thread woken.
+extern "C" void terminal_signal(int signal) {
     const int saved = errno;
-    break_signal = 1;
-    wake_main();
-    errno = saved;
-}
-
-extern "C" void terminal_resize_signal(int) {
-    const int saved = errno;
-    resize_signal = 1;
-    wake_main();
-    errno = saved;
-}
-
-extern "C" void terminal_continue_signal(int) {
-    const int saved = errno;
-    continue_signal = 1;
+    if (signal == SIGWINCH) resize_signal = 1;
+    else if (signal == SIGCONT) continue_signal = 1;
+    else break_signal = 1;
     wake_main();
     errno = saved;
 }
@@ -170,12 +154,8 @@ void install_signals() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    action.sa_handler = terminal_break_signal;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-    action.sa_handler = terminal_resize_signal;
-    sigaction(SIGWINCH, &action, nullptr);
-    action.sa_handler = terminal_continue_signal;
-    sigaction(SIGCONT, &action, nullptr);
+    action.sa_handler = terminal_signal;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT}) sigaction(s, &action, nullptr);
     action.sa_handler = terminal_stop_signal;
     sigaction(SIGTSTP, &action, nullptr);
     struct sigaction fatal {};
@@ -214,24 +194,6 @@ TerminalGeometry read_geometry(const TerminalGeometry& known_cells) {
     }
     return g;
 }
-
-double seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
-
-struct Cost {
-    std::uint64_t count = 0;
-    std::int64_t total_ns = 0;
-    std::int64_t max_ns = 0;
-    void add(SteadyClock::duration d) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-        ++count;
-        total_ns += ns;
-        max_ns = std::max<std::int64_t>(max_ns, ns);
-    }
-    double mean_ms() const {
-        return count == 0 ? 0.0 : static_cast<double>(total_ns) / static_cast<double>(count) / 1e6;
-    }
-    double max_ms() const { return static_cast<double>(max_ns) / 1e6; }
-};
 
 std::vector<std::string> environment() {
     std::vector<std::string> env;
@@ -430,13 +392,8 @@ public:
     int stdout_capture = -1;  // where it goes meanwhile
 
 private:
-    std::int64_t real_dots() const {
-        return dots_from_nanoseconds(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - epoch_).count());
-    }
-    SteadyClock::time_point real_time_of(std::int64_t dots) const {
-        return epoch_ + std::chrono::nanoseconds(nanoseconds_for_dots(dots));
-    }
+    std::int64_t real_dots() const { return dots_since(epoch_); }
+    SteadyClock::time_point real_time_of(std::int64_t dots) const { return time_of_dots(epoch_, dots); }
 
     // Sleeps until `deadline`, taking keys and signals as they come; with
     // `until_event`, returns once something came.
@@ -590,7 +547,11 @@ bool Terminal::handle_wake() {
         redraw_ = true;
     }
     if (redraw_) show_refresh();
-    if (const std::string error = writer_.error(); !error.empty()) output_failed(error);
+    // A terminal that has gone fails the writes too; its hang-up is the end
+    // the program is told of (Ctrl-Break), not the failed write.
+    if (!event) {
+        if (const std::string error = writer_.error(); !error.empty()) output_failed(error);
+    }
     return event;
 }
 
@@ -694,9 +655,7 @@ const char* style_name(const PictureStyle& style) {
 
 void Terminal::print_stats() {
     const double wall = std::chrono::duration<double>(SteadyClock::now() - epoch_).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const ProcessorTime cpu = processor_time();
     const Writer::Stats s = writer_.stats();
     const auto count = [](std::uint64_t n) { return static_cast<unsigned long long>(n); };
     std::fprintf(stderr,
@@ -710,7 +669,7 @@ void Terminal::print_stats() {
                  "kalvorin: %llu screens encoded %.4f ms mean (%.4f max), written %.4f ms mean (%.4f max); "
                  "CPU %.2f s user + %.2f s system = %.1f%%\n",
                  count(s.encode.count), s.encode.mean_ms(), s.encode.max_ms(), s.write.mean_ms(), s.write.max_ms(),
-                 seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0);
+                 cpu.user, cpu.system, wall > 0 ? 100.0 * (cpu.user + cpu.system) / wall : 0.0);
 }
 
 // --- Choosing what the terminal can show ----------------------------------------------------------------
@@ -748,18 +707,24 @@ bool environment_is(const char* name, std::initializer_list<const char*> values)
     return false;
 }
 
+bool standard_streams_are_terminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+bool term_can_place_characters(const char* term) {
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 }  // namespace
 
-bool terminal_available() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+bool terminal_available() { return standard_streams_are_terminal() && term_can_place_characters(std::getenv("TERM")); }
 
 int run_terminal(const Options& options) {
-    if (!terminal_available()) {
+    if (!standard_streams_are_terminal()) {
         std::fprintf(stderr, "kalvorin: the terminal front end needs a terminal on standard input and output; "
                              "--headless runs without one\n");
         return 1;
     }
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    if (!term_can_place_characters(term)) {
         std::fprintf(stderr, "kalvorin: the terminal (TERM=%s) cannot place characters on its screen; "
                              "--headless runs without one\n", term == nullptr ? "" : term);
         return 1;

@@ -8,7 +8,8 @@
 
 namespace kalvorin::host {
 
-// Standard input and standard output are both a terminal.
+// Standard input and standard output are both a terminal, and TERM names
+// one that can place characters (set, and not "dumb").
 bool terminal_available();
 
 // Takes the terminal, powers the machine on and runs the program in it. The
