@@ -2,6 +2,7 @@
 # The terminal front end as its user meets it, in tmux (a server of its own):
 # the title screen's lines and colours, the cube as block symbols in 24-bit
 # colour during both parts, Enter, Space, Space ending it with exit code 0,
+# the terminal as what kalvorin picks where no display can be opened,
 # Ctrl-\ (the Ctrl-Break key) and SIGTERM giving 255, the run-time error
 # report on the normal screen after the terminal is put back; and the sixel
 # stream, decoded by libsixel, against the headless run's frames. After each
@@ -130,9 +131,10 @@ stats=$(grep -E '^kalvorin: .* frames written, [0-9]+ shown, [0-9]+ dropped; [0-
 grep -qE '^kalvorin: .* CPU .*%$' "$out/stats.txt" || fail "--stats gave no CPU use"
 echo "--stats: $stats"
 
-# --- Ctrl-\ at the title: Ctrl-Break, exit code 255 --------------------------------------------------
-run_in_pane -- --terminal
-wait_for 20 title_ok || fail "the title screen (second run)"
+# --- kalvorin with no display: the terminal; Ctrl-\ at the title: Ctrl-Break, exit code 255 ------------
+run_in_pane -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER --
+wait_for 20 title_ok || fail "kalvorin without a display did not show the title in the terminal"
+echo "no display: kalvorin runs in the terminal"
 tmux_ send-keys -t demo 'C-\'
 wait_for 10 ended_with 255 || fail "Ctrl-\\ did not end the program with exit code 255"
 echo "Ctrl-\\ at the title: exit code 255"
