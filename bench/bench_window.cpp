@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_pictures.h"
 #include "bench_support.h"
 #include "demo/demo.h"
 #include "display/surface.h"
@@ -29,56 +30,7 @@ namespace {
 using host::ColourLookup;
 using host::Rgb32;
 
-constexpr std::size_t picture_pixels = static_cast<std::size_t>(plane_bytes);
 constexpr std::size_t text_pixels = static_cast<std::size_t>(host::text_width) * host::text_height;
-constexpr int sample_frames = 8;
-
-using Plane = std::array<std::uint8_t, picture_pixels>;
-
-struct PartPictures {
-    std::vector<Plane> planes;
-    ColourLookup lookup{};
-};
-
-// Eight frames of one part, evenly spread over the cycle, as present_surface
-// leaves them in the display memory.
-PartPictures part_pictures(bool glenz) {
-    start_machine();
-    if (glenz) load_glenz_palette();
-    PartPictures part;
-    part.lookup = host::build_colour_lookup(host::machine.dac);
-    for (int frame = 0; frame < cycle_frames; ++frame) {
-        rotate_model(angle_x, angle_y, angle_z);
-        advance_angles();
-        clear_surface(0, back_surface);
-        project_model();
-        if (glenz) {
-            draw_glenz_faces(back_surface);
-        } else {
-            sort_faces();
-            draw_solid_faces(back_surface);
-        }
-        present_surface(back_surface, display_memory);
-        if (frame % (cycle_frames / sample_frames) == 0) {
-            Plane plane;
-            std::memcpy(plane.data(), pc::plane_at(display_memory), plane.size());
-            part.planes.push_back(plane);
-        }
-    }
-    // The next benchmark starts from the default palette again.
-    set_video_mode(mode_graphics_320x200);
-    return part;
-}
-
-const PartPictures& solid_pictures() {
-    static const PartPictures part = part_pictures(false);
-    return part;
-}
-
-const PartPictures& glenz_pictures() {
-    static const PartPictures part = part_pictures(true);
-    return part;
-}
 
 // Random indices in the default palette, each differing from its left neighbour.
 const PartPictures& noise_pictures() {

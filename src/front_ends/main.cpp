@@ -6,6 +6,7 @@
 
 #include "front_ends/headless/headless.h"
 #include "front_ends/common/options.h"
+#include "front_ends/terminal/terminal.h"
 #if KALVORIN_HAVE_WINDOW
 #include "front_ends/window/window.h"
 #endif
@@ -32,10 +33,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.headless) return run_headless(options);
+    if (options.terminal) return run_terminal(options);
+    // With no display to open a window on, the terminal the program was
+    // started from, if it was started from one.
+    const NoDisplayFallback no_display = terminal_available() ? run_terminal : nullptr;
 #if KALVORIN_HAVE_WINDOW
-    return run_window(options);
+    return run_window(options, no_display);
 #else
-    std::fprintf(stderr, "kalvorin: this build has no window; run it with --headless\n");
+    if (no_display != nullptr) return no_display(options);
+    std::fprintf(stderr, "kalvorin: this build has no window; run it with --headless or --terminal\n");
     return 1;
 #endif
 }

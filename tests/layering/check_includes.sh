@@ -52,6 +52,7 @@ library() {
 library '^front_ends/window/' 'SDL'
 library '^front_ends/common/outputs\.cpp$' 'png\.h|gif_lib\.h'
 library '^front_ends/terminal/' 'chafa'
+library '^front_ends/terminal/' 'sixel'
 
 # The program and its boundary include no host header at all.
 while IFS= read -r file; do

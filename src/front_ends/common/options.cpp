@@ -22,6 +22,9 @@ constexpr OptionReach option_reach[] = {
     {"--square-pixels", window_front_end},
     {"--integer-scale", window_front_end},
     {"--vsync", window_front_end},
+    {"--keys", window_front_end | headless_front_end},
+    {"--terminal", terminal_front_end},
+    {"--terminal-mode", terminal_front_end},
 };
 
 // How a refusal names each front end: the option that chooses it.
@@ -32,6 +35,7 @@ struct FrontEndName {
 constexpr FrontEndName front_end_names[] = {
     {window_front_end, "the window"},
     {headless_front_end, "--headless"},
+    {terminal_front_end, "--terminal"},
 };
 
 unsigned reach_of(const std::string& option) {
@@ -67,11 +71,15 @@ bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t&
 }  // namespace
 
 FrontEnds chosen_front_end(const Options& options) {
-    return options.headless ? headless_front_end : window_front_end;
+    if (options.headless) return headless_front_end;
+    if (options.terminal) return terminal_front_end;
+    return window_front_end;
 }
 
 std::string usage_text() {
     return "usage: kalvorin [WINDOW OPTION]... [OPTION]...   the demo in a window\n"
+           "       kalvorin --terminal [TERMINAL OPTION]... [OPTION]...\n"
+           "                                   the demo in this terminal\n"
            "       kalvorin --headless [OPTION]...           no window, a virtual clock\n"
            "       kalvorin --help | --version\n"
            "\n"
@@ -92,10 +100,20 @@ std::string usage_text() {
            "  Ctrl+Pause or Ctrl+Scroll Lock is Ctrl-Break; closing the window ends\n"
            "  the program as Ctrl-Break does.\n"
            "\n"
+           "Terminal options (the terminal is the default where no display can be\n"
+           "opened and standard input and output are a terminal):\n"
+           "  --terminal         run in this terminal: text as characters, the cube as\n"
+           "                     pixels (sixel, kitty) or as block symbols;\n"
+           "                     Ctrl-\\ is Ctrl-Break\n"
+           "  --terminal-mode MODE  auto (the default: what the terminal says it can\n"
+           "                     show), pixels, sixel, kitty, symbols, truecolor, 256\n"
+           "                     or 16 (symbols in that many colours); implies\n"
+           "                     --terminal\n"
+           "\n"
            "  --headless         run without a window, on a virtual clock: the same\n"
            "                     result on every machine, keys from the key script\n"
            "\n"
-           "Options of both:\n"
+           "Options of every front end (--keys: the window and --headless):\n"
            "  --keys SCRIPT      items N:KEY separated by spaces: KEY is typed once N\n"
            "                     frames have been presented (0: before the program\n"
            "                     starts); in the window beside your own keys. KEY is\n"
@@ -158,6 +176,17 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.vsync = true;
         } else if (argument == "--stats") {
             o.stats = true;
+        } else if (argument == "--terminal") {
+            o.terminal = true;
+        } else if (argument == "--terminal-mode") {
+            if (!value(text)) return fail("--terminal-mode needs a mode");
+            bool known = false;
+            for (const char* mode : terminal_modes) known = known || text == mode;
+            if (!known)
+                return fail("--terminal-mode takes auto, pixels, sixel, kitty, symbols, truecolor, 256 or 16, not '" +
+                            text + "'");
+            o.terminal = true;
+            o.terminal_mode = text;
         } else if (argument == "--keys") {
             if (!value(text)) return fail("--keys needs a key script");
             o.keys = text;

@@ -14,7 +14,8 @@ namespace kalvorin::host {
 enum FrontEnds : unsigned {
     window_front_end = 1u << 0,
     headless_front_end = 1u << 1,
-    every_front_end = window_front_end | headless_front_end,
+    terminal_front_end = 1u << 2,
+    every_front_end = window_front_end | headless_front_end | terminal_front_end,
 };
 
 struct Options {
@@ -37,11 +38,20 @@ struct Options {
     bool vsync = false;
     bool stats = false;
 
+    // The terminal.
+    bool terminal = false;
+    std::string terminal_mode = "auto";  // one of terminal_modes
+
     std::vector<std::string> given;  // the options as named on the command line
 };
 
 // The front end the options choose (one of FrontEnds).
 FrontEnds chosen_front_end(const Options& options);
+
+// What --terminal-mode takes: auto, pixels (kitty or sixel), sixel, kitty,
+// symbols (in as many colours as the terminal has), truecolor, 256, 16.
+inline constexpr const char* terminal_modes[] = {"auto", "pixels", "sixel", "kitty",
+                                                 "symbols", "truecolor", "256", "16"};
 
 // The script used when --keys is not given: each part shows one whole cycle.
 inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";

@@ -39,16 +39,10 @@
 #include "front_ends/common/outputs.h"
 #include "pc_emulated/vga_palette.h"
 #include "front_ends/common/real_clock.h"
+#include "front_ends/common/run_stats.h"
 #include "front_ends/window/window_keys.h"
 #include "front_ends/common/picture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KALVORIN_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KALVORIN_LEAK_CHECKER 1
-#endif
-#endif
 #if KALVORIN_LEAK_CHECKER
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -70,24 +64,6 @@ struct HostLibrarySetup {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::uint8_t mode_graphics = 0x13;
-
-// The cost of one kind of work, for --stats.
-struct Cost {
-    std::uint64_t count = 0;
-    std::int64_t total_ns = 0;
-    std::int64_t max_ns = 0;
-
-    void add(SteadyClock::duration d) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-        ++count;
-        total_ns += ns;
-        max_ns = std::max<std::int64_t>(max_ns, ns);
-    }
-    double mean_ms() const {
-        return count == 0 ? 0.0 : static_cast<double>(total_ns) / static_cast<double>(count) / 1e6;
-    }
-    double max_ms() const { return static_cast<double>(max_ns) / 1e6; }
-};
 
 // --stats: the times between frames reaching the screen, in bins of 10 us up
 // to 200 ms (longer ones counted together), so that a run of any length
@@ -129,8 +105,6 @@ private:
     std::int64_t max_ns_ = 0;
 };
 
-double seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
-
 class Window final : public FrontEnd {
 public:
     explicit Window(const Options& options)
@@ -164,16 +138,12 @@ public:
     [[noreturn]] void end_program(int code) override;
 
     Outputs outputs;
+    bool no_display = false;  // open() found no display to open a window on
 
 private:
     // Dots on the real clock since the window was shown.
-    std::int64_t real_dots() const {
-        return dots_from_nanoseconds(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - epoch_).count());
-    }
-    SteadyClock::time_point real_time_of(std::int64_t dots) const {
-        return epoch_ + std::chrono::nanoseconds(nanoseconds_for_dots(dots));
-    }
+    std::int64_t real_dots() const { return dots_since(epoch_); }
+    SteadyClock::time_point real_time_of(std::int64_t dots) const { return time_of_dots(epoch_, dots); }
 
     // Sleeps until `deadline` on the real clock, handling the window's events
     // as they come. With `until_event`, returns once events have been handled.
@@ -322,8 +292,10 @@ std::string Window::open() {
     // Only a display someone can see: SDL would otherwise settle for its
     // off-screen driver when there is none. SDL_VIDEODRIVER still picks any.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, visible_video_drivers().c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        no_display = true;
         return "no display to open a window on (" + missing_display() + "); --headless runs without one";
+    }
     video_driver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "no";
 
     const PixelRect base = base_picture(graphics_width, graphics_height, options_.square_pixels);
@@ -860,9 +832,10 @@ void Window::print_stats() const {
 
 }  // namespace
 
-int run_window(const Options& options) {
+int run_window(const Options& options, NoDisplayFallback no_display) {
     Window window(options);
     if (const std::string error = window.open(); !error.empty()) {
+        if (window.no_display && no_display != nullptr) return no_display(options);
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
         return 1;
     }

@@ -12,6 +12,9 @@ namespace kalvorin::host {
 // Ctrl-Break or a closed window, a run-time error's code), so this returns
 // only when the window cannot be opened or an output cannot be prepared; it
 // has then written one line to standard error and returns the exit code, 1.
-int run_window(const Options& options);
+// With `no_display` given, a machine where no display can be opened runs
+// that instead (and returns what it returns).
+using NoDisplayFallback = int (*)(const Options& options);
+int run_window(const Options& options, NoDisplayFallback no_display = nullptr);
 
 }  // namespace kalvorin::host

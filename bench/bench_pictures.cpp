@@ -1,0 +1,59 @@
+#include "bench_pictures.h"
+
+#include <cstring>
+
+#include "bench_support.h"
+#include "demo/demo.h"
+#include "display/video.h"
+#include "pc_emulated/machine.h"
+#include "scene/cube.h"
+#include "scene/faces.h"
+
+namespace kalvorin::bench {
+
+// Eight frames of one part, evenly spread over the cycle, as present_surface
+// leaves them in the display memory.
+namespace {
+
+PartPictures part_pictures(bool glenz) {
+    start_machine();
+    if (glenz) load_glenz_palette();
+    PartPictures part;
+    part.lookup = host::build_colour_lookup(host::machine.dac);
+    for (int frame = 0; frame < cycle_frames; ++frame) {
+        rotate_model(angle_x, angle_y, angle_z);
+        advance_angles();
+        clear_surface(0, back_surface);
+        project_model();
+        if (glenz) {
+            draw_glenz_faces(back_surface);
+        } else {
+            sort_faces();
+            draw_solid_faces(back_surface);
+        }
+        present_surface(back_surface, display_memory);
+        if (frame % (cycle_frames / sample_frames) == 0) {
+            Plane plane;
+            std::memcpy(plane.data(), pc::plane_at(display_memory), plane.size());
+            part.planes.push_back(plane);
+        }
+    }
+    // The next benchmark starts from the default palette again.
+    set_video_mode(mode_graphics_320x200);
+    return part;
+}
+
+}  // namespace
+
+const PartPictures& solid_pictures() {
+    static const PartPictures part = part_pictures(false);
+    return part;
+}
+
+const PartPictures& glenz_pictures() {
+    static const PartPictures part = part_pictures(true);
+    return part;
+}
+
+
+}  // namespace kalvorin::bench

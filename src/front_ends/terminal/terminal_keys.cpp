@@ -1,0 +1,296 @@
+#include "front_ends/terminal/terminal_keys.h"
+
+#include "pc_emulated/keys.h"
+
+namespace kalvorin::host {
+
+namespace {
+
+constexpr char esc = 0x1B;
+
+// A word the BIOS read drops (Ctrl+Up, Ctrl+Ins, Alt+cursor keys...) types
+// nothing.
+void push(std::vector<TerminalKey>& keys, KeyWord word) {
+    if (word != 0 && bios_read_delivers(word)) keys.push_back({TerminalKey::Kind::word, word});
+}
+
+const PcKey* key_named(std::string_view name) {
+    for (int i = 0; i < pc_key_count; ++i)
+        if (name == pc_keys[i].name) return &pc_keys[i];
+    return nullptr;
+}
+
+// xterm's modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8), as the
+// BIOS weighs them: Alt first, then Ctrl, then Shift.
+Modifier modifier_of(int parameter) {
+    const int bits = parameter > 1 ? parameter - 1 : 0;
+    if (bits & (2 | 8)) return Modifier::alt;
+    if (bits & 4) return Modifier::ctrl;
+    if (bits & 1) return Modifier::shift;
+    return Modifier::none;
+}
+
+void push_named(std::vector<TerminalKey>& keys, std::string_view name, int modifier_parameter) {
+    if (const PcKey* key = key_named(name)) push(keys, key_word(*key, modifier_of(modifier_parameter)));
+}
+
+// A control character typed alone: Ctrl with a letter or one of the few
+// other keys that give one; Tab, Enter, Backspace and Esc as those keys.
+void push_control(std::vector<TerminalKey>& keys, unsigned char c) {
+    switch (c) {
+    case 0x09: push_named(keys, "Tab", 1); return;
+    case 0x0D: push_named(keys, "Enter", 1); return;
+    case 0x08:
+    case 0x7F: push_named(keys, "Backspace", 1); return;
+    case 0x1B: push_named(keys, "Esc", 1); return;
+    case 0x00: push_named(keys, "2", 5); return;   // Ctrl-@ / Ctrl-Space: NUL as Ctrl-2 gives it
+    case 0x1C: keys.push_back({TerminalKey::Kind::ctrl_break, 0}); return;
+    case 0x1D: push_named(keys, "]", 5); return;
+    case 0x1E: push_named(keys, "6", 5); return;
+    case 0x1F: push_named(keys, "-", 5); return;
+    default: break;
+    }
+    if (c >= 0x01 && c <= 0x1A) {
+        const char letter[2] = {static_cast<char>('a' + c - 1), '\0'};
+        push_named(keys, letter, 5);
+    }
+}
+
+// A printable character, or one with Alt (sent as Esc and the character).
+void push_character(std::vector<TerminalKey>& keys, char c, bool alt) {
+    if (c == ' ') {
+        push_named(keys, "Space", alt ? 3 : 1);
+        return;
+    }
+    for (int i = 0; i < pc_key_count; ++i) {
+        const PcKey& key = pc_keys[i];
+        const bool plain = (key.plain & 0xFF) == static_cast<unsigned char>(c);
+        const bool shifted = (key.shift & 0xFF) == static_cast<unsigned char>(c);
+        if (key.name[1] != '\0' || (!plain && !shifted)) continue;
+        push(keys, alt ? key.alt : plain ? key.plain : key.shift);
+        return;
+    }
+}
+
+// The parameters of a control sequence: numbers separated by ';'.
+struct Parameters {
+    int values[4] = {0, 0, 0, 0};
+    int count = 0;
+    bool private_marker = false;  // '<', '=', '>', '?': an answer or report, not a key
+    int at(int i, int otherwise) const { return i < count && values[i] > 0 ? values[i] : otherwise; }
+};
+
+Parameters parse_parameters(std::string_view text) {
+    Parameters p;
+    if (!text.empty() && text[0] >= 0x3C && text[0] <= 0x3F) p.private_marker = true;
+    int value = 0;
+    bool any = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = value < 10000 ? value * 10 + (c - '0') : value;
+            any = true;
+        } else if (c == ';' || c == ':') {
+            if (p.count < 4) p.values[p.count++] = value;
+            value = 0;
+            any = true;
+        }
+    }
+    if (any && p.count < 4) p.values[p.count++] = value;
+    return p;
+}
+
+// The key of "CSI n ~" (VT220 editing and function keys, xterm, rxvt).
+const char* tilde_key(int n) {
+    switch (n) {
+    case 1: case 7: return "Home";
+    case 2: return "Ins";
+    case 3: return "Del";
+    case 4: case 8: return "End";
+    case 5: return "PgUp";
+    case 6: return "PgDn";
+    case 11: return "F1";
+    case 12: return "F2";
+    case 13: return "F3";
+    case 14: return "F4";
+    case 15: return "F5";
+    case 17: return "F6";
+    case 18: return "F7";
+    case 19: return "F8";
+    case 20: return "F9";
+    case 21: return "F10";
+    default: return nullptr;  // F11, F12 and beyond: the BIOS's read drops them
+    }
+}
+
+// The key of a final letter after CSI or SS3.
+const char* letter_key(char final_byte) {
+    switch (final_byte) {
+    case 'A': return "Up";
+    case 'B': return "Down";
+    case 'C': return "Right";
+    case 'D': return "Left";
+    case 'H': return "Home";
+    case 'F': return "End";
+    case 'E': return nullptr;  // the number pad's 5
+    case 'P': return "F1";
+    case 'Q': return "F2";
+    case 'R': return "F3";
+    case 'S': return "F4";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
+    buffer_.append(bytes);
+    std::size_t start = 0;
+    while (start < buffer_.size()) {
+        const std::size_t used = decode_one(std::string_view(buffer_).substr(start), keys);
+        if (used == 0) break;
+        start += used;
+    }
+    buffer_.erase(0, start);
+    // A runaway string (a terminal's answer that never ends) is not kept forever.
+    if (buffer_.size() > 4096) buffer_.clear();
+}
+
+void KeyDecoder::timeout(std::vector<TerminalKey>& keys) {
+    if (buffer_.empty()) return;
+    const std::string rest = buffer_.substr(1);
+    buffer_.clear();
+    if (rest.empty() || rest[0] == '[' || rest[0] == 'O' || rest[0] == esc) {
+        push_named(keys, "Esc", 1);
+        feed(rest, keys);
+    } else if (rest.size() == 1) {
+        push_character(keys, rest[0], true);  // Alt with P ] _ ^ X, not the start of a string
+    }
+    // Otherwise the start of a string (DCS, OSC, APC) that never ended: dropped.
+}
+
+std::size_t KeyDecoder::decode_one(std::string_view b, std::vector<TerminalKey>& keys) const {
+    const auto c = static_cast<unsigned char>(b[0]);
+    if (c != esc) {
+        if (c < 0x20 || c == 0x7F) {
+            push_control(keys, c);
+            return 1;
+        }
+        if (c < 0x80) {
+            push_character(keys, static_cast<char>(c), false);
+            return 1;
+        }
+        // A character beyond ASCII in UTF-8: no key of a US PC keyboard types it.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (b.size() < length) return 0;
+        return length;
+    }
+    if (b.size() < 2) return 0;
+    const char second = b[1];
+    if (second == '[') {
+        // CSI: parameters 30h-3Fh, intermediates 20h-2Fh, a final 40h-7Eh.
+        // The Linux console's F1-F5 are "CSI [ A" to "CSI [ E".
+        if (b.size() < 3) return 0;
+        if (b[2] == '[') {
+            if (b.size() < 4) return 0;
+            if (b[3] >= 'A' && b[3] <= 'E') {
+                const char name[3] = {'F', static_cast<char>('1' + (b[3] - 'A')), '\0'};
+                push_named(keys, name, 1);
+            }
+            return 4;
+        }
+        std::size_t i = 2;
+        while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 && static_cast<unsigned char>(b[i]) <= 0x3F)
+            ++i;
+        if (i >= b.size()) return 0;
+        const char final_byte = b[i];
+        if (static_cast<unsigned char>(final_byte) < 0x40 || static_cast<unsigned char>(final_byte) > 0x7E)
+            return i;  // broken off: skip what came before it
+        const Parameters p = parse_parameters(b.substr(2, i - 2));
+        if (!p.private_marker) {
+            if (final_byte == '~') {
+                if (const char* name = tilde_key(p.at(0, 0))) push_named(keys, name, p.at(1, 1));
+            } else if (final_byte == 'Z') {
+                push_named(keys, "Tab", 2);  // Shift-Tab
+            } else if (const char* name = letter_key(final_byte)) {
+                push_named(keys, name, p.at(1, 1));
+            }
+        }
+        return i + 1;
+    }
+    if (second == 'O') {
+        // SS3: the application-mode cursor keys, and F1-F4 (VT100, xterm).
+        if (b.size() < 3) return 0;
+        std::size_t i = 2;
+        while (i < b.size() && b[i] >= '0' && b[i] <= '9') ++i;  // an old modifier form: SS3 5 A
+        if (i >= b.size()) return 0;
+        const int modifier = i > 2 ? b[i - 1] - '0' : 1;
+        if (const char* name = letter_key(b[i])) push_named(keys, name, modifier);
+        else if (b[i] == 'M') push_named(keys, "Enter", 1);  // the number pad's Enter
+        return i + 1;
+    }
+    if (second == 'P' || second == ']' || second == '_' || second == '^' || second == 'X') {
+        // A string (a device control string, an operating-system command, an
+        // application program command): the terminal's answer, ended by ST
+        // (Esc \) or, for OSC, BEL.
+        for (std::size_t i = 2; i < b.size(); ++i) {
+            if (b[i] == '\a') return i + 1;
+            if (b[i] == esc) {
+                if (i + 1 >= b.size()) return 0;
+                if (b[i + 1] == '\\') return i + 2;
+            }
+        }
+        return 0;
+    }
+    if (second == esc) {
+        push_named(keys, "Esc", 1);
+        return 1;
+    }
+    // Esc and a character: the character typed with Alt (Meta sends Esc first).
+    const auto s = static_cast<unsigned char>(second);
+    if (s >= 0x20 && s < 0x7F) {
+        push_character(keys, second, true);
+        return 2;
+    }
+    // Esc and a control character: Esc, then the control character.
+    push_named(keys, "Esc", 1);
+    return 1;
+}
+
+}  // namespace kalvorin::host
+
+namespace kalvorin::host {
+
+TerminalAnswers parse_answers(std::string_view b) {
+    TerminalAnswers a;
+    for (std::size_t i = 0; i + 1 < b.size(); ++i) {
+        if (b[i] != esc) continue;
+        if (b[i + 1] == '_') {
+            // "ESC _ G i=31 ; OK ESC \": the kitty graphics protocol answers.
+            const std::size_t end = b.find("\x1b\\", i + 2);
+            if (end == std::string_view::npos) break;
+            const std::string_view body = b.substr(i + 2, end - i - 2);
+            if (body.substr(0, 1) == "G" && body.find("i=31") != std::string_view::npos &&
+                body.find(";OK") != std::string_view::npos)
+                a.kitty = true;
+            i = end + 1;
+        } else if (b[i + 1] == '[') {
+            std::size_t j = i + 2;
+            while (j < b.size() && static_cast<unsigned char>(b[j]) >= 0x20 && static_cast<unsigned char>(b[j]) <= 0x3F)
+                ++j;
+            if (j >= b.size()) break;
+            const std::string_view text = b.substr(i + 2, j - i - 2);
+            const Parameters p = parse_parameters(text);
+            if (b[j] == 'c' && !text.empty() && text[0] == '?') {
+                a.device_attributes = true;
+                for (int k = 1; k < p.count; ++k) a.sixel = a.sixel || p.values[k] == 4;
+            } else if (b[j] == 't' && p.count >= 3 && p.values[0] == 6) {
+                a.cell_height = p.values[1];
+                a.cell_width = p.values[2];
+            }
+            i = j;
+        }
+    }
+    return a;
+}
+
+}  // namespace kalvorin::host

@@ -1,0 +1,66 @@
+// The terminal's keyboard: the bytes a terminal sends for its keys, in the
+// encodings of xterm, the VT220 and the Linux console, as the BIOS key words
+// of a US PC keyboard (from the key table in keys.h).
+//
+// A lone Esc and the start of an escape sequence begin alike: an Esc that no
+// byte follows within a short time (the front end's timeout) is the Esc key.
+// Answers to the front end's queries and other strings the terminal sends
+// (device attributes, graphics replies) are recognised and skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc_emulated/machine.h"
+
+namespace kalvorin::host {
+
+struct TerminalKey {
+    enum class Kind { word, ctrl_break };
+    Kind kind = Kind::word;
+    KeyWord word = 0;
+    bool operator==(const TerminalKey&) const = default;
+};
+
+// The byte that is Ctrl-Break: Ctrl-\ (FS, which a terminal in its usual mode
+// would turn into SIGQUIT).
+inline constexpr char ctrl_break_byte = 0x1C;
+
+class KeyDecoder {
+public:
+    // Decodes what the terminal sent, which may end in the middle of a
+    // sequence (the rest comes with the next read). Appends the keys.
+    void feed(std::string_view bytes, std::vector<TerminalKey>& keys);
+
+    // An incomplete sequence is waiting for more bytes.
+    bool pending() const { return !buffer_.empty(); }
+
+    // No more bytes came within the timeout: a lone Esc is the Esc key; a
+    // sequence cut short is the Esc key and then the bytes as typed.
+    void timeout(std::vector<TerminalKey>& keys);
+
+private:
+    // Decodes from the start of the buffer: the bytes used (0: incomplete).
+    std::size_t decode_one(std::string_view bytes, std::vector<TerminalKey>& keys) const;
+
+    std::string buffer_;
+};
+
+}  // namespace kalvorin::host
+
+namespace kalvorin::host {
+
+// What a terminal answered to the front end's start-up queries: device
+// attributes (CSI c: parameter 4 means sixel graphics), the cell's size in
+// pixels (CSI 16 t) and the kitty graphics protocol's query.
+struct TerminalAnswers {
+    bool device_attributes = false;  // the answer to CSI c came (it comes last)
+    bool sixel = false;
+    bool kitty = false;
+    int cell_width = 0, cell_height = 0;  // 0: not told
+};
+TerminalAnswers parse_answers(std::string_view bytes);
+
+}  // namespace kalvorin::host

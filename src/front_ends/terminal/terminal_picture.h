@@ -1,0 +1,76 @@
+// The mode-13h picture in the terminal: pixels through a graphics protocol
+// (sixel, encoded by libsixel; kitty, by libchafa) or Unicode block symbols
+// in 24-bit, 256 or 16 colours (libchafa).
+//
+// Pixels are pixel-exact: the 320x200 frame is enlarged by whole factors,
+// nearest neighbour, one across and one down, chosen for the 4:3 shape (the
+// down factor 1.2 times the across one, rounded), the largest that fits, in
+// an image of whole cells, black beyond the frame. libchafa is handed exactly
+// the image it encodes, so it resamples nothing. A terminal too small for
+// the frame at factor 1 gets it shrunk, nearest neighbour, to what fits.
+// Symbols show the 4:3 picture in as many cells as fit, given their shape.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc_emulated/machine.h"
+
+namespace kalvorin::host {
+
+enum class PictureKind { sixel, kitty, symbols };
+enum class SymbolColours { truecolour, indexed_256, indexed_16 };
+
+struct PictureStyle {
+    PictureKind kind = PictureKind::symbols;
+    SymbolColours colours = SymbolColours::truecolour;
+    bool half_blocks_only = false;  // a console font with few block glyphs (the Linux console)
+};
+
+// The terminal's size in cells, and a cell's size in pixels.
+struct TerminalGeometry {
+    int columns = 80, rows = 24;
+    int cell_width = 10, cell_height = 20;
+    bool operator==(const TerminalGeometry&) const = default;
+};
+
+// Where the picture goes: its cells, and for pixels the image's size and the
+// frame's whole factors within it (0 when the frame is shrunk instead).
+struct PicturePlacement {
+    int left = 0, top = 0, columns = 0, rows = 0;  // cells
+    int image_width = 0, image_height = 0;         // the image's pixels (pixel kinds): whole cells
+    int picture_width = 0, picture_height = 0;     // the frame's part of them, from the top left
+    int scale_x = 0, scale_y = 0;
+};
+PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& terminal);
+
+// The colours symbols can have on the terminal this environment names
+// (TERM, COLORTERM and the like), as libchafa's terminal database knows it.
+SymbolColours symbol_colours_for(const std::vector<std::string>& environment);
+
+class PictureEncoder {
+public:
+    PictureEncoder(PictureStyle style, const std::vector<std::string>& environment);
+    ~PictureEncoder();
+    PictureEncoder(const PictureEncoder&) = delete;
+    PictureEncoder& operator=(const PictureEncoder&) = delete;
+
+    // Appends to `out` the frame (320x200 colour indices through `colours`,
+    // 0xFFRRGGBB) placed in the terminal: the cursor moved to the picture's
+    // top left, then the picture.
+    void encode(const std::uint8_t* display_memory, const std::uint32_t* colours, const TerminalGeometry& terminal,
+                std::string& out);
+
+    const PictureStyle& style() const { return style_; }
+
+private:
+    void encode_sixel(const std::uint8_t* display_memory, const std::uint32_t* colours, std::string& out);
+
+    struct Chafa;
+    PictureStyle style_;
+    std::unique_ptr<Chafa> chafa_;
+};
+
+}  // namespace kalvorin::host

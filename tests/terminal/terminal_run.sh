@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The terminal front end as its user meets it, in tmux (a server of its own):
+# the title screen's lines and colours, the cube as block symbols in 24-bit
+# colour during both parts, Enter, Space, Space ending it with exit code 0,
+# the terminal as what kalvorin picks where no display can be opened,
+# Ctrl-\ (the Ctrl-Break key) and SIGTERM giving 255, the run-time error
+# report on the normal screen after the terminal is put back; and the sixel
+# stream, decoded by libsixel, against the headless run's frames. After each
+# run the pane must show the shell's normal screen again, cursor visible.
+# Without a terminal, with TERM=dumb: one line and exit code 1; on a terminal
+# that answers no query: a whole run all the same.
+#
+#   terminal_run.sh KALVORIN TERMINAL_CHECK OUT_DIR
+set -uo pipefail
+
+kalvorin=$1 check=$2 out=$3
+
+for tool in tmux; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+# Each run has a tmux server of its own (a new socket name), so that no
+# server still shutting down can take the next run's commands.
+runs=0
+socket="kalvorin-test-$$-$runs"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() { tmux_ kill-server >/dev/null 2>&1; }
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f "$out/pane.txt" ]] && { echo "--- the pane:"; cat "$out/pane.txt"; }
+  [[ -f "$out/stats.txt" ]] && { echo "--- standard error:"; cat "$out/stats.txt"; }
+  exit 1
+}
+
+# --- Bad setups ----------------------------------------------------------------------------------
+timeout 20 "$kalvorin" --terminal </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
+code=$?
+[[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
+  { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
+echo "no terminal: $(cat "$out/no-tty.err")"
+
+"$check" pty "$kalvorin" --terminal || fail "a terminal that answers no query"
+
+# --- The frames the headless run presents -----------------------------------------------------------
+timeout 300 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
+[[ -f "$out/frames/frame-00719.png" ]] || fail "the headless run did not write frames 0-719"
+"$check" frame-colours "$out/frames" 0 359 >"$out/solid.colours" || fail "cannot read the solid part's frames"
+"$check" frame-colours "$out/frames" 360 719 >"$out/glenz.colours" || fail "cannot read the glenz part's frames"
+
+# --- Helpers ----------------------------------------------------------------------------------------
+# run_in_pane [ENV=VALUE...] -- OPTION...: a pane of 80x25 running a shell that
+# prints a line, runs the program, prints its exit code and waits.
+run_in_pane() {
+  local env=()
+  while [[ $1 != -- ]]; do env+=("$1"); shift; done
+  shift
+  cleanup
+  runs=$((runs + 1))
+  socket="kalvorin-test-$$-$runs"
+  rm -f "$out/stats.txt" "$out/pipe.bin" "$out/pid"
+  {
+    echo "printf 'before the run\\n'"
+    printf '(echo "$BASHPID" >%q; exec env' "$out/pid"
+    printf ' %q' "${env[@]}" "$kalvorin" "$@"
+    printf ' 2>%q)\n' "$out/stats.txt"
+    echo 'echo "exit code $?"'
+    echo 'sleep 600'
+  } >"$out/run.sh"
+  tmux_ new-session -d -x 80 -y 25 -s demo "bash '$out/run.sh'" || fail "tmux did not start"
+  tmux_ set -g status off >/dev/null
+  tmux_ resize-window -t demo -x 80 -y 25 >/dev/null 2>&1
+}
+
+capture() { tmux_ capture-pane -p -e -t demo >"$1"; }
+
+# wait_for SECONDS COMMAND...: until the command succeeds.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+ended_with() {  # ended_with CODE: the shell printed the exit code
+  tmux_ capture-pane -p -t demo | grep -qx "exit code $1"
+}
+
+# After the program's end: the normal screen with the line printed before,
+# the cursor shown.
+check_restored() {
+  local name=$1
+  tmux_ capture-pane -p -t demo >"$out/pane.txt"
+  [[ $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]] || fail "$name: the alternate screen is still on"
+  [[ $(tmux_ display -p -t demo '#{cursor_flag}') == 1 ]] || fail "$name: the cursor is hidden"
+  grep -qx "before the run" "$out/pane.txt" || fail "$name: the normal screen was not brought back"
+  echo "$name: the normal screen is back, cursor shown"
+}
+
+# --- A whole run: title, solid part, glenz part, exit 0 (symbols in 24-bit colour) ---------------
+run_in_pane -- --terminal-mode truecolor --stats
+title_ok() { capture "$out/title.txt" && "$check" title "$out/title.txt"; }
+wait_for 20 title_ok || { "$check" title "$out/title.txt"; fail "the title screen"; }
+echo "title: $("$check" title "$out/title.txt")"
+
+tmux_ send-keys -t demo Enter
+solid_ok() { capture "$out/solid.txt" && "$check" colours "$out/solid.txt" "$out/solid.colours"; }
+wait_for 20 solid_ok || { "$check" colours "$out/solid.txt" "$out/solid.colours"; fail "the solid part"; }
+echo "solid: $("$check" colours "$out/solid.txt" "$out/solid.colours")"
+
+tmux_ send-keys -t demo Space
+# The glenz part's colours are the ramp's, none of the solid part's faces.
+glenz_ok() { capture "$out/glenz.txt" && "$check" colours "$out/glenz.txt" "$out/glenz.colours" &&
+             ! "$check" colours "$out/glenz.txt" "$out/solid.colours"; }
+wait_for 20 glenz_ok || { "$check" colours "$out/glenz.txt" "$out/glenz.colours"; fail "the glenz part"; }
+echo "glenz: $("$check" colours "$out/glenz.txt" "$out/glenz.colours")"
+cmp -s "$out/title.txt" "$out/solid.txt" && fail "the solid capture is the title"
+cmp -s "$out/solid.txt" "$out/glenz.txt" && fail "the solid and glenz captures are the same"
+
+tmux_ send-keys -t demo Space
+wait_for 20 ended_with 0 || { tmux_ capture-pane -p -t demo >"$out/pane.txt"; fail "Enter, Space, Space did not end with exit code 0"; }
+echo "keys: exit code 0"
+check_restored "after exit code 0"
+stats=$(grep -E '^kalvorin: .* frames written, [0-9]+ shown, [0-9]+ dropped; [0-9]+ bytes to the terminal \([0-9]+ bytes/s\); symbols in 24-bit colour' "$out/stats.txt") ||
+  fail "--stats wrote no line of frames shown and dropped"
+grep -qE '^kalvorin: .* CPU .*%$' "$out/stats.txt" || fail "--stats gave no CPU use"
+echo "--stats: $stats"
+
+# --- kalvorin with no display: the terminal; Ctrl-\ at the title: Ctrl-Break, exit code 255 ------------
+run_in_pane -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER --
+wait_for 20 title_ok || fail "kalvorin without a display did not show the title in the terminal"
+echo "no display: kalvorin runs in the terminal"
+tmux_ send-keys -t demo 'C-\'
+wait_for 10 ended_with 255 || fail "Ctrl-\\ did not end the program with exit code 255"
+echo "Ctrl-\\ at the title: exit code 255"
+check_restored "after Ctrl-Break"
+
+# --- SIGTERM during the solid part: exit code 255 ------------------------------------------------------
+run_in_pane -- --terminal
+wait_for 20 title_ok || fail "the title screen (third run)"
+tmux_ send-keys -t demo Enter
+sleep 1
+program=$(cat "$out/pid" 2>/dev/null)
+[[ -n "$program" ]] || fail "cannot find the program's process"
+kill -TERM "$program"
+wait_for 10 ended_with 255 || fail "SIGTERM did not end the program with exit code 255"
+echo "SIGTERM during the solid part: exit code 255"
+check_restored "after SIGTERM"
+
+# --- Run-time error 203: the report on the normal screen, after the restore ---------------------------
+run_in_pane -- --terminal --heap 0
+wait_for 20 title_ok || fail "the title screen (--heap 0)"
+tmux_ send-keys -t demo Enter
+wait_for 10 ended_with 203 || fail "--heap 0 did not end with exit code 203"
+check_restored "after run-time error 203"
+grep -qx "Runtime error 203 at 0000:0A2F." "$out/pane.txt" || fail "the run-time error report is not on the normal screen"
+echo "run-time error 203: the report is on the normal screen"
+
+# --- TERM=dumb: one line, exit code 1 -----------------------------------------------------------------
+run_in_pane TERM=dumb -- --terminal
+wait_for 10 ended_with 1 || fail "TERM=dumb did not end with exit code 1"
+tmux_ capture-pane -p -t demo >"$out/pane.txt"
+[[ $(grep -c '^kalvorin: ' "$out/stats.txt") == 1 ]] || fail "TERM=dumb: not one line"
+echo "TERM=dumb: $(cat "$out/stats.txt")"
+
+# --- Pixels: the sixel stream against the headless frames ----------------------------------------------
+run_in_pane -- --terminal-mode sixel --stats
+tmux_ pipe-pane -t demo -o "cat >'$out/pipe.bin'"
+wait_for 20 title_ok || fail "the title screen (sixel)"
+tmux_ send-keys -t demo Enter
+sleep 1.5
+cp "$out/pipe.bin" "$out/solid.sixel"
+result=$("$check" sixel "$out/solid.sixel" "$out/frames" 0 359) || fail "the sixel image during the solid part"
+echo "sixel, solid: $result"
+tmux_ send-keys -t demo Space
+sleep 1.5
+cp "$out/pipe.bin" "$out/glenz.sixel"
+result=$("$check" sixel "$out/glenz.sixel" "$out/frames" 360 719) || fail "the sixel image during the glenz part"
+echo "sixel, glenz: $result"
+tmux_ send-keys -t demo Space
+wait_for 20 ended_with 0 || fail "the sixel run did not end with exit code 0"
+check_restored "after the sixel run"
+echo "--stats: $(head -n1 "$out/stats.txt")"
+
+echo "terminal test passed"
