@@ -14,6 +14,10 @@
 // texture -> drawn with linear filtering at the picture's size, letter-boxed
 // in black. When the picture is an exact multiple of the mode the second pass
 // is skipped and the texture goes straight to the window.
+//
+// Where SDL's software renderer draws (no graphics processor), the window does
+// both passes itself (software_scale.h), into a streaming texture of the
+// picture's size that SDL only copies, and redoes only the rows that changed.
 #include "front_ends/window/window.h"
 
 #include <SDL.h>
@@ -39,6 +43,7 @@
 #include "front_ends/common/outputs.h"
 #include "pc_emulated/vga_palette.h"
 #include "front_ends/common/real_clock.h"
+#include "front_ends/window/software_scale.h"
 #include "front_ends/window/window_keys.h"
 #include "front_ends/common/picture.h"
 
@@ -177,6 +182,9 @@ private:
     void handle_events();
     void handle(const SDL_Event& event);
     void after_events();
+    // While the machine is held (the Pause key): runs none of the program
+    // and keeps its clock still until the hold ends.
+    void hold();
 
     // The emulated time has entered a refresh that has not been shown yet.
     void check_refresh();
@@ -186,6 +194,8 @@ private:
     // Brings the mode's texture up to date; true when its pixels changed.
     bool update_picture();
     void draw();
+    // The software path: the picture scaled by the window into scaled_.
+    SDL_Texture* scaled_picture(const PictureLayout& layout, int source_w, int source_h);
     bool create_textures();
     void destroy_textures();
 
@@ -213,6 +223,16 @@ private:
     std::string gl_renderer_;  // what draws for OpenGL, as its driver names it (when SDL's pick was OpenGL)
     bool gl_passed_over_ = false;  // it is drawn by the processor, and SDL's software renderer draws instead
 
+    // The software path: where SDL's software renderer draws, the window scales.
+    bool software_path_ = false;
+    std::uint32_t scaled_format_ = SDL_PIXELFORMAT_ARGB8888;  // the window's own, so that SDL's copy is a plain one
+    SDL_Texture* scaled_ = nullptr;  // the picture's size
+    SoftwareScaler scaler_;
+    bool scaler_current_ = false;  // scaler_ is set up for what is shown and holds its rows
+    bool scaled_graphics_ = false;
+    std::vector<Rgb32> graphics_pixels_ = std::vector<Rgb32>(static_cast<std::size_t>(graphics_width) * graphics_height);
+    RowBand pending_rows_{};  // source rows changed since they were last scaled
+
     // What the window shows.
     std::int64_t shown_refresh_ = -1;
     bool stale_ = true;  // the program may have changed the screen since it was last looked at
@@ -233,6 +253,7 @@ private:
     // --stats
     Cost convert_cost_;   // display memory or text cells to 32-bit pixels
     Cost handover_cost_;  // those pixels handed to SDL's texture
+    Cost scale_cost_;     // the software path's scaling
     Cost draw_cost_;
     std::uint64_t refreshes_ = 0;  // refreshes looked at
     // The frames the program wrote that reached the screen, the refreshes
@@ -361,6 +382,11 @@ std::string Window::open() {
         max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
     targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
     renderer_name_ = info.name != nullptr ? info.name : "unknown";
+    software_path_ = renderer_name_ == "software";
+    if (software_path_) {
+        const std::uint32_t format = SDL_GetWindowPixelFormat(window_);
+        if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) scaled_format_ = format;
+    }
 
     // On a high-density screen the window's size is in points: a size asked
     // for with --scale is meant in real pixels.
@@ -409,11 +435,12 @@ bool Window::create_textures() {
 }
 
 void Window::destroy_textures() {
-    for (SDL_Texture** texture : {&graphics_texture_, &text_texture_, &enlarged_}) {
+    for (SDL_Texture** texture : {&graphics_texture_, &text_texture_, &enlarged_, &scaled_}) {
         if (*texture != nullptr) SDL_DestroyTexture(*texture);
         *texture = nullptr;
     }
     enlarged_w_ = enlarged_h_ = 0;
+    scaler_current_ = false;
 }
 
 void Window::show() {
@@ -450,12 +477,14 @@ void Window::wait_until(std::int64_t deadline) {
             handle_events();
         }
         clock_.reach(deadline);
+        hold();
         return;
     }
     sleep_until(real_time_of(deadline), false);
     clock_.reach(deadline);
     clock_.now(real_dots());
     check_refresh();
+    hold();
 }
 
 void Window::poll_input() {
@@ -465,6 +494,7 @@ void Window::poll_input() {
         clock_.now(real_dots());
         check_refresh();
     }
+    hold();
 }
 
 void Window::await_key() {
@@ -493,6 +523,32 @@ void Window::await_key() {
         clock_.reach(time + (real - real_start));
     }
     check_refresh();
+    hold();
+}
+
+void Window::hold() {
+    if (!machine_held()) return;
+    // The program's clock stands still: the time held is taken out of the
+    // real clock it follows, so that it carries on from now.
+    const auto held_from = SteadyClock::now();
+    const std::int64_t held_refresh = shown_refresh_;
+    frame_refresh_ = -1;  // for --stats: no frame is expected meanwhile
+    SDL_SetWindowTitle(window_, "Kalvorin (paused)");
+    while (machine_held()) {
+        // The VGA still refreshes: the text cursor blinks on the real clock.
+        const std::int64_t since = dots_from_nanoseconds(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - held_from).count());
+        const std::int64_t refresh = held_refresh + since / dots_per_refresh;
+        if (!showing_graphics_ && blink_phase_on(refresh) != blink_phase_on(shown_refresh_)) {
+            shown_refresh_ = refresh;
+            if (update_picture() || redraw_) draw();
+        }
+        const std::int64_t next_turn = (refresh / blink_refreshes + 1) * blink_refreshes;
+        sleep_until(held_from + std::chrono::nanoseconds(nanoseconds_for_dots((next_turn - held_refresh) * dots_per_refresh)),
+                    true);
+    }
+    epoch_ += SteadyClock::now() - held_from;
+    SDL_SetWindowTitle(window_, "Kalvorin");
 }
 
 void Window::sleep_until(SteadyClock::time_point deadline, bool until_event) {
@@ -549,8 +605,17 @@ void Window::handle(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN: {
         const WindowKey key = translate_key(event.key.keysym.scancode, event.key.keysym.mod);
+        // While the machine is held, a keystroke ends the hold and goes
+        // nowhere (a repeat only goes nowhere). The window's own keys and
+        // Ctrl-Break work as ever.
+        const bool keystroke = key.action == WindowKey::Action::type ||
+                               (key.action == WindowKey::Action::none && !shift_or_lock_key(event.key.keysym.scancode));
+        if (keystroke && (event.key.repeat == 0 ? keystroke_ends_hold() : machine_held())) break;
         switch (key.action) {
         case WindowKey::Action::type: type_key(key.word); break;
+        case WindowKey::Action::pause:
+            if (event.key.repeat == 0) press_pause();
+            break;
         case WindowKey::Action::ctrl_break: ctrl_break(); break;
         case WindowKey::Action::toggle_fullscreen:
             if (event.key.repeat == 0) toggle_fullscreen();
@@ -646,6 +711,17 @@ bool Window::update_picture() {
             lookup_ = build_colour_lookup(shown_palette_);
         }
         shown_dac_generation_ = machine.dac_generation;
+        if (software_path_) {
+            // Converted into the window's own copy, which the scaling reads.
+            convert_graphics_rows(shown_memory_.data(), band.first, band.end, lookup_,
+                                  graphics_pixels_.data() + static_cast<std::size_t>(band.first) * graphics_width,
+                                  graphics_width);
+            convert_cost_.add(SteadyClock::now() - start);
+            graphics_current_ = true;
+            pending_rows_ = RowBand{pending_rows_.empty() ? band.first : std::min(pending_rows_.first, band.first),
+                                    std::max(pending_rows_.end, band.end)};
+            return true;
+        }
         const SDL_Rect rect{0, band.first, graphics_width, band.end - band.first};
         void* pixels = nullptr;
         int pitch = 0;
@@ -666,6 +742,13 @@ bool Window::update_picture() {
         const TextScreen::Rows rows = text_screen_.update(view, default_palette);
         if (rows.empty()) return false;
         const auto converted = SteadyClock::now();
+        if (software_path_) {
+            convert_cost_.add(converted - start);
+            const RowBand band{rows.first * text_cell_height, rows.end * text_cell_height};
+            pending_rows_ = RowBand{pending_rows_.empty() ? band.first : std::min(pending_rows_.first, band.first),
+                                    std::max(pending_rows_.end, band.end)};
+            return true;
+        }
         const SDL_Rect band{0, rows.first * text_cell_height, text_width, (rows.end - rows.first) * text_cell_height};
         SDL_UpdateTexture(text_texture_, &band,
                           text_screen_.pixels() + static_cast<std::size_t>(band.y) * text_width,
@@ -701,7 +784,9 @@ void Window::draw() {
     const SDL_Rect picture{layout.picture.x, layout.picture.y, layout.picture.w, layout.picture.h};
 
     SDL_Texture* drawn = source;
-    if (layout.smooth && targets_) {
+    if (software_path_) {
+        drawn = scaled_picture(layout, source_w, source_h);
+    } else if (layout.smooth && targets_) {
         const int w = source_w * layout.prescale_x;
         const int h = source_h * layout.prescale_y;
         if (enlarged_ == nullptr || enlarged_w_ != w || enlarged_h_ != h) {
@@ -748,6 +833,46 @@ void Window::draw() {
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     draw_cost_.add(SteadyClock::now() - start);
+}
+
+SDL_Texture* Window::scaled_picture(const PictureLayout& layout, int source_w, int source_h) {
+    const int w = layout.picture.w, h = layout.picture.h;
+    if (scaled_ != nullptr && (scaler_.output_width() != w || scaler_.output_height() != h)) {
+        SDL_DestroyTexture(scaled_);
+        scaled_ = nullptr;
+    }
+    if (scaled_ == nullptr) {
+        scaled_ = SDL_CreateTexture(renderer_, scaled_format_, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (scaled_ == nullptr) output_failed(std::string("the window's picture cannot be made: ") + SDL_GetError());
+        SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
+        scaler_current_ = false;
+    }
+    if (!scaler_current_ || scaled_graphics_ != showing_graphics_ || scaler_.output_width() != w ||
+        scaler_.output_height() != h) {
+        scaler_.configure(source_w, source_h, layout);
+        scaler_current_ = true;
+        scaled_graphics_ = showing_graphics_;
+        pending_rows_ = RowBand{0, source_h};
+    }
+    if (pending_rows_.empty()) return scaled_;
+    const auto start = SteadyClock::now();
+    const Rgb32* source = showing_graphics_ ? graphics_pixels_.data() : text_screen_.pixels();
+    const RowBand rows =
+        scaler_.take_rows(source, static_cast<std::size_t>(source_w), pending_rows_.first, pending_rows_.end);
+    pending_rows_ = {};
+    if (!rows.empty()) {
+        const SDL_Rect band{0, rows.first, w, rows.end - rows.first};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(scaled_, &band, &pixels, &pitch) != 0) {
+            scaler_current_ = false;  // all of it next time
+            return scaled_;
+        }
+        scaler_.write(rows.first, rows.end, static_cast<Rgb32*>(pixels), static_cast<std::size_t>(pitch) / sizeof(Rgb32));
+        SDL_UnlockTexture(scaled_);
+    }
+    scale_cost_.add(SteadyClock::now() - start);
+    return scaled_;
 }
 
 void Window::screenshot() {
@@ -832,11 +957,14 @@ void Window::print_stats() const {
                  frame_intervals_.percentile_ms(0.5), frame_intervals_.percentile_ms(0.99), frame_intervals_.min_ms(),
                  frame_intervals_.max_ms(), count(frame_intervals_.count()));
     std::fprintf(stderr,
-                 "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), handed to SDL %.4f ms mean "
+                 "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), %s %.4f ms mean "
                  "(%.4f max); %llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% "
                  "(%s video, %s renderer%s%s%s)\n",
-                 count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(), handover_cost_.mean_ms(),
-                 handover_cost_.max_ms(), count(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
+                 count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(),
+                 software_path_ ? "scaled by the window itself (software path)" : "handed to SDL, which scales",
+                 software_path_ ? scale_cost_.mean_ms() : handover_cost_.mean_ms(),
+                 software_path_ ? scale_cost_.max_ms() : handover_cost_.max_ms(), count(draw_cost_.count),
+                 draw_cost_.mean_ms(), draw_cost_.max_ms(),
                  seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0,
                  video_driver_.c_str(), renderer_name_.c_str(),
                  gl_renderer_.empty() ? "" : gl_passed_over_ ? ", in place of OpenGL on " : " on ", gl_renderer_.c_str(),

@@ -104,6 +104,10 @@ WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
         return {WindowKey::Action::toggle_fullscreen, 0};
     if (alt && !ctrl && scancode == SDL_SCANCODE_S) return {WindowKey::Action::screenshot, 0};
 
+    // Pause holds the machine; on the 84-key keyboard it was Ctrl+Num Lock.
+    if ((!ctrl && scancode == SDL_SCANCODE_PAUSE) || (ctrl && !alt && scancode == SDL_SCANCODE_NUMLOCKCLEAR))
+        return {WindowKey::Action::pause, 0};
+
     // Break is Ctrl with the Pause key, or with Scroll Lock, the key that
     // carried it on the first PC keyboard.
     if (ctrl && !alt && (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_SCROLLLOCK))
@@ -131,6 +135,16 @@ WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
     if (key == nullptr) return {};
     const bool letter = scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z;
     return typed(key_word(*key, bios_modifier(letter && caps_lock ? !shift : shift, ctrl, alt)));
+}
+
+bool shift_or_lock_key(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE: case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_SCROLLLOCK: return true;
+    default: return false;
+    }
 }
 
 }  // namespace kalvorin::host

@@ -18,6 +18,7 @@ struct WindowKey {
         ctrl_break,         // Ctrl+Break (Ctrl+Pause, or Ctrl+Scroll Lock as on the first PC)
         toggle_fullscreen,  // Alt+Enter
         screenshot,         // Alt+S
+        pause,              // Pause without Ctrl (or Ctrl+Num Lock, as on the 84-key keyboard)
     };
     Action action = Action::none;
     KeyWord word = 0;
@@ -29,5 +30,9 @@ struct WindowKey {
 // BIOS looks at Alt first, then Ctrl, then Shift; Caps Lock swaps the case of
 // letters and Num Lock (reversed by Shift) makes the number pad type digits.
 WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers /* SDL_Keymod bits */);
+
+// The shift and lock keys (Shift, Ctrl, Alt, the system keys, Caps Lock, Num
+// Lock, Scroll Lock), which the BIOS takes as no keystroke.
+bool shift_or_lock_key(SDL_Scancode scancode);
 
 }  // namespace kalvorin::host
