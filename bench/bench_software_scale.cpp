@@ -47,13 +47,16 @@ std::size_t output_pixels(const Size& size) {
     return static_cast<std::size_t>(picture.w) * static_cast<std::size_t>(picture.h);
 }
 
-// The floor: a memcpy of the picture's pixels.
+// The floor: a memcpy of the picture's pixels. The copy is 64 bytes off the
+// source's place in its page: with both at the same place, the processor
+// here (Zen 2) takes the string copy that the C library uses for some sizes
+// for a dependence between them, and runs up to ten times slower.
 void scale_floor(benchmark::State& state, const Size& size) {
     const std::size_t bytes = output_pixels(size) * sizeof(Rgb32);
-    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes + 64);
     for (auto _ : state) {
         benchmark::DoNotOptimize(from.data());
-        std::memcpy(to.data(), from.data(), bytes);
+        std::memcpy(to.data() + 64, from.data(), bytes);
         benchmark::ClobberMemory();
     }
     count_calls(state, 1);
@@ -69,9 +72,9 @@ void scale_whole(benchmark::State& state, const Size& size) {
     host::SoftwareScaler scaler;
     scaler.configure(size.source_w, size.source_h, layout);
     for (auto _ : state) {
-        const host::RowBand band =
+        const host::PixelRect area =
             scaler.take_rows(source.data(), static_cast<std::size_t>(size.source_w), 0, size.source_h);
-        scaler.write(band.first, band.end, out.data(), static_cast<std::size_t>(layout.picture.w));
+        scaler.write(area, out.data(), static_cast<std::size_t>(layout.picture.w));
         benchmark::ClobberMemory();
     }
     count_calls(state, 1);

@@ -92,11 +92,10 @@ Image scaled_window(const Image& source, int window_w, int window_h) {
     const PictureLayout layout = layout_picture(window_w, window_h, source.w, source.h, false, false);
     SoftwareScaler scaler;
     scaler.configure(source.w, source.h, layout);
-    const RowBand band = scaler.take_rows(source.pixels.data(), static_cast<std::size_t>(source.w), 0, source.h);
-    EXPECT_EQ(band.first, 0);
-    EXPECT_EQ(band.end, layout.picture.h);
+    const PixelRect area = scaler.take_rows(source.pixels.data(), static_cast<std::size_t>(source.w), 0, source.h);
+    EXPECT_EQ(area, (PixelRect{0, 0, layout.picture.w, layout.picture.h}));
     Image window{window_w, window_h, std::vector<Rgb32>(static_cast<std::size_t>(window_w) * static_cast<std::size_t>(window_h), 0xFF000000u)};
-    scaler.write(band.first, band.end,
+    scaler.write(area,
                  window.pixels.data() + static_cast<std::size_t>(layout.picture.y) * static_cast<std::size_t>(window_w) +
                      static_cast<std::size_t>(layout.picture.x),
                  static_cast<std::size_t>(window_w));
@@ -149,9 +148,9 @@ TEST(SoftwareScale, GivesTheGraphicsProcessorsPictureWithinOneLevel) {
     }
 }
 
-// Only the output rows that a changed source row reaches are redone, and
-// redoing them gives the picture a whole redo gives.
-TEST(SoftwareScale, RedoesTheRowsThatChangedSourceRowsReach) {
+// Only the part of the output that changed source pixels reach is redone,
+// and redoing it gives the picture a whole redo gives.
+TEST(SoftwareScale, RedoesThePartThatChangedPixelsReach) {
     for (const Case& c : {Case{"mode 13h default", 320, 200, 960, 720}, Case{"mode 13h full screen", 320, 200, 1920, 1080},
                           Case{"text default", 720, 400, 960, 720}}) {
         Image source = random_source(c.source_w, c.source_h, 7);
@@ -160,27 +159,35 @@ TEST(SoftwareScale, RedoesTheRowsThatChangedSourceRowsReach) {
         SoftwareScaler scaler;
         scaler.configure(c.source_w, c.source_h, layout);
         std::vector<Rgb32> out(w * static_cast<std::size_t>(layout.picture.h));
-        RowBand band = scaler.take_rows(source.pixels.data(), static_cast<std::size_t>(c.source_w), 0, c.source_h);
-        scaler.write(band.first, band.end, out.data(), w);
+        scaler.write(scaler.take_rows(source.pixels.data(), static_cast<std::size_t>(c.source_w), 0, c.source_h),
+                     out.data(), w);
 
-        // Rows 50-59 change; outside the band returned the output must not.
+        // Columns 100-139 of rows 50-59 change, then the last column of the
+        // last row; outside the part returned the output must not.
         const Image changed = random_source(c.source_w, c.source_h, 8);
-        std::copy_n(changed.pixels.begin() + 50 * c.source_w, 10 * c.source_w, source.pixels.begin() + 50 * c.source_w);
-        band = scaler.take_rows(source.pixels.data(), static_cast<std::size_t>(c.source_w), 50, 60);
-        ASSERT_FALSE(band.empty()) << c.what;
         std::vector<Rgb32> partial = out;
-        scaler.write(band.first, band.end, partial.data() + static_cast<std::size_t>(band.first) * w, w);
+        for (const PixelRect rect : {PixelRect{100, 50, 40, 10}, PixelRect{c.source_w - 1, c.source_h - 1, 1, 1}}) {
+            for (int y = rect.y; y < rect.y + rect.h; ++y)
+                std::copy_n(changed.pixels.begin() + y * c.source_w + rect.x, rect.w,
+                            source.pixels.begin() + y * c.source_w + rect.x);
+            const PixelRect area = scaler.take(source.pixels.data(), static_cast<std::size_t>(c.source_w), rect);
+            ASSERT_GT(area.w, 0) << c.what;
+            scaler.write(area, partial.data() + static_cast<std::size_t>(area.y) * w + static_cast<std::size_t>(area.x), w);
+            // No wider than the output pixels that sample the changed ones and their neighbours.
+            const double across = static_cast<double>(layout.picture.w) / c.source_w;
+            const double down = static_cast<double>(layout.picture.h) / c.source_h;
+            EXPECT_GE(area.x, static_cast<int>((rect.x - 1) * across) - 1) << c.what;
+            EXPECT_LE(area.x + area.w, static_cast<int>((rect.x + rect.w + 1) * across) + 2) << c.what;
+            EXPECT_GE(area.y, static_cast<int>((rect.y - 1) * down) - 1) << c.what;
+            EXPECT_LE(area.y + area.h, static_cast<int>((rect.y + rect.h + 1) * down) + 2) << c.what;
+        }
 
         SoftwareScaler whole;
         whole.configure(c.source_w, c.source_h, layout);
-        const RowBand all = whole.take_rows(source.pixels.data(), static_cast<std::size_t>(c.source_w), 0, c.source_h);
         std::vector<Rgb32> fresh(out.size());
-        whole.write(all.first, all.end, fresh.data(), w);
+        whole.write(whole.take_rows(source.pixels.data(), static_cast<std::size_t>(c.source_w), 0, c.source_h),
+                    fresh.data(), w);
         EXPECT_EQ(partial, fresh) << c.what;
-        // The band is no wider than the rows that sample rows 49-60.
-        const double per_row = static_cast<double>(layout.picture.h) / c.source_h;
-        EXPECT_GE(band.first, static_cast<int>(49 * per_row) - 1) << c.what;
-        EXPECT_LE(band.end, static_cast<int>(61 * per_row) + 2) << c.what;
     }
 }
 
@@ -209,9 +216,15 @@ TEST(SoftwareScale, KernelsMatchTheirPortableForms) {
         }
         const ColumnPlan plan = plan_columns(taps, static_cast<int>(a.size()));
         std::vector<Rgb32> fast(taps.size() + 1, 0x12345678u), portable(taps.size() + 1, 0x12345678u);
-        scale_row(a.data(), plan, fast.data());
-        scale_row_portable(a.data(), plan, portable.data());
+        scale_row(a.data(), plan, 0, taps.size(), fast.data());
+        scale_row_portable(a.data(), plan, 0, taps.size(), portable.data());
         ASSERT_EQ(fast, portable) << output << " pixels";
+        // A part of the row: only its pixels are written.
+        std::vector<Rgb32> part(taps.size() + 1, 0x12345678u);
+        const std::size_t from = taps.size() / 3, to = taps.size() - taps.size() / 4;
+        scale_row(a.data(), plan, from, to, part.data());
+        for (std::size_t i = 0; i < part.size(); ++i)
+            ASSERT_EQ(part[i], i >= from && i < to ? fast[i] : 0x12345678u) << output << " pixels, part, " << i;
         for (std::size_t i = 0; i < taps.size(); ++i)
             if (taps[i].weight == 0) {
                 ASSERT_EQ(fast[i], a[static_cast<std::size_t>(taps[i].source)]) << "copy " << i;

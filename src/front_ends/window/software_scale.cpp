@@ -88,9 +88,8 @@ ColumnPlan plan_columns(const std::vector<ScaleTap>& taps, int source_size) {
 
 namespace {
 
-// Output pixels [from, plan.count()) of a row through the plan.
-void scale_pixels(const Rgb32* source, const ColumnPlan& plan, std::size_t from, Rgb32* out) {
-    for (std::size_t i = from; i < plan.count(); ++i) {
+void scale_pixels(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out) {
+    for (std::size_t i = from; i < to; ++i) {
         const Rgb32 a = source[plan.first[i]], b = source[plan.first[i] + 1];
         const std::uint32_t weight_a = plan.weights[8 * i], weight_b = plan.weights[8 * i + 4];
         Rgb32 pixel = 0;
@@ -103,7 +102,9 @@ void scale_pixels(const Rgb32* source, const ColumnPlan& plan, std::size_t from,
 
 }  // namespace
 
-void scale_row_portable(const Rgb32* source, const ColumnPlan& plan, Rgb32* out) { scale_pixels(source, plan, 0, out); }
+void scale_row_portable(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out) {
+    scale_pixels(source, plan, from, std::min(to, plan.count()), out);
+}
 
 #if defined(__SSE2__)
 
@@ -163,7 +164,7 @@ void replicate_row(const Rgb32* source, std::size_t count, int factor, Rgb32* ou
     replicate_row_portable(source + i, count - i, factor, out);
 }
 
-void scale_row(const Rgb32* source, const ColumnPlan& plan, Rgb32* out) {
+void scale_row(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out) {
     // Each output pixel: its two source pixels in one 8-byte load, widened
     // and weighted as in blend_rows, and the two halves added. Four at a time.
     const __m128i zero = _mm_setzero_si128();
@@ -178,11 +179,11 @@ void scale_row(const Rgb32* source, const ColumnPlan& plan, Rgb32* out) {
         const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1));
         return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
     };
-    const std::size_t count = plan.count();
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4)
+    to = std::min(to, plan.count());
+    std::size_t i = from;
+    for (; i + 4 <= to; i += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(two(i), two(i + 2)));
-    scale_pixels(source, plan, i, out);  // the last one to three
+    scale_pixels(source, plan, i, to, out);  // the last one to three
 }
 
 #else
@@ -195,7 +196,9 @@ void replicate_row(const Rgb32* source, std::size_t count, int factor, Rgb32* ou
     replicate_row_portable(source, count, factor, out);
 }
 
-void scale_row(const Rgb32* source, const ColumnPlan& plan, Rgb32* out) { scale_row_portable(source, plan, out); }
+void scale_row(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out) {
+    scale_row_portable(source, plan, from, to, out);
+}
 
 #endif
 
@@ -214,40 +217,62 @@ void SoftwareScaler::configure(int source_w, int source_h, const PictureLayout& 
     kept_.assign(static_cast<std::size_t>(source_h_) * static_cast<std::size_t>(output_w_), 0);
 }
 
-RowBand SoftwareScaler::take_rows(const Rgb32* source, std::size_t source_pitch, int first, int end) {
+PixelRect SoftwareScaler::take(const Rgb32* source, std::size_t source_pitch, PixelRect changed) {
     if (!configured()) return {};
-    first = std::clamp(first, 0, source_h_);
-    end = std::clamp(end, first, source_h_);
-    if (first == end) return {};
+    const int left = std::clamp(changed.x, 0, source_w_);
+    const int right = std::clamp(changed.x + changed.w, left, source_w_);
+    const int first = std::clamp(changed.y, 0, source_h_);
+    const int end = std::clamp(changed.y + changed.h, first, source_h_);
+    if (left == right || first == end) return {};
+
+    // The output columns that read one of these source columns (as the
+    // first or the second of their pair): [x0, x1).
+    int x0 = 0, x1 = 0;
+    if (replicate_ > 0) {
+        x0 = left * replicate_;
+        x1 = right * replicate_;
+    } else {
+        const auto& firsts = columns_.first;
+        x0 = static_cast<int>(std::lower_bound(firsts.begin(), firsts.end(), static_cast<std::uint32_t>(std::max(left - 1, 0))) -
+                              firsts.begin());
+        x1 = static_cast<int>(std::lower_bound(firsts.begin(), firsts.end(), static_cast<std::uint32_t>(right)) -
+                              firsts.begin());
+    }
+    if (x0 >= x1) return {};
     const auto width = static_cast<std::size_t>(output_w_);
     for (int row = first; row < end; ++row) {
         const Rgb32* from = source + static_cast<std::size_t>(row) * source_pitch;
         Rgb32* to = kept_.data() + static_cast<std::size_t>(row) * width;
-        if (replicate_ > 0) replicate_row(from, static_cast<std::size_t>(source_w_), replicate_, to);
-        else scale_row(from, columns_, to);
+        if (replicate_ > 0)
+            replicate_row(from + left, static_cast<std::size_t>(right - left), replicate_, to + x0);
+        else
+            scale_row(from, columns_, static_cast<std::size_t>(x0), static_cast<std::size_t>(x1), to);
     }
-    // The output rows that take a value from one of these rows.
-    RowBand band{output_h_, 0};
+    // The output rows that take a value from one of these rows: [y0, y1).
+    int y0 = output_h_, y1 = 0;
     for (int y = 0; y < output_h_; ++y) {
         const ScaleTap tap = rows_[static_cast<std::size_t>(y)];
         const bool reached = (tap.source >= first && tap.source < end) ||
                              (tap.weight != 0 && tap.source + 1 >= first && tap.source + 1 < end);
         if (!reached) continue;
-        band.first = std::min(band.first, y);
-        band.end = y + 1;
+        y0 = std::min(y0, y);
+        y1 = y + 1;
     }
-    return band.empty() ? RowBand{} : band;
+    if (y0 >= y1) return {};
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
 
-void SoftwareScaler::write(int first, int end, Rgb32* out, std::size_t out_pitch) const {
-    first = std::clamp(first, 0, output_h_);
-    end = std::clamp(end, first, output_h_);
+void SoftwareScaler::write(PixelRect area, Rgb32* out, std::size_t out_pitch) const {
+    const int x0 = std::clamp(area.x, 0, output_w_), x1 = std::clamp(area.x + area.w, x0, output_w_);
+    const int y0 = std::clamp(area.y, 0, output_h_), y1 = std::clamp(area.y + area.h, y0, output_h_);
     const auto width = static_cast<std::size_t>(output_w_);
-    for (int y = first; y < end; ++y, out += out_pitch) {
+    const auto count = static_cast<std::size_t>(x1 - x0);
+    if (count == 0) return;
+    for (int y = y0; y < y1; ++y, out += out_pitch) {
         const ScaleTap tap = rows_[static_cast<std::size_t>(y)];
-        const Rgb32* row = kept_.data() + static_cast<std::size_t>(tap.source) * width;
-        if (tap.weight == 0) std::memcpy(out, row, width * sizeof(Rgb32));
-        else blend_rows(row, row + width, tap.weight, out, width);
+        const Rgb32* row = kept_.data() + static_cast<std::size_t>(tap.source) * width + static_cast<std::size_t>(x0);
+        if (tap.weight == 0) std::memcpy(out, row, count * sizeof(Rgb32));
+        else blend_rows(row, row + width, tap.weight, out, count);
     }
 }
 

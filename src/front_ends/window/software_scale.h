@@ -10,8 +10,8 @@
 // one level per channel.
 //
 // Source rows are first taken to the picture's width and kept; an output row
-// is then one of them, or the blend of two. Only the output rows that changed
-// source rows reach are redone. Nothing here knows SDL.
+// is then one of them, or the blend of two. Only the part of the output that
+// changed source pixels reach is redone. Nothing here knows SDL.
 #pragma once
 
 #include <cstddef>
@@ -54,14 +54,18 @@ public:
     int output_height() const { return output_h_; }
     bool configured() const { return output_w_ > 0; }
 
-    // Source rows [first, end) of `source` (rows `source_pitch` pixels apart)
-    // changed: takes them to the output's width. Returns the output rows that
-    // they reach, which write() must then redo.
-    RowBand take_rows(const Rgb32* source, std::size_t source_pitch, int first, int end);
+    // The pixels of `changed` in `source` (rows `source_pitch` pixels apart)
+    // changed: takes them to the output's width. Returns the part of the
+    // output they reach (w == 0: none), which write() must then redo.
+    PixelRect take(const Rgb32* source, std::size_t source_pitch, PixelRect changed);
+    // The same for whole rows [first, end).
+    PixelRect take_rows(const Rgb32* source, std::size_t source_pitch, int first, int end) {
+        return take(source, source_pitch, PixelRect{0, first, source_w_, end - first});
+    }
 
-    // Writes output rows [first, end); `out` is where row `first` begins,
-    // rows `out_pitch` pixels apart.
-    void write(int first, int end, Rgb32* out, std::size_t out_pitch) const;
+    // Writes the part `area` of the output; `out` is where its top left
+    // pixel goes, rows `out_pitch` pixels apart.
+    void write(PixelRect area, Rgb32* out, std::size_t out_pitch) const;
 
 private:
     int source_w_ = 0, source_h_ = 0;
@@ -85,8 +89,8 @@ void replicate_row(const Rgb32* source, std::size_t count, int factor, Rgb32* ou
 void replicate_row_portable(const Rgb32* source, std::size_t count, int factor, Rgb32* out);
 // For a source row of `source_size` pixels (at least 2).
 ColumnPlan plan_columns(const std::vector<ScaleTap>& taps, int source_size);
-// A row through the plan, one output pixel a tap.
-void scale_row(const Rgb32* source, const ColumnPlan& plan, Rgb32* out);
-void scale_row_portable(const Rgb32* source, const ColumnPlan& plan, Rgb32* out);
+// Output pixels [from, to) of a row through the plan (written from out[from]).
+void scale_row(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out);
+void scale_row_portable(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out);
 
 }  // namespace kalvorin::host

@@ -134,6 +134,25 @@ private:
     std::int64_t max_ns_ = 0;
 };
 
+// The columns [left, right) outside which rows `band` of two 320x200 planes
+// are equal (left == right when they are equal throughout).
+void changed_columns(const std::uint8_t* before, const std::uint8_t* after, RowBand band, int& left, int& right) {
+    left = graphics_width;
+    right = 0;
+    for (int row = band.first; row < band.end; ++row) {
+        const std::uint8_t* a = before + static_cast<std::size_t>(row) * graphics_width;
+        const std::uint8_t* b = after + static_cast<std::size_t>(row) * graphics_width;
+        int x = 0;
+        while (x < left && a[x] == b[x]) ++x;
+        if (x == graphics_width) continue;  // the row is unchanged
+        left = x;
+        x = graphics_width - 1;
+        while (x >= right && a[x] == b[x]) --x;
+        right = std::max(right, x + 1);
+    }
+    if (left > right) left = right;
+}
+
 double seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
 
 class Window final : public FrontEnd {
@@ -231,7 +250,9 @@ private:
     bool scaler_current_ = false;  // scaler_ is set up for what is shown and holds its rows
     bool scaled_graphics_ = false;
     std::vector<Rgb32> graphics_pixels_ = std::vector<Rgb32>(static_cast<std::size_t>(graphics_width) * graphics_height);
-    RowBand pending_rows_{};  // source rows changed since they were last scaled
+    PixelRect pending_{};  // the source pixels changed since they were last scaled (w == 0: none)
+    void scale_later(PixelRect changed);
+    PixelRect bars_window_{}, bars_picture_{};  // where the bars were last drawn
 
     // What the window shows.
     std::int64_t shown_refresh_ = -1;
@@ -697,9 +718,12 @@ bool Window::update_picture() {
             machine.dac_generation != shown_dac_generation_ &&
             std::memcmp(machine.dac.data(), shown_palette_.data(), sizeof(Palette)) != 0;
         RowBand band{0, graphics_height};
+        int left = 0, right = graphics_width;  // the columns that changed, for the software path
         if (graphics_current_ && !dac_changed) {
             band = changed_rows(shown_memory_.data(), machine.display_memory.data());
             if (band.empty()) return false;
+            if (software_path_)
+                changed_columns(shown_memory_.data(), machine.display_memory.data(), band, left, right);
         }
         const std::size_t from = static_cast<std::size_t>(band.first) * graphics_width;
         const std::size_t to = static_cast<std::size_t>(band.end) * graphics_width;
@@ -718,8 +742,7 @@ bool Window::update_picture() {
                                   graphics_width);
             convert_cost_.add(SteadyClock::now() - start);
             graphics_current_ = true;
-            pending_rows_ = RowBand{pending_rows_.empty() ? band.first : std::min(pending_rows_.first, band.first),
-                                    std::max(pending_rows_.end, band.end)};
+            scale_later(PixelRect{left, band.first, right - left, band.end - band.first});
             return true;
         }
         const SDL_Rect rect{0, band.first, graphics_width, band.end - band.first};
@@ -744,9 +767,8 @@ bool Window::update_picture() {
         const auto converted = SteadyClock::now();
         if (software_path_) {
             convert_cost_.add(converted - start);
-            const RowBand band{rows.first * text_cell_height, rows.end * text_cell_height};
-            pending_rows_ = RowBand{pending_rows_.empty() ? band.first : std::min(pending_rows_.first, band.first),
-                                    std::max(pending_rows_.end, band.end)};
+            scale_later(PixelRect{0, rows.first * text_cell_height, text_width,
+                                  (rows.end - rows.first) * text_cell_height});
             return true;
         }
         const SDL_Rect band{0, rows.first * text_cell_height, text_width, (rows.end - rows.first) * text_cell_height};
@@ -812,16 +834,24 @@ void Window::draw() {
         }
     }
     // Black where the picture is not: the bars on either side of it (a
-    // software renderer would otherwise fill the whole window first).
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    const SDL_Rect bars[4] = {
-        {0, 0, window_w, picture.y},
-        {0, picture.y + picture.h, window_w, window_h - picture.y - picture.h},
-        {0, picture.y, picture.x, picture.h},
-        {picture.x + picture.w, picture.y, window_w - picture.x - picture.w, picture.h},
-    };
-    for (const SDL_Rect& bar : bars)
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    // software renderer would otherwise fill the whole window first). SDL's
+    // software renderer draws into the window's own image, which keeps them
+    // from one present to the next until the window changes (resized,
+    // exposed: redraw_), so there they are drawn only then.
+    const PixelRect window_rect{0, 0, window_w, window_h};
+    if (!software_path_ || redraw_ || !(bars_window_ == window_rect) || !(bars_picture_ == layout.picture)) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const SDL_Rect bars[4] = {
+            {0, 0, window_w, picture.y},
+            {0, picture.y + picture.h, window_w, window_h - picture.y - picture.h},
+            {0, picture.y, picture.x, picture.h},
+            {picture.x + picture.w, picture.y, window_w - picture.x - picture.w, picture.h},
+        };
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+        bars_window_ = window_rect;
+        bars_picture_ = layout.picture;
+    }
     SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
 
     if (paced_by_host) {
@@ -833,6 +863,17 @@ void Window::draw() {
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     draw_cost_.add(SteadyClock::now() - start);
+}
+
+void Window::scale_later(PixelRect changed) {
+    if (pending_.w <= 0 || pending_.h <= 0) {
+        pending_ = changed;
+        return;
+    }
+    const int x0 = std::min(pending_.x, changed.x), y0 = std::min(pending_.y, changed.y);
+    const int x1 = std::max(pending_.x + pending_.w, changed.x + changed.w);
+    const int y1 = std::max(pending_.y + pending_.h, changed.y + changed.h);
+    pending_ = PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
 
 SDL_Texture* Window::scaled_picture(const PictureLayout& layout, int source_w, int source_h) {
@@ -852,23 +893,22 @@ SDL_Texture* Window::scaled_picture(const PictureLayout& layout, int source_w, i
         scaler_.configure(source_w, source_h, layout);
         scaler_current_ = true;
         scaled_graphics_ = showing_graphics_;
-        pending_rows_ = RowBand{0, source_h};
+        pending_ = PixelRect{0, 0, source_w, source_h};
     }
-    if (pending_rows_.empty()) return scaled_;
+    if (pending_.w <= 0 || pending_.h <= 0) return scaled_;
     const auto start = SteadyClock::now();
     const Rgb32* source = showing_graphics_ ? graphics_pixels_.data() : text_screen_.pixels();
-    const RowBand rows =
-        scaler_.take_rows(source, static_cast<std::size_t>(source_w), pending_rows_.first, pending_rows_.end);
-    pending_rows_ = {};
-    if (!rows.empty()) {
-        const SDL_Rect band{0, rows.first, w, rows.end - rows.first};
+    const PixelRect area = scaler_.take(source, static_cast<std::size_t>(source_w), pending_);
+    pending_ = {};
+    if (area.w > 0 && area.h > 0) {
+        const SDL_Rect rect{area.x, area.y, area.w, area.h};
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(scaled_, &band, &pixels, &pitch) != 0) {
+        if (SDL_LockTexture(scaled_, &rect, &pixels, &pitch) != 0) {
             scaler_current_ = false;  // all of it next time
             return scaled_;
         }
-        scaler_.write(rows.first, rows.end, static_cast<Rgb32*>(pixels), static_cast<std::size_t>(pitch) / sizeof(Rgb32));
+        scaler_.write(area, static_cast<Rgb32*>(pixels), static_cast<std::size_t>(pitch) / sizeof(Rgb32));
         SDL_UnlockTexture(scaled_);
     }
     scale_cost_.add(SteadyClock::now() - start);
