@@ -212,7 +212,10 @@ private:
     void count_frame(std::int64_t refresh);
     // Brings the mode's texture up to date; true when its pixels changed.
     bool update_picture();
-    void draw();
+    // Draws the picture and presents it; without `present`, only draws it
+    // (drawn_ahead_), for the next refresh to present.
+    void draw(bool present = true);
+    void present_drawn(SteadyClock::time_point start);
     // The software path: the picture scaled by the window into scaled_.
     SDL_Texture* scaled_picture(const PictureLayout& layout, int source_w, int source_h);
     bool create_textures();
@@ -253,6 +256,7 @@ private:
     PixelRect pending_{};  // the source pixels changed since they were last scaled (w == 0: none)
     void scale_later(PixelRect changed);
     PixelRect bars_window_{}, bars_picture_{};  // where the bars were last drawn
+    bool drawn_ahead_ = false;  // a frame is drawn in the window, and the next refresh presents it
 
     // What the window shows.
     std::int64_t shown_refresh_ = -1;
@@ -275,6 +279,7 @@ private:
     Cost convert_cost_;   // display memory or text cells to 32-bit pixels
     Cost handover_cost_;  // those pixels handed to SDL's texture
     Cost scale_cost_;     // the software path's scaling
+    Cost ahead_cost_;     // the software path's frames drawn ahead of their refresh
     Cost draw_cost_;
     std::uint64_t refreshes_ = 0;  // refreshes looked at
     // The frames the program wrote that reached the screen, the refreshes
@@ -556,14 +561,14 @@ void Window::hold() {
     frame_refresh_ = -1;  // for --stats: no frame is expected meanwhile
     SDL_SetWindowTitle(window_, "Kalvorin (paused)");
     while (machine_held()) {
-        // The VGA still refreshes: the text cursor blinks on the real clock.
+        // The VGA still refreshes and shows its memory as it stands (a frame
+        // written just before the hold included): the text cursor blinks on
+        // the real clock.
         const std::int64_t since = dots_from_nanoseconds(
             std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - held_from).count());
         const std::int64_t refresh = held_refresh + since / dots_per_refresh;
-        if (!showing_graphics_ && blink_phase_on(refresh) != blink_phase_on(shown_refresh_)) {
-            shown_refresh_ = refresh;
-            if (update_picture() || redraw_) draw();
-        }
+        shown_refresh_ = refresh;
+        if (update_picture() || redraw_ || drawn_ahead_) draw();
         const std::int64_t next_turn = (refresh / blink_refreshes + 1) * blink_refreshes;
         sleep_until(held_from + std::chrono::nanoseconds(nanoseconds_for_dots((next_turn - held_refresh) * dots_per_refresh)),
                     true);
@@ -681,6 +686,7 @@ void Window::show_refresh() {
     // Paced by the host, every refresh is presented; otherwise only a
     // changed picture (or a window that needs drawing).
     if (changed || redraw_ || clock_.pace() == EmulatedClock::Pace::host_refresh) draw();
+    else if (drawn_ahead_) present_drawn(SteadyClock::now());
     if (options_.stats) count_frame(shown_refresh_);
 }
 
@@ -782,7 +788,7 @@ bool Window::update_picture() {
     return true;
 }
 
-void Window::draw() {
+void Window::draw(bool present) {
     const bool paced_by_host = clock_.pace() == EmulatedClock::Pace::host_refresh;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
         // Nothing to see: the window is drawn when it comes back. Paced by
@@ -853,7 +859,17 @@ void Window::draw() {
         bars_picture_ = layout.picture;
     }
     SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
+    if (!present) {
+        SDL_RenderFlush(renderer_);  // the copy is done now, not when presenting
+        drawn_ahead_ = true;
+        ahead_cost_.add(SteadyClock::now() - start);
+        return;
+    }
+    present_drawn(start);
+}
 
+void Window::present_drawn(SteadyClock::time_point start) {
+    const bool paced_by_host = clock_.pace() == EmulatedClock::Pace::host_refresh;
     if (paced_by_host) {
         // Should the host not wait for its display, do not outrun it.
         const auto earliest = last_present_ + min_present_interval_;
@@ -862,6 +878,7 @@ void Window::draw() {
     }
     SDL_RenderPresent(renderer_);
     redraw_ = false;
+    drawn_ahead_ = false;
     draw_cost_.add(SteadyClock::now() - start);
 }
 
@@ -958,6 +975,13 @@ void Window::text_screen_waits() {
 }
 
 void Window::frame_written() {
+    // The software path draws a frame as soon as the program has written it
+    // (in the retrace, about 1.2 ms before the refresh that shows it), so that
+    // the refresh has only to present it. That refresh still looks at the
+    // screen first and draws again what changed meanwhile.
+    if (software_path_ && clock_.pace() == EmulatedClock::Pace::real_time && machine.video_mode == mode_graphics &&
+        (update_picture() || redraw_))
+        draw(false);
     if (!outputs.active()) return;
     const std::string error = outputs.frame(machine.frames_written - 1, clock_.time(),
                                             machine.display_memory.data(), machine.dac);
@@ -996,15 +1020,20 @@ void Window::print_stats() const {
                  count(machine.frames_written), count(frames_presented_), count(refreshes_missed_),
                  frame_intervals_.percentile_ms(0.5), frame_intervals_.percentile_ms(0.99), frame_intervals_.min_ms(),
                  frame_intervals_.max_ms(), count(frame_intervals_.count()));
+    char scaling[160];
+    if (software_path_)
+        std::snprintf(scaling, sizeof scaling,
+                      "scaled by the window itself (software path) %.4f ms mean (%.4f max), %llu frames drawn "
+                      "ahead of their refresh %.4f ms mean",
+                      scale_cost_.mean_ms(), scale_cost_.max_ms(), count(ahead_cost_.count), ahead_cost_.mean_ms());
+    else
+        std::snprintf(scaling, sizeof scaling, "handed to SDL, which scales, %.4f ms mean (%.4f max)",
+                      handover_cost_.mean_ms(), handover_cost_.max_ms());
     std::fprintf(stderr,
-                 "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), %s %.4f ms mean "
-                 "(%.4f max); %llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% "
-                 "(%s video, %s renderer%s%s%s)\n",
-                 count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(),
-                 software_path_ ? "scaled by the window itself (software path)" : "handed to SDL, which scales",
-                 software_path_ ? scale_cost_.mean_ms() : handover_cost_.mean_ms(),
-                 software_path_ ? scale_cost_.max_ms() : handover_cost_.max_ms(), count(draw_cost_.count),
-                 draw_cost_.mean_ms(), draw_cost_.max_ms(),
+                 "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), %s; %llu presents %.4f ms mean "
+                 "(%.4f max); CPU %.2f s user + %.2f s system = %.1f%% (%s video, %s renderer%s%s%s)\n",
+                 count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(), scaling,
+                 count(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
                  seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0,
                  video_driver_.c_str(), renderer_name_.c_str(),
                  gl_renderer_.empty() ? "" : gl_passed_over_ ? ", in place of OpenGL on " : " on ", gl_renderer_.c_str(),
