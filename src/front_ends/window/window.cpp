@@ -153,6 +153,15 @@ void changed_columns(const std::uint8_t* before, const std::uint8_t* after, RowB
     if (left > right) left = right;
 }
 
+// The smallest rectangle that holds both (one with no pixels holds nothing).
+PixelRect unite(PixelRect a, PixelRect b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 double seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; }
 
 class Window final : public FrontEnd {
@@ -256,6 +265,7 @@ private:
     PixelRect pending_{};  // the source pixels changed since they were last scaled (w == 0: none)
     void scale_later(PixelRect changed);
     PixelRect bars_window_{}, bars_picture_{};  // where the bars were last drawn
+    PixelRect scaled_changed_{};  // the part of scaled_ written since it was last copied to the window
     bool drawn_ahead_ = false;  // a frame is drawn in the window, and the next refresh presents it
 
     // What the window shows.
@@ -841,11 +851,14 @@ void Window::draw(bool present) {
     }
     // Black where the picture is not: the bars on either side of it (a
     // software renderer would otherwise fill the whole window first). SDL's
-    // software renderer draws into the window's own image, which keeps them
-    // from one present to the next until the window changes (resized,
-    // exposed: redraw_), so there they are drawn only then.
+    // software renderer draws into the window's own image, which keeps what
+    // was drawn from one present to the next until the window changes
+    // (resized, exposed: redraw_). There the bars are drawn only then, and
+    // otherwise only the part of the picture that changed is copied.
     const PixelRect window_rect{0, 0, window_w, window_h};
-    if (!software_path_ || redraw_ || !(bars_window_ == window_rect) || !(bars_picture_ == layout.picture)) {
+    const bool window_changed =
+        !software_path_ || redraw_ || !(bars_window_ == window_rect) || !(bars_picture_ == layout.picture);
+    if (window_changed) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         const SDL_Rect bars[4] = {
             {0, 0, window_w, picture.y},
@@ -858,7 +871,16 @@ void Window::draw(bool present) {
         bars_window_ = window_rect;
         bars_picture_ = layout.picture;
     }
-    SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
+    if (software_path_ && !window_changed) {
+        if (scaled_changed_.w > 0 && scaled_changed_.h > 0) {
+            const SDL_Rect from{scaled_changed_.x, scaled_changed_.y, scaled_changed_.w, scaled_changed_.h};
+            const SDL_Rect to{picture.x + from.x, picture.y + from.y, from.w, from.h};
+            SDL_RenderCopy(renderer_, drawn, &from, &to);
+        }
+    } else {
+        SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
+    }
+    scaled_changed_ = {};
     if (!present) {
         SDL_RenderFlush(renderer_);  // the copy is done now, not when presenting
         drawn_ahead_ = true;
@@ -882,16 +904,7 @@ void Window::present_drawn(SteadyClock::time_point start) {
     draw_cost_.add(SteadyClock::now() - start);
 }
 
-void Window::scale_later(PixelRect changed) {
-    if (pending_.w <= 0 || pending_.h <= 0) {
-        pending_ = changed;
-        return;
-    }
-    const int x0 = std::min(pending_.x, changed.x), y0 = std::min(pending_.y, changed.y);
-    const int x1 = std::max(pending_.x + pending_.w, changed.x + changed.w);
-    const int y1 = std::max(pending_.y + pending_.h, changed.y + changed.h);
-    pending_ = PixelRect{x0, y0, x1 - x0, y1 - y0};
-}
+void Window::scale_later(PixelRect changed) { pending_ = unite(pending_, changed); }
 
 SDL_Texture* Window::scaled_picture(const PictureLayout& layout, int source_w, int source_h) {
     const int w = layout.picture.w, h = layout.picture.h;
@@ -927,6 +940,7 @@ SDL_Texture* Window::scaled_picture(const PictureLayout& layout, int source_w, i
         }
         scaler_.write(area, static_cast<Rgb32*>(pixels), static_cast<std::size_t>(pitch) / sizeof(Rgb32));
         SDL_UnlockTexture(scaled_);
+        scaled_changed_ = unite(scaled_changed_, area);
     }
     scale_cost_.add(SteadyClock::now() - start);
     return scaled_;
