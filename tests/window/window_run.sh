@@ -220,6 +220,18 @@ wait_for_end 10
 [[ "$code" == 255 ]] || fail "closing the window while held ended the program with $code, not 255"
 echo "close while held: exit code 255"
 
+# And so does a signal.
+start_window
+sleep 0.5
+xdotool key Return
+match_frame held-signal 0 359 20
+xdotool key Pause
+sleep 0.3
+kill -TERM "$window_pid"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "SIGTERM while held ended the program with $code, not 255"
+echo "SIGTERM while held: exit code 255"
+
 # --- Closing the window at the title ------------------------------------------------------------
 start_window
 sleep 0.5

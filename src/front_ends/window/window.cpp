@@ -873,7 +873,10 @@ void Window::draw(bool present) {
     }
     if (software_path_ && !window_changed) {
         if (scaled_changed_.w > 0 && scaled_changed_.h > 0) {
-            const SDL_Rect from{scaled_changed_.x, scaled_changed_.y, scaled_changed_.w, scaled_changed_.h};
+            // On whole 16 bytes, where SDL copies with SSE.
+            const int left = scaled_changed_.x & ~3;
+            const int right = std::min((scaled_changed_.x + scaled_changed_.w + 3) & ~3, picture.w);
+            const SDL_Rect from{left, scaled_changed_.y, right - left, scaled_changed_.h};
             const SDL_Rect to{picture.x + from.x, picture.y + from.y, from.w, from.h};
             SDL_RenderCopy(renderer_, drawn, &from, &to);
         }
