@@ -44,6 +44,7 @@ struct ColumnPlan {
     std::vector<std::uint16_t> weights;  // 8 an output pixel
     std::size_t count() const { return first.size(); }
 };
+
 class SoftwareScaler {
 public:
     // Prepares for a source of source_w x source_h pixels placed by `layout`
@@ -77,8 +78,8 @@ private:
 };
 
 // The kernels, exposed for the tests and the benchmark. Each has a portable
-// form that every build compiles; `blend_rows`, `replicate_row` and `scale_row` use SSE2
-// where the processor has it, with the same result.
+// form that every build compiles; `blend_rows`, `replicate_row` and
+// `scale_row` use SSE2 where the processor has it, with the same result.
 //
 // Each channel of a and b blended: (floor(a (65536 - w) / 256) +
 // floor(b w / 256) + 128) / 256, for weight w of 1-65535.
