@@ -149,6 +149,9 @@ pacing=$(grep -E '^kalvorin: .* frames written, [0-9]+ presented, [0-9]+ refresh
 presented=$(sed -E 's/.* ([0-9]+) presented.*/\1/' <<<"$pacing")
 ((presented > 2)) || fail "--stats counted $presented frames presented"
 grep -qE '^kalvorin: .* renderer' "$out/window.log" || fail "--stats does not name the renderer"
+# Xvfb has no graphics processor: the window scales the picture itself.
+grep -qE '^kalvorin: .*scaled by the window itself \(software path\).* software renderer' "$out/window.log" ||
+  fail "--stats does not say that the software path ran"
 echo "--stats: $pacing"
 
 # --- Pause: the machine held until the next key, which goes nowhere ------------------------------------
