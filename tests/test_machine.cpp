@@ -1,5 +1,6 @@
 // The emulated PC: DAC ports, palettes, the retrace signal, the keyboard
-// buffer and Ctrl-Break, the console, the heap and the run-time error report.
+// buffer, Ctrl-Break and the Pause key's hold, the console, the heap and the
+// run-time error report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -197,6 +198,31 @@ TEST_F(MachineTest, CtrlBreakIsSeenAfterAConsoleWrite) {
     EXPECT_EQ(ended_with([] { pc::console_write_line("hello"); }), 255);
     EXPECT_EQ(machine.text[0].character, 'h');
     EXPECT_EQ(machine.text[80].character, '^');  // on the next line
+}
+
+TEST_F(MachineTest, PauseHoldsUntilTheNextKeystrokeWhichGoesNowhere) {
+    type_key(0x1E61);
+    EXPECT_FALSE(machine_held());
+    EXPECT_FALSE(keystroke_ends_hold());  // not held: the front end types it
+    press_pause();
+    press_pause();  // Pause again changes nothing
+    EXPECT_TRUE(machine_held());
+    EXPECT_TRUE(keystroke_ends_hold());  // the first keystroke ends the hold...
+    EXPECT_FALSE(machine_held());
+    EXPECT_FALSE(keystroke_ends_hold());  // ...and only it
+    EXPECT_EQ(keys_waiting(), 1);         // the buffer is as it was
+    EXPECT_EQ(pc::read_key(), 0x61);
+
+    // Ctrl-Break ends the hold too, and then the program.
+    press_pause();
+    ctrl_break();
+    EXPECT_FALSE(machine_held());
+    EXPECT_EQ(ended_with([] { pc::read_key(); }), 255);
+
+    // The machine powers on not held.
+    press_pause();
+    power_on(front_end);
+    EXPECT_FALSE(machine_held());
 }
 
 TEST_F(MachineTest, ConsoleWritesLinesAndScrollsAtTheBottom) {

@@ -94,10 +94,21 @@ bool type_key(KeyWord key) {
 }
 
 void ctrl_break() {
+    machine.held = false;
     machine.key_head = machine.key_tail = 0;
     type_key(0x0000);
     machine.break_flag = true;
 }
+
+void press_pause() { machine.held = true; }
+
+bool keystroke_ends_hold() {
+    if (!machine.held) return false;
+    machine.held = false;
+    return true;
+}
+
+bool machine_held() { return machine.held; }
 
 namespace {
 

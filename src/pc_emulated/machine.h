@@ -135,6 +135,7 @@ struct Machine {
     int key_tail = 0;
     bool break_flag = false;
     std::uint8_t pending_scan_code = 0;
+    bool held = false;  // the Pause key's hold state
 
     // Heap: conventional memory below A000h.
     std::uint32_t heap_free = 600 * 1024;
@@ -173,6 +174,22 @@ void ctrl_break();
 
 // Keys waiting in the BIOS buffer.
 int keys_waiting();
+
+// The Pause key: the keyboard BIOS enters its hold state and loops in its
+// interrupt handler (other interrupts still served, the VGA still showing
+// its memory) until the next keystroke, which ends the hold and is stored
+// nowhere; Ctrl-Break (ctrl_break) ends it too. While the machine is held, a
+// front end runs none of the program and its clock stands still; the text
+// cursor still blinks. Pause while held changes nothing.
+void press_pause();
+
+// A keystroke, neither a shift or lock key (Shift, Ctrl, Alt, Caps Lock, Num
+// Lock, Scroll Lock) nor Pause: when the machine is held it ends the hold and
+// is swallowed (true); otherwise the front end delivers it (false).
+bool keystroke_ends_hold();
+
+// Whether the machine is in the hold state.
+bool machine_held();
 
 // The run-time error report on standard output, then the end of the program:
 // "Runtime error NNN at SSSS:OOOO." and CR LF.

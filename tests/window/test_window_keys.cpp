@@ -18,6 +18,7 @@ void PrintTo(const WindowKey& key, std::ostream* out) {
     case WindowKey::Action::ctrl_break: *out << "ctrl-break"; return;
     case WindowKey::Action::toggle_fullscreen: *out << "toggle full screen"; return;
     case WindowKey::Action::screenshot: *out << "screenshot"; return;
+    case WindowKey::Action::pause: *out << "pause"; return;
     case WindowKey::Action::type: break;
     }
     char text[16];
@@ -37,6 +38,7 @@ constexpr std::uint16_t num = KMOD_NUM;
 WindowKey word(KeyWord w) { return {WindowKey::Action::type, w}; }
 const WindowKey nothing{};
 const WindowKey break_key{WindowKey::Action::ctrl_break, 0};
+const WindowKey pause_key{WindowKey::Action::pause, 0};
 
 struct KeyCase {
     const char* what;
@@ -154,9 +156,12 @@ const KeyCase key_cases[] = {
     {"Alt alone", SDL_SCANCODE_LALT, alt, nothing},
     {"Caps Lock", SDL_SCANCODE_CAPSLOCK, none, nothing},
     {"the Windows key", SDL_SCANCODE_LGUI, none, nothing},
-    {"Pause alone", SDL_SCANCODE_PAUSE, none, nothing},
     {"a key the PC has not", SDL_SCANCODE_MUTE, none, nothing},
-    // Break, and the window's own keys.
+    // Pause holds the machine; Break, and the window's own keys.
+    {"Pause alone pauses", SDL_SCANCODE_PAUSE, none, pause_key},
+    {"Shift+Pause pauses", SDL_SCANCODE_PAUSE, shift, pause_key},
+    {"Ctrl+Num Lock pauses, as on the 84-key keyboard", SDL_SCANCODE_NUMLOCKCLEAR, ctrl, pause_key},
+    {"Num Lock alone types nothing", SDL_SCANCODE_NUMLOCKCLEAR, none, nothing},
     {"Ctrl+Pause is Ctrl-Break", SDL_SCANCODE_PAUSE, ctrl, break_key},
     {"Right Ctrl+Pause is Ctrl-Break", SDL_SCANCODE_PAUSE, KMOD_RCTRL, break_key},
     {"Ctrl+Scroll Lock is Ctrl-Break", SDL_SCANCODE_SCROLLLOCK, ctrl, break_key},
@@ -204,6 +209,17 @@ TEST(WindowKeysLetters, EveryLetterInEveryCase) {
             }
         }
     }
+}
+
+// The keys that do not end the Pause key's hold: the shift and lock keys.
+TEST(WindowKeysHold, ShiftAndLockKeysAreNoKeystroke) {
+    for (const SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL,
+                                   SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, SDL_SCANCODE_LGUI, SDL_SCANCODE_CAPSLOCK,
+                                   SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK})
+        EXPECT_TRUE(shift_or_lock_key(key)) << SDL_GetScancodeName(key);
+    for (const SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN, SDL_SCANCODE_F11,
+                                   SDL_SCANCODE_KP_5, SDL_SCANCODE_ESCAPE})
+        EXPECT_FALSE(shift_or_lock_key(key)) << SDL_GetScancodeName(key);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 # The real window on a virtual X display: the title screen's pixels, one of
 # the headless run's frames in each part, the keys that end the parts and
 # the program (exit 0), and the ends by closing the window, SIGINT and
-# SIGTERM (exit 255). A key script that plays a run by itself, beside the
-# user's keys; the window's start and minimum sizes; screenshots, and the
-# system's reason when one cannot be written. And without any display: one
-# line and exit code 1.
+# SIGTERM (exit 255); the Pause key's hold. A key script that plays a run by
+# itself, beside the user's keys; the window's start and minimum sizes;
+# screenshots, and the system's reason when one cannot be written. And
+# without any display: one line and exit code 1.
 #
 #   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
 #
@@ -151,7 +151,91 @@ pacing=$(grep -E '^kalvorin: .* frames written, [0-9]+ presented, [0-9]+ refresh
 presented=$(sed -E 's/.* ([0-9]+) presented.*/\1/' <<<"$pacing")
 ((presented > 2)) || fail "--stats counted $presented frames presented"
 grep -qE '^kalvorin: .* renderer' "$out/window.log" || fail "--stats does not name the renderer"
+# Xvfb has no graphics processor: the window scales the picture itself.
+grep -qE '^kalvorin: .*scaled by the window itself \(software path\).* software renderer' "$out/window.log" ||
+  fail "--stats does not say that the software path ran"
 echo "--stats: $pacing"
+
+# --- Pause: the machine held until the next key, which goes nowhere ------------------------------------
+# differing A.png B.png: the number of pixels that differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed -E 's/^([0-9]+).*/\1/'; }
+paused_title() { timeout 10 xdotool getwindowname "$window_id" | grep -q paused; }
+
+start_window
+sleep 0.5
+# At the title the cursor still blinks while held, and the key that ends the
+# hold does not end the title.
+xdotool key Pause
+sleep 0.3
+paused_title || fail "the window's title does not say paused"
+distinct=0
+for i in 1 2 3 4 5 6; do
+  shot "$out/paused-title-$i.png"
+  ((i > 1)) && [[ $(differing "$out/paused-title-1.png" "$out/paused-title-$i.png") != 0 ]] && distinct=1
+  sleep 0.1
+done
+((distinct)) || fail "the text cursor did not blink while held"
+xdotool key Return
+sleep 1
+shot "$out/paused-title-after.png"
+"$check" title "$out/paused-title-after.png" "$font" "$out" >/dev/null 2>&1 ||
+  fail "the key that ended the hold at the title reached the program"
+paused_title && fail "the window's title still says paused"
+echo "pause at the title: the cursor blinks, the key that ends the hold goes nowhere"
+
+xdotool key Return
+match_frame pause-solid 0 359 20
+xdotool key Pause
+sleep 0.3
+shot "$out/paused-1.png"
+sleep 0.5
+shot "$out/paused-2.png"
+[[ $(differing "$out/paused-1.png" "$out/paused-2.png") == 0 ]] || fail "the picture moved while held"
+"$check" frame "$out/paused-1.png" "$out/frames" 0 359 "$out" >/dev/null || fail "the held picture is no solid frame"
+# The next key resumes the part without ending it.
+xdotool key space
+sleep 0.3
+shot "$out/resumed-1.png"
+sleep 0.3
+shot "$out/resumed-2.png"
+[[ $(differing "$out/resumed-1.png" "$out/resumed-2.png") != 0 ]] || fail "the picture did not move after the hold"
+"$check" frame "$out/resumed-2.png" "$out/frames" 0 359 "$out" >/dev/null ||
+  fail "the key that ended the hold ended the solid part"
+# A key after that ends the part.
+xdotool key space
+match_frame pause-glenz 360 719 20
+echo "pause in the solid part: the picture stands still, the next key resumes it, the one after ends the part"
+
+# Ctrl+Break while held ends the program.
+xdotool key Pause
+sleep 0.3
+paused_title || fail "the window's title does not say paused in the glenz part"
+xdotool key ctrl+Pause
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "Ctrl+Break while held ended the program with $code, not 255"
+echo "Ctrl+Break while held: exit code 255"
+
+# Closing the window while held ends the program too.
+start_window
+sleep 0.5
+xdotool key Pause
+sleep 0.3
+"$send_close" "$window_id" || fail "cannot ask the window to close"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "closing the window while held ended the program with $code, not 255"
+echo "close while held: exit code 255"
+
+# And so does a signal.
+start_window
+sleep 0.5
+xdotool key Return
+match_frame held-signal 0 359 20
+xdotool key Pause
+sleep 0.3
+kill -TERM "$window_pid"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "SIGTERM while held ended the program with $code, not 255"
+echo "SIGTERM while held: exit code 255"
 
 # --- Closing the window at the title ------------------------------------------------------------
 start_window

@@ -219,6 +219,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_key) int kalvorin_key(std::uint32_t length, std::u
     case KeyAction::Action::ctrl_break: ctrl_break(); return 2;
     case KeyAction::Action::toggle_fullscreen: return 3;
     case KeyAction::Action::screenshot: return 4;
+    case KeyAction::Action::pause:
     case KeyAction::Action::none: break;
     }
     return 0;

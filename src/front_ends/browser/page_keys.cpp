@@ -34,6 +34,7 @@ constexpr CodeKey named_keys[] = {
     {"NumpadDivide", Place::pad_divide, 0}, {"NumpadMultiply", Place::pad_multiply, 0},
     {"NumpadSubtract", Place::pad_minus, 0}, {"NumpadAdd", Place::pad_plus, 0},
     {"Pause", Place::pause, 0},          {"ScrollLock", Place::scroll_lock, 0},
+    {"NumLock", Place::num_lock, 0},
 };
 
 // A to Z, by their scan codes.

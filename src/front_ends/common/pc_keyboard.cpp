@@ -54,6 +54,10 @@ KeyAction translate_key_press(const KeyPress& press) {
     if (alt && !ctrl && enter) return {KeyAction::Action::toggle_fullscreen, 0};
     if (alt && !ctrl && press.place == Place::main && press.scan == s_scan) return {KeyAction::Action::screenshot, 0};
 
+    // Pause holds the machine; on the 84-key keyboard it was Ctrl+Num Lock.
+    if ((!ctrl && press.place == Place::pause) || (ctrl && !alt && press.place == Place::num_lock))
+        return {KeyAction::Action::pause, 0};
+
     // Break is Ctrl with the Pause key, or with Scroll Lock, the key that
     // carried it on the first PC keyboard.
     if (ctrl && !alt && (press.place == Place::pause || press.place == Place::scroll_lock))
@@ -62,7 +66,8 @@ KeyAction translate_key_press(const KeyPress& press) {
     switch (press.place) {
     case Place::none:
     case Place::pause:
-    case Place::scroll_lock: return {};
+    case Place::scroll_lock:
+    case Place::num_lock: return {};
     case Place::number_pad: {
         const char digit = pad_digit(press.scan);
         if (digit == 0 || alt) return {};  // Alt with digits composes a character code: not supported

@@ -24,6 +24,7 @@ struct KeyPress {
         pad_plus,
         pause,
         scroll_lock,
+        num_lock,
     };
     Place place = Place::none;
     std::uint8_t scan = 0;
@@ -41,6 +42,8 @@ struct KeyAction {
         ctrl_break,         // Ctrl+Break (Ctrl+Pause, or Ctrl+Scroll Lock as on the first PC)
         toggle_fullscreen,  // Alt+Enter
         screenshot,         // Alt+S
+        pause,              // Pause without Ctrl (or Ctrl+Num Lock, as on the 84-key keyboard): the
+                            // BIOS holds the machine until the next keystroke
     };
     Action action = Action::none;
     KeyWord word = 0;

@@ -14,6 +14,10 @@
 // texture -> drawn with linear filtering at the picture's size, letter-boxed
 // in black. When the picture is an exact multiple of the mode the second pass
 // is skipped and the texture goes straight to the window.
+//
+// Where SDL's software renderer draws (no graphics processor), the window does
+// both passes itself (software_scale.h), into a streaming texture of the
+// picture's size that SDL only copies, and redoes only the rows that changed.
 #include "front_ends/window/window.h"
 
 #include <SDL.h>
@@ -40,6 +44,7 @@
 #include "pc_emulated/vga_palette.h"
 #include "front_ends/common/real_clock.h"
 #include "front_ends/common/run_stats.h"
+#include "front_ends/window/software_scale.h"
 #include "front_ends/window/window_keys.h"
 #include "front_ends/common/picture.h"
 
@@ -105,6 +110,35 @@ private:
     std::int64_t max_ns_ = 0;
 };
 
+// The columns [left, right) outside which rows `band` of two 320x200 planes
+// are equal (left == right when they are equal throughout).
+void changed_columns(const std::uint8_t* before, const std::uint8_t* after, RowBand band, int& left, int& right) {
+    left = graphics_width;
+    right = 0;
+    for (int row = band.first; row < band.end; ++row) {
+        const std::uint8_t* a = before + static_cast<std::size_t>(row) * graphics_width;
+        const std::uint8_t* b = after + static_cast<std::size_t>(row) * graphics_width;
+        int x = 0;
+        while (x < left && a[x] == b[x]) ++x;
+        if (x == graphics_width) continue;  // the row is unchanged
+        left = x;
+        x = graphics_width - 1;
+        while (x >= right && a[x] == b[x]) --x;
+        right = std::max(right, x + 1);
+    }
+    if (left > right) left = right;
+}
+
+// The smallest rectangle that holds both (one with no pixels holds nothing).
+PixelRect unite(PixelRect a, PixelRect b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+
 class Window final : public FrontEnd {
 public:
     explicit Window(const Options& options)
@@ -151,6 +185,9 @@ private:
     void handle_events();
     void handle(const SDL_Event& event);
     void after_events();
+    // While the machine is held (the Pause key): runs none of the program
+    // and keeps its clock still until the hold ends.
+    void hold();
 
     // The emulated time has entered a refresh that has not been shown yet.
     void check_refresh();
@@ -159,7 +196,12 @@ private:
     void count_frame(std::int64_t refresh);
     // Brings the mode's texture up to date; true when its pixels changed.
     bool update_picture();
-    void draw();
+    // Draws the picture and presents it; without `present`, only draws it
+    // (drawn_ahead_), for the next refresh to present.
+    void draw(bool present = true);
+    void present_drawn(SteadyClock::time_point start);
+    // The software path: the picture scaled by the window into scaled_.
+    SDL_Texture* scaled_picture(const PictureLayout& layout, int source_w, int source_h);
     bool create_textures();
     void destroy_textures();
 
@@ -188,6 +230,20 @@ private:
     std::string gl_renderer_;  // what draws for OpenGL, as its driver names it (when SDL's pick was OpenGL)
     bool gl_passed_over_ = false;  // it is drawn by the processor, and SDL's software renderer draws instead
 
+    // The software path: where SDL's software renderer draws, the window scales.
+    bool software_path_ = false;
+    std::uint32_t scaled_format_ = SDL_PIXELFORMAT_ARGB8888;  // the window's own, so that SDL's copy is a plain one
+    SDL_Texture* scaled_ = nullptr;  // the picture's size
+    SoftwareScaler scaler_;
+    bool scaler_current_ = false;  // scaler_ is set up for what is shown and holds its rows
+    bool scaled_graphics_ = false;
+    std::vector<Rgb32> graphics_pixels_ = std::vector<Rgb32>(static_cast<std::size_t>(graphics_width) * graphics_height);
+    PixelRect pending_{};  // the source pixels changed since they were last scaled (w == 0: none)
+    void scale_later(PixelRect changed);
+    PixelRect bars_window_{}, bars_picture_{};  // where the bars were last drawn
+    PixelRect scaled_changed_{};  // the part of scaled_ written since it was last copied to the window
+    bool drawn_ahead_ = false;  // a frame is drawn in the window, and the next refresh presents it
+
     // What the window shows.
     std::int64_t shown_refresh_ = -1;
     bool stale_ = true;  // the program may have changed the screen since it was last looked at
@@ -208,6 +264,8 @@ private:
     // --stats
     Cost convert_cost_;   // display memory or text cells to 32-bit pixels
     Cost handover_cost_;  // those pixels handed to SDL's texture
+    Cost scale_cost_;     // the software path's scaling
+    Cost ahead_cost_;     // the software path's frames drawn ahead of their refresh
     Cost draw_cost_;
     std::uint64_t refreshes_ = 0;  // refreshes looked at
     // The frames the program wrote that reached the screen, the refreshes
@@ -338,6 +396,11 @@ std::string Window::open() {
         max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
     targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
     renderer_name_ = info.name != nullptr ? info.name : "unknown";
+    software_path_ = renderer_name_ == "software";
+    if (software_path_) {
+        const std::uint32_t format = SDL_GetWindowPixelFormat(window_);
+        if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) scaled_format_ = format;
+    }
 
     // On a high-density screen the window's size is in points: a size asked
     // for with --scale is meant in real pixels.
@@ -390,11 +453,12 @@ bool Window::create_textures() {
 }
 
 void Window::destroy_textures() {
-    for (SDL_Texture** texture : {&graphics_texture_, &text_texture_, &enlarged_}) {
+    for (SDL_Texture** texture : {&graphics_texture_, &text_texture_, &enlarged_, &scaled_}) {
         if (*texture != nullptr) SDL_DestroyTexture(*texture);
         *texture = nullptr;
     }
     enlarged_w_ = enlarged_h_ = 0;
+    scaler_current_ = false;
 }
 
 void Window::show() {
@@ -431,12 +495,14 @@ void Window::wait_until(std::int64_t deadline) {
             handle_events();
         }
         clock_.reach(deadline);
+        hold();
         return;
     }
     sleep_until(real_time_of(deadline), false);
     clock_.reach(deadline);
     clock_.now(real_dots());
     check_refresh();
+    hold();
 }
 
 void Window::poll_input() {
@@ -446,6 +512,7 @@ void Window::poll_input() {
         clock_.now(real_dots());
         check_refresh();
     }
+    hold();
 }
 
 void Window::await_key() {
@@ -474,6 +541,32 @@ void Window::await_key() {
         clock_.reach(time + (real - real_start));
     }
     check_refresh();
+    hold();
+}
+
+void Window::hold() {
+    if (!machine_held()) return;
+    // The program's clock stands still: the time held is taken out of the
+    // real clock it follows, so that it carries on from now.
+    const auto held_from = SteadyClock::now();
+    const std::int64_t held_refresh = shown_refresh_;
+    frame_refresh_ = -1;  // for --stats: no frame is expected meanwhile
+    SDL_SetWindowTitle(window_, "Kalvorin (paused)");
+    while (machine_held()) {
+        // The VGA still refreshes and shows its memory as it stands (a frame
+        // written just before the hold included): the text cursor blinks on
+        // the real clock.
+        const std::int64_t since = dots_from_nanoseconds(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - held_from).count());
+        const std::int64_t refresh = held_refresh + since / dots_per_refresh;
+        shown_refresh_ = refresh;
+        if (update_picture() || redraw_ || drawn_ahead_) draw();
+        const std::int64_t next_turn = (refresh / blink_refreshes + 1) * blink_refreshes;
+        sleep_until(held_from + std::chrono::nanoseconds(nanoseconds_for_dots((next_turn - held_refresh) * dots_per_refresh)),
+                    true);
+    }
+    epoch_ += SteadyClock::now() - held_from;
+    SDL_SetWindowTitle(window_, "Kalvorin");
 }
 
 void Window::sleep_until(SteadyClock::time_point deadline, bool until_event) {
@@ -530,8 +623,17 @@ void Window::handle(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN: {
         const WindowKey key = translate_key(event.key.keysym.scancode, event.key.keysym.mod);
+        // While the machine is held, a keystroke ends the hold and goes
+        // nowhere (a repeat only goes nowhere). The window's own keys and
+        // Ctrl-Break work as ever.
+        const bool keystroke = key.action == WindowKey::Action::type ||
+                               (key.action == WindowKey::Action::none && !shift_or_lock_key(event.key.keysym.scancode));
+        if (keystroke && (event.key.repeat == 0 ? keystroke_ends_hold() : machine_held())) break;
         switch (key.action) {
         case WindowKey::Action::type: type_key(key.word); break;
+        case WindowKey::Action::pause:
+            if (event.key.repeat == 0) press_pause();
+            break;
         case WindowKey::Action::ctrl_break: ctrl_break(); break;
         case WindowKey::Action::toggle_fullscreen:
             if (event.key.repeat == 0) toggle_fullscreen();
@@ -576,6 +678,7 @@ void Window::show_refresh() {
     // Paced by the host, every refresh is presented; otherwise only a
     // changed picture (or a window that needs drawing).
     if (changed || redraw_ || clock_.pace() == EmulatedClock::Pace::host_refresh) draw();
+    else if (drawn_ahead_) present_drawn(SteadyClock::now());
     if (options_.stats) count_frame(shown_refresh_);
 }
 
@@ -613,9 +716,12 @@ bool Window::update_picture() {
             machine.dac_generation != shown_dac_generation_ &&
             std::memcmp(machine.dac.data(), shown_palette_.data(), sizeof(Palette)) != 0;
         RowBand band{0, graphics_height};
+        int left = 0, right = graphics_width;  // the columns that changed, for the software path
         if (graphics_current_ && !dac_changed) {
             band = changed_rows(shown_memory_.data(), machine.display_memory.data());
             if (band.empty()) return false;
+            if (software_path_)
+                changed_columns(shown_memory_.data(), machine.display_memory.data(), band, left, right);
         }
         const std::size_t from = static_cast<std::size_t>(band.first) * graphics_width;
         const std::size_t to = static_cast<std::size_t>(band.end) * graphics_width;
@@ -627,6 +733,16 @@ bool Window::update_picture() {
             lookup_ = build_colour_lookup(shown_palette_);
         }
         shown_dac_generation_ = machine.dac_generation;
+        if (software_path_) {
+            // Converted into the window's own copy, which the scaling reads.
+            convert_graphics_rows(shown_memory_.data(), band.first, band.end, lookup_,
+                                  graphics_pixels_.data() + static_cast<std::size_t>(band.first) * graphics_width,
+                                  graphics_width);
+            convert_cost_.add(SteadyClock::now() - start);
+            graphics_current_ = true;
+            scale_later(PixelRect{left, band.first, right - left, band.end - band.first});
+            return true;
+        }
         const SDL_Rect rect{0, band.first, graphics_width, band.end - band.first};
         void* pixels = nullptr;
         int pitch = 0;
@@ -647,6 +763,12 @@ bool Window::update_picture() {
         const TextScreen::Rows rows = text_screen_.update(view, default_palette);
         if (rows.empty()) return false;
         const auto converted = SteadyClock::now();
+        if (software_path_) {
+            convert_cost_.add(converted - start);
+            scale_later(PixelRect{0, rows.first * text_cell_height, text_width,
+                                  (rows.end - rows.first) * text_cell_height});
+            return true;
+        }
         const SDL_Rect band{0, rows.first * text_cell_height, text_width, (rows.end - rows.first) * text_cell_height};
         SDL_UpdateTexture(text_texture_, &band,
                           text_screen_.pixels() + static_cast<std::size_t>(band.y) * text_width,
@@ -658,7 +780,7 @@ bool Window::update_picture() {
     return true;
 }
 
-void Window::draw() {
+void Window::draw(bool present) {
     const bool paced_by_host = clock_.pace() == EmulatedClock::Pace::host_refresh;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
         // Nothing to see: the window is drawn when it comes back. Paced by
@@ -682,7 +804,9 @@ void Window::draw() {
     const SDL_Rect picture{layout.picture.x, layout.picture.y, layout.picture.w, layout.picture.h};
 
     SDL_Texture* drawn = source;
-    if (layout.smooth && targets_) {
+    if (software_path_) {
+        drawn = scaled_picture(layout, source_w, source_h);
+    } else if (layout.smooth && targets_) {
         const int w = source_w * layout.prescale_x;
         const int h = source_h * layout.prescale_y;
         if (enlarged_ == nullptr || enlarged_w_ != w || enlarged_h_ != h) {
@@ -708,18 +832,51 @@ void Window::draw() {
         }
     }
     // Black where the picture is not: the bars on either side of it (a
-    // software renderer would otherwise fill the whole window first).
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    const SDL_Rect bars[4] = {
-        {0, 0, window_w, picture.y},
-        {0, picture.y + picture.h, window_w, window_h - picture.y - picture.h},
-        {0, picture.y, picture.x, picture.h},
-        {picture.x + picture.w, picture.y, window_w - picture.x - picture.w, picture.h},
-    };
-    for (const SDL_Rect& bar : bars)
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-    SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
+    // software renderer would otherwise fill the whole window first). SDL's
+    // software renderer draws into the window's own image, which keeps what
+    // was drawn from one present to the next until the window changes
+    // (resized, exposed: redraw_). There the bars are drawn only then, and
+    // otherwise only the part of the picture that changed is copied.
+    const PixelRect window_rect{0, 0, window_w, window_h};
+    const bool window_changed =
+        !software_path_ || redraw_ || !(bars_window_ == window_rect) || !(bars_picture_ == layout.picture);
+    if (window_changed) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const SDL_Rect bars[4] = {
+            {0, 0, window_w, picture.y},
+            {0, picture.y + picture.h, window_w, window_h - picture.y - picture.h},
+            {0, picture.y, picture.x, picture.h},
+            {picture.x + picture.w, picture.y, window_w - picture.x - picture.w, picture.h},
+        };
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+        bars_window_ = window_rect;
+        bars_picture_ = layout.picture;
+    }
+    if (software_path_ && !window_changed) {
+        if (scaled_changed_.w > 0 && scaled_changed_.h > 0) {
+            // On whole 16 bytes, where SDL copies with SSE.
+            const int left = scaled_changed_.x & ~3;
+            const int right = std::min((scaled_changed_.x + scaled_changed_.w + 3) & ~3, picture.w);
+            const SDL_Rect from{left, scaled_changed_.y, right - left, scaled_changed_.h};
+            const SDL_Rect to{picture.x + from.x, picture.y + from.y, from.w, from.h};
+            SDL_RenderCopy(renderer_, drawn, &from, &to);
+        }
+    } else {
+        SDL_RenderCopy(renderer_, drawn, nullptr, &picture);
+    }
+    scaled_changed_ = {};
+    if (!present) {
+        SDL_RenderFlush(renderer_);  // the copy is done now, not when presenting
+        drawn_ahead_ = true;
+        ahead_cost_.add(SteadyClock::now() - start);
+        return;
+    }
+    present_drawn(start);
+}
 
+void Window::present_drawn(SteadyClock::time_point start) {
+    const bool paced_by_host = clock_.pace() == EmulatedClock::Pace::host_refresh;
     if (paced_by_host) {
         // Should the host not wait for its display, do not outrun it.
         const auto earliest = last_present_ + min_present_interval_;
@@ -728,7 +885,50 @@ void Window::draw() {
     }
     SDL_RenderPresent(renderer_);
     redraw_ = false;
+    drawn_ahead_ = false;
     draw_cost_.add(SteadyClock::now() - start);
+}
+
+void Window::scale_later(PixelRect changed) { pending_ = unite(pending_, changed); }
+
+SDL_Texture* Window::scaled_picture(const PictureLayout& layout, int source_w, int source_h) {
+    const int w = layout.picture.w, h = layout.picture.h;
+    if (scaled_ != nullptr && (scaler_.output_width() != w || scaler_.output_height() != h)) {
+        SDL_DestroyTexture(scaled_);
+        scaled_ = nullptr;
+    }
+    if (scaled_ == nullptr) {
+        scaled_ = SDL_CreateTexture(renderer_, scaled_format_, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (scaled_ == nullptr) output_failed(std::string("the window's picture cannot be made: ") + SDL_GetError());
+        SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
+        scaler_current_ = false;
+    }
+    if (!scaler_current_ || scaled_graphics_ != showing_graphics_ || scaler_.output_width() != w ||
+        scaler_.output_height() != h) {
+        scaler_.configure(source_w, source_h, layout);
+        scaler_current_ = true;
+        scaled_graphics_ = showing_graphics_;
+        pending_ = PixelRect{0, 0, source_w, source_h};
+    }
+    if (pending_.w <= 0 || pending_.h <= 0) return scaled_;
+    const auto start = SteadyClock::now();
+    const Rgb32* source = showing_graphics_ ? graphics_pixels_.data() : text_screen_.pixels();
+    const PixelRect area = scaler_.take(source, static_cast<std::size_t>(source_w), pending_);
+    pending_ = {};
+    if (area.w > 0 && area.h > 0) {
+        const SDL_Rect rect{area.x, area.y, area.w, area.h};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(scaled_, &rect, &pixels, &pitch) != 0) {
+            scaler_current_ = false;  // all of it next time
+            return scaled_;
+        }
+        scaler_.write(area, static_cast<Rgb32*>(pixels), static_cast<std::size_t>(pitch) / sizeof(Rgb32));
+        SDL_UnlockTexture(scaled_);
+        scaled_changed_ = unite(scaled_changed_, area);
+    }
+    scale_cost_.add(SteadyClock::now() - start);
+    return scaled_;
 }
 
 void Window::screenshot() {
@@ -778,6 +978,13 @@ void Window::text_screen_waits() {
 }
 
 void Window::frame_written() {
+    // The software path draws a frame as soon as the program has written it
+    // (in the retrace, about 1.2 ms before the refresh that shows it), so that
+    // the refresh has only to present it. That refresh still looks at the
+    // screen first and draws again what changed meanwhile.
+    if (software_path_ && clock_.pace() == EmulatedClock::Pace::real_time && machine.video_mode == mode_graphics &&
+        (update_picture() || redraw_))
+        draw(false);
     if (outputs.active()) {
         const std::string error = outputs.frame(machine.frames_written - 1, clock_.time(),
                                                 machine.display_memory.data(), machine.dac);
@@ -818,12 +1025,20 @@ void Window::print_stats() const {
                  count(machine.frames_written), count(frames_presented_), count(refreshes_missed_),
                  frame_intervals_.percentile_ms(0.5), frame_intervals_.percentile_ms(0.99), frame_intervals_.min_ms(),
                  frame_intervals_.max_ms(), count(frame_intervals_.count()));
+    char scaling[160];
+    if (software_path_)
+        std::snprintf(scaling, sizeof scaling,
+                      "scaled by the window itself (software path) %.4f ms mean (%.4f max), %llu frames drawn "
+                      "ahead of their refresh %.4f ms mean",
+                      scale_cost_.mean_ms(), scale_cost_.max_ms(), count(ahead_cost_.count), ahead_cost_.mean_ms());
+    else
+        std::snprintf(scaling, sizeof scaling, "handed to SDL, which scales, %.4f ms mean (%.4f max)",
+                      handover_cost_.mean_ms(), handover_cost_.max_ms());
     std::fprintf(stderr,
-                 "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), handed to SDL %.4f ms mean "
-                 "(%.4f max); %llu presents %.4f ms mean (%.4f max); CPU %.2f s user + %.2f s system = %.1f%% "
-                 "(%s video, %s renderer%s%s%s)\n",
-                 count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(), handover_cost_.mean_ms(),
-                 handover_cost_.max_ms(), count(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
+                 "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), %s; %llu presents %.4f ms mean "
+                 "(%.4f max); CPU %.2f s user + %.2f s system = %.1f%% (%s video, %s renderer%s%s%s)\n",
+                 count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(), scaling,
+                 count(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
                  seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0,
                  video_driver_.c_str(), renderer_name_.c_str(),
                  gl_renderer_.empty() ? "" : gl_passed_over_ ? ", in place of OpenGL on " : " on ", gl_renderer_.c_str(),

@@ -86,12 +86,23 @@ WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
     case SDL_SCANCODE_KP_PLUS: press.place = Place::pad_plus; break;
     case SDL_SCANCODE_PAUSE: press.place = Place::pause; break;
     case SDL_SCANCODE_SCROLLLOCK: press.place = Place::scroll_lock; break;
+    case SDL_SCANCODE_NUMLOCKCLEAR: press.place = Place::num_lock; break;
     default:
         press.scan = pc_scan_code(scancode);
         if (press.scan == 0) press.place = Place::none;
         break;
     }
     return translate_key_press(press);
+}
+
+bool shift_or_lock_key(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE: case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_SCROLLLOCK: return true;
+    default: return false;
+    }
 }
 
 }  // namespace kalvorin::host

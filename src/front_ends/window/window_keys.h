@@ -19,4 +19,8 @@ using WindowKey = KeyAction;
 // letters and Num Lock (reversed by Shift) makes the number pad type digits.
 WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers /* SDL_Keymod bits */);
 
+// The shift and lock keys (Shift, Ctrl, Alt, the system keys, Caps Lock, Num
+// Lock, Scroll Lock), which the BIOS takes as no keystroke.
+bool shift_or_lock_key(SDL_Scancode scancode);
+
 }  // namespace kalvorin::host
