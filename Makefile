@@ -1,10 +1,11 @@
 # make demo   installs what is missing, builds and runs the demo
 # make check  installs what is missing, builds and runs every test
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60)
+# make dos    builds build/dos/KALVORIN.EXE, the MS-DOS program
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo check deps test-deps release debug bench clean valgrind fuzz
+.PHONY: demo check deps test-deps release debug bench clean valgrind fuzz dos
 
 # What building and running needs (tools/packages/build.txt); everything
 # the tests add too (every list in tools/packages/).
@@ -42,6 +43,12 @@ valgrind: test-deps release
 # (make fuzz FUZZ_SECONDS=3600 for a long run by hand).
 fuzz: test-deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh
+
+# The MS-DOS program, from the same sources (tools/build-dos.sh); the list
+# tools/packages/dos.txt adds the 16-bit compiler's libraries and DOSBox.
+dos:
+	@tools/install-deps.sh build dos
+	tools/build-dos.sh build/dos
 
 bench: test-deps release
 	./build/release/kalvorin_bench

@@ -5,6 +5,8 @@
 #   pc/                       nothing of ours
 #   demo display geometry raster scene (the program)   the program and pc/
 #   pc_emulated/              pc/ and itself
+#   pc_dos/                   pc/, itself and the program's demo/demo.h (its
+#                             main routine): KALVORIN.EXE's side of pc/
 #   front_ends/common/        pc/, pc_emulated/ and itself
 #   front_ends/NAME/          the program's demo/demo.h (its main routine), pc/,
 #                             pc_emulated/, front_ends/common/ and itself
@@ -35,6 +37,7 @@ program=(demo/ display/ geometry/ raster/ scene/)
 check pc
 for folder in "${program[@]}"; do check "$folder" "${program[@]}" pc/; done
 check pc_emulated pc/ pc_emulated/
+check pc_dos pc/ pc_dos/ demo/demo.h
 check front_ends/common pc/ pc_emulated/ front_ends/common/
 for folder in front_ends/*/; do
   name=$(basename "$folder")

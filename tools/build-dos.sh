@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds KALVORIN.EXE, the MS-DOS program (386 or later with a floating-point
+# unit), from the program's sources and the DOS side of its boundary
+# (src/pc_dos), with Debian's g++ in its 16-bit mode (-m16: 32-bit code with
+# size prefixes that runs in real mode) and ld with src/pc_dos/kalvorin.ld,
+# which lays out the MZ header. No DOS compiler, no C or C++ library.
+#
+#   tools/build-dos.sh [OPTION] [OUT_DIR]     (default OUT_DIR: build/dos)
+#
+#   --byte-blocks   for measurements: the whole-plane clear and copy in bytes
+#   --probe         the test's helper PROBE.EXE instead (tests/dos/probe.cpp)
+#
+# Writes OUT_DIR/KALVORIN.EXE (or PROBE.EXE), the linked ELF beside it (for
+# its symbols) and the linker's map. The same sources give the same bytes.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+variant=program
+defines=()
+while [[ $# -gt 0 && $1 == --* ]]; do
+  case $1 in
+    --byte-blocks) defines+=(-DKALVORIN_DOS_BYTE_BLOCKS) ;;
+    --probe) variant=probe ;;
+    *) echo "build-dos: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+out=${1:-$here/build/dos}
+[[ $# -le 1 ]] || { echo "usage: build-dos.sh [--byte-blocks | --probe] [OUT_DIR]" >&2; exit 2; }
+
+cxx=${CXX_DOS:-g++}
+command -v "$cxx" >/dev/null || { echo "build-dos: $cxx is missing (Debian's g++, with g++-multilib)" >&2; exit 1; }
+
+# 386 code for real mode: no SSE or CMOV, no PIC, no exceptions or RTTI, no
+# stack protector or unwind tables (nothing here would serve them), string
+# operations through our own memcpy and memset (GCC's inline REP MOVS would
+# use 16-bit SI and DI), every function and datum in its own section so
+# that the linker keeps only what is used.
+flags=(-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pie
+       -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
+       -fno-threadsafe-statics -mstringop-strategy=libcall -O2
+       -ffunction-sections -fdata-sections
+       -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror
+       -I"$here/src" "${defines[@]}")
+
+rm -rf "$out/obj-$variant"
+mkdir -p "$out/obj-$variant"
+objects=()
+compile() {  # compile SOURCE: into the object folder, named after its path
+  local source=$1 name
+  name=$(realpath --relative-to="$here" "$source" | tr '/' '_')
+  "$cxx" "${flags[@]}" -c "$source" -o "$out/obj-$variant/${name%.*}.o"
+  objects+=("$out/obj-$variant/${name%.*}.o")
+}
+
+compile "$here/src/pc_dos/start.S"
+compile "$here/src/pc_dos/dos.cpp"
+compile "$here/src/pc_dos/blocks.cpp"
+if [[ $variant == program ]]; then
+  exe=KALVORIN.EXE
+  for source in "$here"/src/{demo,display,geometry,raster,scene}/*.cpp "$here"/src/pc_dos/pc_dos.cpp "$here"/src/pc_dos/sin.cpp \
+                "$here"/src/pc_dos/main.cpp; do
+    compile "$source"
+  done
+else
+  exe=PROBE.EXE
+  compile "$here/tests/dos/probe.cpp"
+  compile "$here/tests/dos/break_key.S"
+fi
+
+elf="$out/${exe%.EXE}.elf"
+ld -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -T "$here/src/pc_dos/kalvorin.ld" \
+   -Map="$out/${exe%.EXE}.map" -o "$elf" "${objects[@]}"
+objcopy -O binary "$elf" "$out/$exe"
+echo "build-dos: $out/$exe ($(stat -c %s "$out/$exe") bytes)"
