@@ -8,6 +8,8 @@
 #   tools/build-dos.sh [OPTION] [OUT_DIR]     (default OUT_DIR: build/dos)
 #
 #   --byte-blocks   for measurements: the whole-plane clear and copy in bytes
+#   --frame-stats   for measurements: at the end, each part's frames and the
+#                   refreshes that passed without one, on standard output
 #   --probe         the test's helper PROBE.EXE instead (tests/dos/probe.cpp)
 #
 # Writes OUT_DIR/KALVORIN.EXE (or PROBE.EXE), the linked ELF beside it (for
@@ -17,16 +19,18 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 variant=program
 defines=()
+frames=frames.cpp
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --byte-blocks) defines+=(-DKALVORIN_DOS_BYTE_BLOCKS) ;;
+    --frame-stats) frames=frame_stats.cpp ;;
     --probe) variant=probe ;;
     *) echo "build-dos: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 out=${1:-$here/build/dos}
-[[ $# -le 1 ]] || { echo "usage: build-dos.sh [--byte-blocks | --probe] [OUT_DIR]" >&2; exit 2; }
+[[ $# -le 1 ]] || { echo "usage: build-dos.sh [--byte-blocks] [--frame-stats] [--probe] [OUT_DIR]" >&2; exit 2; }
 
 cxx=${CXX_DOS:-g++}
 command -v "$cxx" >/dev/null || { echo "build-dos: $cxx is missing (Debian's g++, with g++-multilib)" >&2; exit 1; }
@@ -56,6 +60,7 @@ compile() {  # compile SOURCE: into the object folder, named after its path
 compile "$here/src/pc_dos/start.S"
 compile "$here/src/pc_dos/dos.cpp"
 compile "$here/src/pc_dos/blocks.cpp"
+compile "$here/src/pc_dos/$frames"
 if [[ $variant == program ]]; then
   exe=KALVORIN.EXE
   for source in "$here"/src/{demo,display,geometry,raster,scene}/*.cpp "$here"/src/pc_dos/pc_dos.cpp "$here"/src/pc_dos/sin.cpp \

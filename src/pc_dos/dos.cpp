@@ -107,6 +107,7 @@ void install_break_handlers() {
 }
 
 void exit_program(std::uint8_t code) {
+    report_frames();
     // Put back in the reverse order of installing them.
     while (saved_count > 0) {
         --saved_count;

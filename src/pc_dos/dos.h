@@ -53,6 +53,14 @@ void install_break_handlers();
 // the program with the exit code.
 [[noreturn]] void exit_program(std::uint8_t code);
 
+// What the frame counter of the measurement build hears of (frames.cpp, or
+// frame_stats.cpp with tools/build-dos.sh --frame-stats): the program is
+// has taken a key (which ends the title and each part), it reads the
+// retrace status, and it ends.
+void key_taken();
+void status_read();
+void report_frames();
+
 // The console's start-up: the display in a text mode, the console's
 // attribute from the cell under the cursor.
 void init_console();

@@ -212,6 +212,7 @@ void bios_set_video_mode(std::uint8_t mode) {
 std::uint8_t port_in(std::uint16_t port) {
     std::uint8_t value;
     asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
+    if (port == 0x3DA) status_read();
     return value;
 }
 
@@ -249,6 +250,7 @@ std::uint8_t read_key() {
         character = static_cast<std::uint8_t>(word);
         if (character == 0) pending_scan_code = static_cast<std::uint8_t>(word >> 8);
     }
+    key_taken();
     check_break();
     return character;
 }
@@ -280,8 +282,6 @@ std::uint8_t* plane_at(std::uint16_t segment) {
     if (segment != 0 && segment == heap_segment && heap_size >= 64000) return linear(segment);
     return linear(0xA000);
 }
-
-void display_frame_written() {}
 
 void division_by_zero() {
     stop_at_call(200, __builtin_return_address(0));
