@@ -14,6 +14,8 @@
 #
 # Writes OUT_DIR/KALVORIN.EXE (or PROBE.EXE), the linked ELF beside it (for
 # its symbols) and the linker's map. The same sources give the same bytes.
+# Warnings are errors with KALVORIN_WERROR=1 in the environment (as in the
+# tests), so that a newer compiler's new warning never stops a build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -44,8 +46,9 @@ flags=(-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno
        -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
        -fno-threadsafe-statics -mstringop-strategy=libcall -O2
        -ffunction-sections -fdata-sections
-       -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror
+       -Wall -Wextra -Wpedantic -Wshadow -Wconversion
        -I"$here/src" "${defines[@]}")
+[[ ${KALVORIN_WERROR:-0} == 1 ]] && flags+=(-Werror)
 
 rm -rf "$out/obj-$variant"
 mkdir -p "$out/obj-$variant"

@@ -27,15 +27,6 @@ std::uint8_t* linear(std::uint16_t segment, std::uint16_t offset) {
     return reinterpret_cast<std::uint8_t*>(address - base);
 }
 
-std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
-    std::uint8_t value;
-    asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0"
-                 : "=q"(value)
-                 : "r"(segment), "r"(std::uint32_t{offset})
-                 : "memory");
-    return value;
-}
-
 std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
     std::uint16_t value;
     asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0"
@@ -43,6 +34,10 @@ std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
                  : "r"(segment), "r"(std::uint32_t{offset})
                  : "memory");
     return value;
+}
+
+std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
+    return static_cast<std::uint8_t>(peek16(segment, offset));  // the low byte is the one at offset
 }
 
 void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {

@@ -7,6 +7,7 @@
 set -uo pipefail
 src=$1 out=$2
 fail() { echo "FAIL: $*"; exit 1; }
+export KALVORIN_WERROR=1
 rm -rf "$out/dos" "$out/dos-again"
 "$src/tools/build-dos.sh" "$out/dos" || fail "the DOS build failed"
 "$src/tools/build-dos.sh" "$out/dos-again" || fail "the second DOS build failed"

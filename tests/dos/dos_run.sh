@@ -216,15 +216,21 @@ host_frames() {
   [[ -f "$out/frames/frame-00719.png" ]] || fail "the headless run did not write frames 0-719"
 }
 
+# solid_part_shown: the program started, the title seen, Enter, a frame of
+# the solid part seen.
+solid_part_shown() {
+  host_frames
+  run_batch KALVORIN
+  start_dosbox
+  wait_for_title
+  key Return
+  wait_for_frame 0 359
+}
+
 # --- The scenarios --------------------------------------------------------------------------------
 case $scenario in
   parts)
-    host_frames
-    run_batch KALVORIN
-    start_dosbox
-    wait_for_title
-    key Return
-    wait_for_frame 0 359
+    solid_part_shown
     frames_shown 0 359 3
     key space
     sleep 1
@@ -245,12 +251,7 @@ case $scenario in
     "$check" screen "$out/c/AFTER.TXT" title-break || fail "no ^C under the title"
     ;;
   break-part)
-    host_frames
-    run_batch KALVORIN
-    start_dosbox
-    wait_for_title
-    key Return
-    wait_for_frame 0 359
+    solid_part_shown
     key ctrl+Pause
     wait_for_exit
     exit_code_is 255

@@ -56,11 +56,11 @@ library '^front_ends/window/' 'SDL'
 library '^front_ends/common/outputs\.cpp$' 'png\.h|gif_lib\.h'
 library '^front_ends/terminal/' 'chafa'
 
-# The program and its boundary include no host header at all.
+# The program, its boundary and the DOS side of it include no host header at all.
 while IFS= read -r file; do
   complain "$file includes a host header"
 done < <(grep -lE '^\s*#\s*include\s+<(unistd|fcntl|sys/|signal|csignal|cstdio|stdio|iostream|fstream|string>|vector>|map>|memory>|thread>|chrono>)' \
-           "${program[@]/%/*}" pc/* 2>/dev/null || true)
+           "${program[@]/%/*}" pc/* pc_dos/* 2>/dev/null || true)
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures include(s) cross the layers"
