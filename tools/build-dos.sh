@@ -38,10 +38,14 @@ cxx=${CXX_DOS:-g++}
 command -v "$cxx" >/dev/null || { echo "build-dos: $cxx is missing (Debian's g++, with g++-multilib)" >&2; exit 1; }
 
 # 386 code for real mode: no SSE or CMOV, no PIC, no exceptions or RTTI, no
-# stack protector or unwind tables (nothing here would serve them), string
-# operations through our own memcpy and memset (GCC's inline REP MOVS would
-# use 16-bit SI and DI), every function and datum in its own section so
-# that the linker keeps only what is used.
+# stack protector or unwind tables (nothing here would serve them), every
+# function and datum in its own section so that the linker keeps only what
+# is used. The copies and stores the compiler writes itself are small moves
+# or calls of our own memcpy and memset (src/pc_dos/blocks.cpp), never
+# GCC's inline string instructions: in 16-bit code those address through SI
+# and DI, and miss anything beyond 64 KiB. (Its other strategies, "loop" and
+# "unrolled_loop", still end with a STOSW of that kind.) The test that
+# builds this checks that every string instruction has 32-bit addresses.
 flags=(-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pie
        -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
        -fno-threadsafe-statics -mstringop-strategy=libcall -O2

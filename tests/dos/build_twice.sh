@@ -13,6 +13,13 @@ rm -rf "$out/dos" "$out/dos-again"
 "$src/tools/build-dos.sh" "$out/dos-again" || fail "the second DOS build failed"
 "$src/tools/build-dos.sh" --probe "$out/dos" || fail "PROBE.EXE did not build"
 cmp "$out/dos/KALVORIN.EXE" "$out/dos-again/KALVORIN.EXE" || fail "two builds gave different executables"
+# Every string instruction addresses through ESI and EDI (67h prefix): one
+# that takes SI and DI, as GCC's own inline ones do in 16-bit code, would
+# miss the planes. objdump names the implicit operands of each.
+strings=$(objdump -d -M i8086 "$out/dos/KALVORIN.elf" | grep -E '%(ds|es):\(%e?(si|di)\)' || true)
+[[ -n $strings ]] || fail "no string instruction found: the disassembly is not what this test reads"
+short=$(grep -E '\(%(si|di)\)' <<<"$strings" || true)
+[[ -z $short ]] || fail "string instructions with 16-bit addresses:"$'\n'"$short"
 # An MZ header whose sizes are the file's.
 size=$(stat -c %s "$out/dos/KALVORIN.EXE")
 read -r magic last pages < <(od -An -tu2 -N6 "$out/dos/KALVORIN.EXE")
