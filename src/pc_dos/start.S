@@ -16,7 +16,8 @@
 //   2. in virtual-8086 mode (a memory manager or a multitasker runs DOS in a
 //      protected-mode task, where segment limits cannot be raised): one line
 //      on standard output and exit code 1, nothing changed;
-//   3. without a floating-point unit: one line and exit code 1;
+//   3. without a floating-point unit (or with x87 instructions set to trap
+//      for an emulator): one line and exit code 1;
 //   4. the program's memory block shrunk to what the image, its zeroed data
 //      and its stack need (interrupt 21h AH=4Ah), so that the heap has the
 //      rest of conventional memory;
@@ -50,6 +51,11 @@ _start:
         movw    $message_v86, %dx
         jmp     fail
 1:
+        // The machine status word's EM bit: the system asks for x87
+        // instructions to trap (it found no unit, or emulates one). They
+        // would trap into a handler that returns to them again and again.
+        testb   $4, %al
+        jnz     2f
         // A floating-point unit answers FNINIT with a zero status word and
         // the control word 037Fh; without one the stores write nothing.
         fninit
