@@ -11,9 +11,16 @@
 
 extern "C" {
 
+// Whole double words first, then the bytes left: the compiler's calls are
+// mostly for blocks of 16 and 32 bytes (the spans' blocks).
 void* memcpy(void* to, const void* from, std::size_t count) {
     void* d = to;
-    asm volatile("addr32 rep movsb" : "+D"(d), "+S"(from), "+c"(count) : : "memory");
+    std::size_t words = count / 4;
+    std::size_t bytes = count % 4;
+    asm volatile("addr32 rep movsl\n\tmovl %3, %%ecx\n\taddr32 rep movsb"
+                 : "+D"(d), "+S"(from), "+c"(words)
+                 : "r"(bytes)
+                 : "memory");
     return to;
 }
 
@@ -28,7 +35,13 @@ void* memmove(void* to, const void* from, std::size_t count) {
 
 void* memset(void* to, int value, std::size_t count) {
     void* d = to;
-    asm volatile("addr32 rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+    std::size_t words = count / 4;
+    std::size_t bytes = count % 4;
+    const std::uint32_t fill = static_cast<std::uint8_t>(value) * 0x01010101u;
+    asm volatile("addr32 rep stosl\n\tmovl %3, %%ecx\n\taddr32 rep stosb"
+                 : "+D"(d), "+c"(words)
+                 : "a"(fill), "r"(bytes)
+                 : "memory");
     return to;
 }
 
