@@ -12,6 +12,8 @@
 # 40000).
 set -uo pipefail
 set -m
+# shellcheck source=dosbox-conf.sh
+source "$(dirname "$0")/dosbox-conf.sh"
 kalvorin=$1 exe=$2
 shift 2
 cycles=("$@")
@@ -60,23 +62,7 @@ mkdir -p "$out/c"
 cp "$exe" "$out/c/KALVORIN.EXE"
 dosbox_pids=()
 for n in "${cycles[@]}"; do
-  cat >"$out/dosbox-$n.conf" <<EOF
-[sdl]
-output=surface
-[render]
-aspect=true
-scaler=normal2x
-frameskip=0
-[cpu]
-core=normal
-cycles=fixed $n
-[mixer]
-nosound=true
-[autoexec]
-mount c "$out/c"
-c:
-KALVORIN
-EOF
+  dosbox_conf "$n" "$out/c" KALVORIN aspect=true scaler=normal2x >"$out/dosbox-$n.conf"
   HOME=$out SDL_AUDIODRIVER=dummy start dosbox -conf "$out/dosbox-$n.conf" -noconsole
   dosbox_pids+=("$pid")
 done

@@ -12,6 +12,8 @@
 set -uo pipefail
 set -m
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=dosbox-conf.sh
+source "$here/tools/dosbox-conf.sh"
 out=${1:-$here/build/dos-cycles}
 seconds=${SECONDS_PER_PART:-6}
 for tool in dosbox Xvfb xdotool; do
@@ -35,25 +37,7 @@ run() {
   local build=$1 n=$2 dir="$out/$1-$2" pid window
   mkdir -p "$dir/c"
   cp "$out/$build/KALVORIN.EXE" "$dir/c/"
-  cat >"$dir/dosbox.conf" <<EOF
-[sdl]
-output=surface
-usescancodes=false
-[dosbox]
-machine=svga_s3
-[render]
-frameskip=0
-[cpu]
-core=normal
-cycles=fixed $n
-[mixer]
-nosound=true
-[autoexec]
-mount c "$dir/c"
-c:
-KALVORIN > STATS.TXT
-exit
-EOF
+  dosbox_conf "$n" "$dir/c" "KALVORIN > STATS.TXT" >"$dir/dosbox.conf"
   HOME="$dir" SDL_AUDIODRIVER=dummy dosbox -conf "$dir/dosbox.conf" -noconsole >"$dir/dosbox.log" 2>&1 &
   pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n1)
