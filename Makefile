@@ -3,11 +3,12 @@
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60), JOBS at a time
 # make web    builds the web page, build/web/index.html
 # make install  builds and installs kalvorin under PREFIX (default /usr/local)
+# make dos    builds build/dos/KALVORIN.EXE, the MS-DOS program
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz install
+.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz install dos
 
 # What building and running needs (tools/packages/build.txt); everything
 # the tests add too (every list in tools/packages/).
@@ -67,6 +68,12 @@ fuzz: test-deps
 # (DESTDIR, when set, is put before PREFIX, as for packaging).
 install: release
 	cmake --install build/release --prefix "$(PREFIX)"
+
+# The MS-DOS program, from the same sources (tools/build-dos.sh); the list
+# tools/packages/dos.txt adds the 16-bit compiler's libraries and DOSBox.
+dos:
+	@tools/install-deps.sh build dos
+	tools/build-dos.sh build/dos
 
 bench: test-deps release
 	./build/release/kalvorin_bench

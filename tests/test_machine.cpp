@@ -3,6 +3,7 @@
 // run-time error report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -268,6 +269,27 @@ TEST_F(MachineTest, HeapGivesPlanesAndStopsWith203WhenExhausted) {
     const int code = ended_with([] { pc::heap_get(64000); });
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Runtime error 203 at 0000:0A2F.\r\n");
     EXPECT_EQ(code, 203);
+}
+
+TEST(BlockOperations, StoreWordsLowByteFirstAndMoveWholeWords) {
+    // Guard bytes on both sides show that exactly count words are written.
+    std::uint8_t plane[12];
+    std::fill_n(plane, 12, std::uint8_t{0xEE});
+    pc::block_store16(plane + 2, 0x1234, 4);
+    const std::uint8_t stored[12] = {0xEE, 0xEE, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xEE, 0xEE};
+    EXPECT_TRUE(std::equal(plane, plane + 12, stored));
+    pc::block_store16(plane + 2, 0x0707, 3);
+    EXPECT_EQ(plane[7], 0x07);
+    EXPECT_EQ(plane[8], 0x34);
+
+    const std::uint8_t source[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::uint8_t target[12];
+    std::fill_n(target, 12, std::uint8_t{0xEE});
+    pc::block_move32(target + 2, source, 2);
+    const std::uint8_t moved[12] = {0xEE, 0xEE, 1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE};
+    EXPECT_TRUE(std::equal(target, target + 12, moved));
+    pc::block_move32(target + 2, target + 2, 2);  // onto itself: unchanged
+    EXPECT_TRUE(std::equal(target, target + 12, moved));
 }
 
 TEST_F(MachineTest, DivisionByZeroIsRunTimeError200) {

@@ -2,8 +2,6 @@
 // span.cpp.
 #include "display/surface.h"
 
-#include <algorithm>
-
 namespace kalvorin {
 
 pc::FarPointer back_buffer;
@@ -20,15 +18,14 @@ void release_back_buffer(pc::FarPointer buffer) {
 }
 
 void clear_surface(std::uint8_t colour, Surface target) {
-    // One block store over the whole plane.
-    std::fill_n(pc::plane_at(target), plane_bytes, colour);
+    // 32,000 stores of a 16-bit word that holds the colour in both bytes.
+    const auto word = static_cast<std::uint16_t>(colour * 0x0101u);
+    pc::block_store16(pc::plane_at(target), word, static_cast<std::uint16_t>(plane_bytes / 2));
 }
 
 void present_surface(Surface source, Surface target) {
-    // One block move of the whole plane.
-    const std::uint8_t* from = pc::plane_at(source);
-    std::uint8_t* to = pc::plane_at(target);
-    if (from != to) std::copy_n(from, plane_bytes, to);
+    // 16,000 moves of 32 bits.
+    pc::block_move32(pc::plane_at(target), pc::plane_at(source), static_cast<std::uint16_t>(plane_bytes / 4));
     if (target == display_memory) pc::display_frame_written();
 }
 

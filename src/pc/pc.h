@@ -7,7 +7,8 @@
 // program's own code compiles for a freestanding 16-bit x86 target, where
 // these calls map onto interrupts 10h and 16h, IN/OUT instructions and the
 // run-time library. On the host they are served by the emulated PC in
-// src/pc_emulated (machine.cpp).
+// src/pc_emulated (machine.cpp); in KALVORIN.EXE by the BIOS and DOS through
+// src/pc_dos.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +67,21 @@ void heap_free(FarPointer block, std::uint16_t size);
 
 // The 64,000-byte pixel plane that starts at offset 0 of segment: the display
 // memory at A000h, or a heap block of at least 64,000 bytes. Any other segment
-// yields a scratch plane that nothing shows, so a stray write lands nowhere.
+// yields a plane that holds no other data, so a stray write harms nothing: on
+// the host a scratch plane that nothing shows, under DOS (which has no memory
+// to spare for one) the display memory.
 std::uint8_t* plane_at(std::uint16_t segment);
+
+// The processor's block operations on planes, in the word width the
+// program asks for: on a 386, REP STOSW and REP MOVSD.
+//
+// Stores word (its low byte first) into count consecutive 16-bit words from
+// to, upwards.
+void block_store16(std::uint8_t* to, std::uint16_t word, std::uint16_t count);
+
+// Moves count 32-bit words from `from` to `to`, upwards. The two ranges are
+// the same or do not overlap.
+void block_move32(std::uint8_t* to, const std::uint8_t* from, std::uint16_t count);
 
 // Tells the machine that a whole frame has just been copied into the display
 // memory. Real hardware shows the display memory continuously and needs no

@@ -327,6 +327,23 @@ std::uint8_t* plane_at(std::uint16_t segment) {
     return machine.cached_plane;
 }
 
+void block_store16(std::uint8_t* to, std::uint16_t word, std::uint16_t count) {
+    const auto low = static_cast<std::uint8_t>(word);
+    const auto high = static_cast<std::uint8_t>(word >> 8);
+    if (low == high) {
+        std::memset(to, low, std::size_t{count} * 2);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        to[i * 2] = low;
+        to[i * 2 + 1] = high;
+    }
+}
+
+void block_move32(std::uint8_t* to, const std::uint8_t* from, std::uint16_t count) {
+    if (to != from) std::memcpy(to, from, std::size_t{count} * 4);
+}
+
 void display_frame_written() {
     ++machine.frames_written;
     machine.front_end->frame_written();

@@ -5,6 +5,8 @@
 #   pc/                       nothing of ours
 #   demo display geometry raster scene (the program)   the program and pc/
 #   pc_emulated/              pc/ and itself
+#   pc_dos/                   pc/, itself and the program's demo/demo.h (its
+#                             main routine): KALVORIN.EXE's side of pc/
 #   front_ends/common/        pc/, pc_emulated/ and itself
 #   front_ends/NAME/          the program's demo/demo.h (its main routine), pc/,
 #                             pc_emulated/, front_ends/common/ and itself
@@ -35,6 +37,7 @@ program=(demo/ display/ geometry/ raster/ scene/)
 check pc
 for folder in "${program[@]}"; do check "$folder" "${program[@]}" pc/; done
 check pc_emulated pc/ pc_emulated/
+check pc_dos pc/ pc_dos/ demo/demo.h
 check front_ends/common pc/ pc_emulated/ front_ends/common/
 for folder in front_ends/*/; do
   name=$(basename "$folder")
@@ -54,11 +57,11 @@ library '^front_ends/common/outputs\.cpp$' 'png\.h|gif_lib\.h'
 library '^front_ends/terminal/' 'chafa'
 library '^front_ends/terminal/' 'sixel'
 
-# The program and its boundary include no host header at all.
+# The program, its boundary and the DOS side of it include no host header at all.
 while IFS= read -r file; do
   complain "$file includes a host header"
 done < <(grep -lE '^\s*#\s*include\s+<(unistd|fcntl|sys/|signal|csignal|cstdio|stdio|iostream|fstream|string>|vector>|map>|memory>|thread>|chrono>)' \
-           "${program[@]/%/*}" pc/* 2>/dev/null || true)
+           "${program[@]/%/*}" pc/* pc_dos/* 2>/dev/null || true)
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures include(s) cross the layers"
