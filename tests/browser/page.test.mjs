@@ -228,6 +228,43 @@ for (const where of ["http", "file"]) {
 }
 
 describe("the page", () => {
+  test("Pause holds the demo: the picture stands, the next key carries on and goes nowhere", async () => {
+    const { page, done } = await open("http");
+    await atTitle(page);
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 10);
+    await page.keyboard.press("Pause");
+    assert.match((await state(page)).status, /^paused/);
+    await page.waitForTimeout(100);  // the frame the program was on reaches the screen
+    const before = await picture(page);
+    const written = (await state(page)).framesWritten;
+    await page.waitForTimeout(500);
+    const after = await picture(page);
+    assert.equal(after.shownFrames, before.shownFrames, "frames were written while held");
+    assert.equal(differing(before.rgba, after.rgba), 0, "the picture changed while held");
+    // Pause again changes nothing; a shift key is no keystroke.
+    await page.keyboard.press("Pause");
+    await page.keyboard.press("Shift");
+    await page.waitForTimeout(100);
+    assert.equal((await state(page)).framesWritten, written);
+    // The next key ends the hold and is typed nowhere: the part goes on.
+    await page.keyboard.press("Space");
+    await inGraphics(page, before.shownFrames + 10);
+    assert.match((await state(page)).status, /^running/);
+    await expectFrame(page, "solid", "after-pause");
+    assert.equal((await state(page)).framesPerPalette.length, 1, "the key that ended the hold ended the part");
+    // The clock stood still: no rush of frames to catch up after the hold.
+    const resumed = await state(page);
+    await page.waitForTimeout(1000);
+    const later = await state(page);
+    assert.ok(later.framesWritten - resumed.framesWritten <= 75, "the frames raced to catch up after the hold");
+    // Ctrl+Break while held ends the program.
+    await page.keyboard.press("Pause");
+    await page.keyboard.press("Control+Pause");
+    assert.equal((await ended(page)).exitCode, 255);
+    await done();
+  });
+
   test("a tap on a touch screen ends the title", async () => {
     const { page, done } = await open("http", { touch: true, viewport: { width: 390, height: 844 } });
     await atTitle(page);

@@ -71,15 +71,21 @@ public:
     std::int64_t now() override { return clock_.now(real_dots()); }
 
     void wait_until(std::int64_t deadline) override {
-        while (real_dots() < deadline) page_sleep(ms_at(deadline), 0);
+        while (real_dots() < deadline) {
+            page_sleep(ms_at(deadline), 0);
+            hold();
+        }
         clock_.reach(deadline);
         clock_.now(real_dots());
     }
+
+    void poll_input() override { hold(); }
 
     void await_key() override {
         // Nothing but a key can change what the program does; the page
         // draws the cursor's blink on its own.
         page_sleep(-1.0, 1);
+        hold();
         clock_.now(real_dots());
     }
 
@@ -101,11 +107,33 @@ public:
     // When the cursor's blink next turns, in the page's milliseconds: until
     // then a screen that waits for a key stays as it is.
     double next_blink_ms() {
-        const std::int64_t refresh = refresh_index(now());
-        return ms_at((refresh / blink_refreshes + 1) * blink_refreshes * dots_per_refresh);
+        const std::int64_t refresh = refresh_index(shown_time());
+        const std::int64_t turn = (refresh / blink_refreshes + 1) * blink_refreshes * dots_per_refresh;
+        if (!holding_) return ms_at(turn);
+        return held_from_ms_ + static_cast<double>(nanoseconds_for_dots(turn - clock_.time())) / 1e6;
     }
 
 private:
+    // While the machine is held (the Pause key), none of the program runs:
+    // it waits here, for the key that ends the hold, and its clock stands
+    // still, the time held taken out of it, as the window does.
+    void hold() {
+        if (!machine_held()) return;
+        holding_ = true;
+        held_from_ms_ = page_now();
+        while (machine_held()) page_sleep(-1.0, 1);
+        epoch_ms_ += page_now() - held_from_ms_;
+        holding_ = false;
+    }
+
+    // The time the screen shows: the program's, and while held, the time held
+    // beyond it, so that the text cursor still blinks.
+    std::int64_t shown_time() {
+        if (!holding_) return now();
+        const double ns = (page_now() - held_from_ms_) * 1e6;
+        return clock_.time() + dots_from_nanoseconds(ns > 0 ? static_cast<std::int64_t>(ns) : 0);
+    }
+
     std::int64_t real_dots() {
         const double ns = (page_now() - epoch_ms_) * 1e6;
         return dots_from_nanoseconds(ns > 0 ? static_cast<std::int64_t>(ns) : 0);
@@ -116,6 +144,8 @@ private:
 
     EmulatedClock clock_;
     double epoch_ms_ = 0;
+    bool holding_ = false;
+    double held_from_ms_ = 0;
 
     bool showing_graphics_ = false;
     bool graphics_current_ = false;
@@ -158,7 +188,7 @@ int PageFrontEnd::update_picture() {
     if (!text_current_) text_screen_.invalidate();
     text_current_ = true;
     const TextView view{machine.text.data(), machine.cursor_column, machine.cursor_row,
-                        blink_phase_on(refresh_index(now()))};
+                        blink_phase_on(refresh_index(shown_time()))};
     const TextScreen::Rows rows = text_screen_.update(view, page_order(default_palette));
     return changed || !rows.empty() ? 2 : 0;
 }
@@ -209,17 +239,26 @@ KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvo
 // A key pressed on the page: the code (length bytes at kalvorin_key_code)
 // and the modifier bits of page_keys.h. Returns what it did: 0 nothing, 1
 // typed a key word, 2 Ctrl-Break, 3 full screen asked for, 4 screenshot
-// asked for.
+// asked for, 5 the machine held (Pause), 6 the hold ended (the key goes
+// nowhere).
 KALVORIN_PAGE_EXPORT(kalvorin_key) int kalvorin_key(std::uint32_t length, std::uint32_t modifiers) {
     using namespace kalvorin::host;
     if (length > sizeof key_code) return 0;
-    const KeyAction action = translate_key_press(key_press_for_code(std::string_view(key_code, length), modifiers));
+    const std::string_view code(key_code, length);
+    const KeyAction action = translate_key_press(key_press_for_code(code, modifiers));
+    // While held, a keystroke (not a shift or lock key, not Pause) ends the
+    // hold and is stored nowhere; Ctrl-Break ends it too.
+    if (machine_held() && action.action != KeyAction::Action::ctrl_break &&
+        action.action != KeyAction::Action::toggle_fullscreen && action.action != KeyAction::Action::screenshot) {
+        if (action.action == KeyAction::Action::pause || shift_or_lock_code(code)) return 0;
+        return keystroke_ends_hold() ? 6 : 0;
+    }
     switch (action.action) {
     case KeyAction::Action::type: type_key(action.word); return 1;
     case KeyAction::Action::ctrl_break: ctrl_break(); return 2;
     case KeyAction::Action::toggle_fullscreen: return 3;
     case KeyAction::Action::screenshot: return 4;
-    case KeyAction::Action::pause:
+    case KeyAction::Action::pause: press_pause(); return 5;
     case KeyAction::Action::none: break;
     }
     return 0;

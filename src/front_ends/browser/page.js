@@ -14,12 +14,16 @@
   })();
 
   // What kalvorin_key says it did with a key.
-  const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4;
+  const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4, KEY_PAUSED = 5, KEY_RESUMED = 6;
   // The modifier bits of page_keys.h.
   const SHIFT = 1, CTRL = 2, ALT = 4, CAPS_LOCK = 8, NUM_LOCK = 16;
   // The sizes of the modes kalvorin_update_picture names (1, 2).
   const MODE_SIZES = [null, [320, 200], [720, 400]];
-  const FRAME_TIMES = 8192;  // the times of this many frames are kept
+  const FRAME_TIMES = 8192;
+  // What the line under the picture says while the demo runs, and while the
+  // Pause key holds it.
+  const RUNNING_STATUS = "running: any key or a tap moves on, Pause pauses, Ctrl+Pause breaks";
+  const PAUSED_STATUS = "paused: any key carries on, Ctrl+Pause breaks";  // the times of this many frames are kept
 
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
@@ -162,7 +166,10 @@
       const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_key_code(), code.length);
       for (let i = 0; i < code.length; ++i) buffer[i] = code.charCodeAt(i);
       const action = this.exports.kalvorin_key(code.length, modifiers);
-      if ((action === KEY_TYPED || action === KEY_BREAK) && this.state === "waiting for a key") this.step();
+      if (action === KEY_PAUSED) statusLine.textContent = PAUSED_STATUS;
+      if (action === KEY_RESUMED || action === KEY_BREAK) statusLine.textContent = RUNNING_STATUS;
+      if ((action === KEY_TYPED || action === KEY_BREAK || action === KEY_RESUMED) &&
+          this.state === "waiting for a key") this.step();
       return action;
     }
 
@@ -199,7 +206,7 @@
     run = new Run(module);
     report.hidden = true;
     againButton.hidden = true;
-    statusLine.textContent = "running: any key or a tap moves on, Ctrl+Pause breaks";
+    statusLine.textContent = RUNNING_STATUS;
     run.step();
     updatePicture();
   }

@@ -75,4 +75,14 @@ KeyPress key_press_for_code(std::string_view code, unsigned modifiers) {
     return press;
 }
 
+bool shift_or_lock_code(std::string_view code) {
+    constexpr std::string_view shift_and_lock_keys[] = {
+        "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight", "MetaLeft",
+        "MetaRight", "OSLeft",    "OSRight",    "AltGraph",    "CapsLock",     "NumLock", "ScrollLock",
+    };
+    for (std::string_view key : shift_and_lock_keys)
+        if (code == key) return true;
+    return false;
+}
+
 }  // namespace kalvorin::host
