@@ -168,6 +168,12 @@ tmux_ capture-pane -p -t demo >"$out/pane.txt"
 [[ $(grep -c '^kalvorin: ' "$out/stats.txt") == 1 ]] || fail "TERM=dumb: not one line"
 echo "TERM=dumb: $(cat "$out/stats.txt")"
 
+# --- An output to standard output, which is the terminal: one line, exit code 2 ------------------------
+run_in_pane -- --terminal --record -
+wait_for 10 ended_with 2 || fail "--record - in the terminal did not end with exit code 2"
+[[ $(grep -c '^kalvorin: ' "$out/stats.txt") == 1 ]] || fail "--record - in the terminal: not one line"
+echo "--record - in the terminal: $(cat "$out/stats.txt")"
+
 # --- Pixels: the sixel stream against the headless frames ----------------------------------------------
 run_in_pane -- --terminal-mode sixel --stats
 tmux_ pipe-pane -t demo -o "cat >'$out/pipe.bin'"

@@ -36,6 +36,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "demo/demo.h"
@@ -729,6 +730,14 @@ int run_terminal(const Options& options) {
                              "--headless runs without one\n", term == nullptr ? "" : term);
         return 1;
     }
+    // Standard output is the terminal the demo is drawn in: a recording or a
+    // text dump sent there would be drawn over it.
+    for (const auto& [option, path] : {std::pair{"--record", &options.record}, std::pair{"--dump-text", &options.dump_text}})
+        if (*path == standard_output_name) {
+            std::fprintf(stderr, "kalvorin: %s - would write into the terminal the demo is shown in; give it a file\n",
+                         option);
+            return 2;
+        }
     const std::string& mode = options.terminal_mode;
     const bool linux_console = std::strncmp(term, "linux", 5) == 0;
 
