@@ -107,6 +107,12 @@ const PcKey* key_by_scan(std::uint8_t scan) {
     return nullptr;
 }
 
+const PcKey* key_by_name(std::string_view name) {
+    for (const PcKey& key : pc_keys)
+        if (name == key.name) return &key;
+    return nullptr;
+}
+
 std::optional<KeyWord> key_word_for_character(char c) {
     if (c <= ' ' || c > '~') return std::nullopt;
     const auto ch = static_cast<std::uint8_t>(c);
@@ -120,15 +126,13 @@ std::optional<KeyWord> key_word_for_character(char c) {
 std::optional<KeyWord> key_word_for_name(std::string_view name) {
     if (name.size() == 1) return key_word_for_character(name[0]);
     if (name.size() == 6 && name.substr(0, 5) == "Ctrl-" && name[5] >= 'A' && name[5] <= 'Z') {
-        const char lower[2] = {static_cast<char>(name[5] - 'A' + 'a'), '\0'};
-        for (const PcKey& key : pc_keys)
-            if (std::string_view(key.name) == lower) return key_word(key, Modifier::ctrl);
+        const char lower = static_cast<char>(name[5] - 'A' + 'a');
+        if (const PcKey* key = key_by_name(std::string_view(&lower, 1))) return key_word(*key, Modifier::ctrl);
     }
-    for (const PcKey& key : pc_keys)
-        if (std::string_view(key.name).size() > 1 && std::string_view(key.name) == name) {
-            const KeyWord plain = key_word(key, Modifier::none);
-            return plain != 0 ? std::optional<KeyWord>(plain) : std::nullopt;  // F11, F12: dropped
-        }
+    if (const PcKey* key = key_by_name(name)) {
+        const KeyWord plain = key_word(*key, Modifier::none);
+        return plain != 0 ? std::optional<KeyWord>(plain) : std::nullopt;  // F11, F12: dropped
+    }
     return std::nullopt;
 }
 

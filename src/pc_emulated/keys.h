@@ -42,6 +42,9 @@ KeyWord key_word(const PcKey& key, Modifier modifier);
 // The key with this scan code, or nullptr.
 const PcKey* key_by_scan(std::uint8_t scan);
 
+// The key the table names so ("a", "F1", "PgUp"), or nullptr.
+const PcKey* key_by_name(std::string_view name);
+
 // The key word that types this printable ASCII character (plain or shifted).
 std::optional<KeyWord> key_word_for_character(char c);
 

@@ -35,4 +35,4 @@ cp "$here/package.json" "$here/package-lock.json" "$here"/*.mjs "$out/node/"
 cd "$out/node"
 KALVORIN_PAGE=$page KALVORIN_FRAMES=$out/frames KALVORIN_FONT=$font KALVORIN_TITLE=$here/../expected_title.h \
 KALVORIN_CHROMIUM=$chromium KALVORIN_OUT=$out/kept \
-  exec node --test --test-concurrency=1 --test-reporter=spec page.test.mjs
+  exec node --test --test-concurrency=1 --test-reporter=tap page.test.mjs

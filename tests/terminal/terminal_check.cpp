@@ -20,7 +20,6 @@
 //       apart, and expects exit code 0 within 30 seconds.
 //
 // Exit code 0 when the check holds, 1 when it does not, 2 on a bad file.
-#include <png.h>
 #include <pty.h>
 #include <sixel/sixel.h>
 #include <sys/wait.h>
@@ -44,6 +43,7 @@
 #include <poll.h>
 
 #include "expected_title.h"
+#include "rgb_png.h"
 
 namespace {
 
@@ -54,33 +54,19 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A PNG as 8-bit RGB.
-bool read_png(const std::string& path, int& width, int& height, std::vector<Rgb>& pixels) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        std::fprintf(stderr, "terminal_check: cannot read %s: %s\n", path.c_str(), png.message);
-        return false;
-    }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) == 0) {
-        png_image_free(&png);
-        return false;
-    }
-    width = static_cast<int>(png.width);
-    height = static_cast<int>(png.height);
-    pixels.resize(rgb.size() / 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<Rgb>(rgb[3 * i]) << 16 | static_cast<Rgb>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-    return true;
-}
-
+// Frame `index` of a headless run's frame folder, as 0xRRGGBB pixels.
 bool read_frame(const std::string& dir, int index, std::vector<Rgb>& pixels) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%05d.png", index);
-    int w = 0, h = 0;
-    return read_png(dir + name, w, h, pixels) && w == 320 && h == 200;
+    kalvorin::test::RgbImage image;
+    if (!kalvorin::test::read_rgb_png(dir + name, image, "terminal_check") || image.width != 320 ||
+        image.height != 200)
+        return false;
+    pixels.resize(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            pixels[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)] = image.at(x, y);
+    return true;
 }
 
 // --- Captures ---------------------------------------------------------------------------------

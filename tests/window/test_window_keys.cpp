@@ -216,10 +216,10 @@ TEST(WindowKeysHold, ShiftAndLockKeysAreNoKeystroke) {
     for (const SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL,
                                    SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, SDL_SCANCODE_LGUI, SDL_SCANCODE_CAPSLOCK,
                                    SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK})
-        EXPECT_TRUE(shift_or_lock_key(key)) << SDL_GetScancodeName(key);
+        EXPECT_FALSE(ends_hold(window_key_press(key, 0), translate_key(key, 0))) << SDL_GetScancodeName(key);
     for (const SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN, SDL_SCANCODE_F11,
                                    SDL_SCANCODE_KP_5, SDL_SCANCODE_ESCAPE})
-        EXPECT_FALSE(shift_or_lock_key(key)) << SDL_GetScancodeName(key);
+        EXPECT_TRUE(ends_hold(window_key_press(key, 0), translate_key(key, 0))) << SDL_GetScancodeName(key);
 }
 
 }  // namespace

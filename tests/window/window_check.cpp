@@ -10,7 +10,6 @@
 //
 // Exit code 0 when the shot matches, 1 when it does not (the actual and the
 // expected pictures are then written to OUT_DIR), 2 on a bad file.
-#include <png.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -21,56 +20,17 @@
 #include <vector>
 
 #include "expected_title.h"
+#include "rgb_png.h"
 
 namespace {
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel
+using Image = kalvorin::test::RgbImage;
 
-    std::uint32_t at(int x, int y) const {
-        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                      static_cast<std::size_t>(x)) * 3];
-        return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-    }
-    void set(int x, int y, std::uint32_t c) {
-        std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                static_cast<std::size_t>(x)) * 3];
-        p[0] = static_cast<std::uint8_t>(c >> 16);
-        p[1] = static_cast<std::uint8_t>(c >> 8);
-        p[2] = static_cast<std::uint8_t>(c);
-    }
-};
-
-// Any PNG (grey, palette, RGB, with or without alpha) as 8-bit RGB.
 bool read_png(const std::string& path, Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        std::fprintf(stderr, "window_check: cannot read %s: %s\n", path.c_str(), png.message);
-        return false;
-    }
-    png.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
-        std::fprintf(stderr, "window_check: cannot read %s: %s\n", path.c_str(), png.message);
-        png_image_free(&png);
-        return false;
-    }
-    return true;
+    return kalvorin::test::read_rgb_png(path, image, "window_check");
 }
 
-void write_png(const std::string& path, const Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr);
-}
+void write_png(const std::string& path, const Image& image) { kalvorin::test::write_rgb_png(path, image); }
 
 void keep_pictures(const std::string& out_dir, const std::string& name, const Image& actual, const Image& expected) {
     write_png(out_dir + "/" + name + "-actual.png", actual);

@@ -189,7 +189,8 @@ int PageFrontEnd::update_picture() {
     text_current_ = true;
     const TextView view{machine.text.data(), machine.cursor_column, machine.cursor_row,
                         blink_phase_on(refresh_index(shown_time()))};
-    const TextScreen::Rows rows = text_screen_.update(view, page_order(default_palette));
+    static const Palette text_colours = page_order(default_palette);  // the 16 text colours, in the page's order
+    const TextScreen::Rows rows = text_screen_.update(view, text_colours);
     return changed || !rows.empty() ? 2 : 0;
 }
 
@@ -244,15 +245,10 @@ KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvo
 KALVORIN_PAGE_EXPORT(kalvorin_key) int kalvorin_key(std::uint32_t length, std::uint32_t modifiers) {
     using namespace kalvorin::host;
     if (length > sizeof key_code) return 0;
-    const std::string_view code(key_code, length);
-    const KeyAction action = translate_key_press(key_press_for_code(code, modifiers));
-    // While held, a keystroke (not a shift or lock key, not Pause) ends the
-    // hold and is stored nowhere; Ctrl-Break ends it too.
-    if (machine_held() && action.action != KeyAction::Action::ctrl_break &&
-        action.action != KeyAction::Action::toggle_fullscreen && action.action != KeyAction::Action::screenshot) {
-        if (action.action == KeyAction::Action::pause || shift_or_lock_code(code)) return 0;
-        return keystroke_ends_hold() ? 6 : 0;
-    }
+    const KeyPress press = key_press_for_code(std::string_view(key_code, length), modifiers);
+    const KeyAction action = translate_key_press(press);
+    // While held, a keystroke ends the hold and is stored nowhere.
+    if (machine_held() && ends_hold(press, action)) return keystroke_ends_hold() ? 6 : 0;
     switch (action.action) {
     case KeyAction::Action::type: type_key(action.word); return 1;
     case KeyAction::Action::ctrl_break: ctrl_break(); return 2;

@@ -35,6 +35,12 @@ constexpr CodeKey named_keys[] = {
     {"NumpadSubtract", Place::pad_minus, 0}, {"NumpadAdd", Place::pad_plus, 0},
     {"Pause", Place::pause, 0},          {"ScrollLock", Place::scroll_lock, 0},
     {"NumLock", Place::num_lock, 0},
+    {"ShiftLeft", Place::shift_or_lock, 0},   {"ShiftRight", Place::shift_or_lock, 0},
+    {"ControlLeft", Place::shift_or_lock, 0}, {"ControlRight", Place::shift_or_lock, 0},
+    {"AltLeft", Place::shift_or_lock, 0},     {"AltRight", Place::shift_or_lock, 0},
+    {"MetaLeft", Place::shift_or_lock, 0},    {"MetaRight", Place::shift_or_lock, 0},
+    {"OSLeft", Place::shift_or_lock, 0},      {"OSRight", Place::shift_or_lock, 0},
+    {"AltGraph", Place::shift_or_lock, 0},    {"CapsLock", Place::shift_or_lock, 0},
 };
 
 // A to Z, by their scan codes.
@@ -73,16 +79,6 @@ KeyPress key_press_for_code(std::string_view code, unsigned modifiers) {
     press.caps_lock = (modifiers & page_caps_lock) != 0;
     press.num_lock = (modifiers & page_num_lock) != 0;
     return press;
-}
-
-bool shift_or_lock_code(std::string_view code) {
-    constexpr std::string_view shift_and_lock_keys[] = {
-        "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight", "MetaLeft",
-        "MetaRight", "OSLeft",    "OSRight",    "AltGraph",    "CapsLock",     "NumLock", "ScrollLock",
-    };
-    for (std::string_view key : shift_and_lock_keys)
-        if (code == key) return true;
-    return false;
 }
 
 }  // namespace kalvorin::host

@@ -15,8 +15,4 @@ inline constexpr unsigned page_shift = 1, page_ctrl = 2, page_alt = 4, page_caps
 // The key at KeyboardEvent.code `code`, with these modifiers held and locks on.
 KeyPress key_press_for_code(std::string_view code, unsigned modifiers);
 
-// The shift and lock keys (Shift, Ctrl, Alt, the system keys, Caps Lock, Num
-// Lock, Scroll Lock), which the BIOS takes as no keystroke.
-bool shift_or_lock_code(std::string_view code);
-
 }  // namespace kalvorin::host

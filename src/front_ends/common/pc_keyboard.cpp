@@ -67,7 +67,8 @@ KeyAction translate_key_press(const KeyPress& press) {
     case Place::none:
     case Place::pause:
     case Place::scroll_lock:
-    case Place::num_lock: return {};
+    case Place::num_lock:
+    case Place::shift_or_lock: return {};
     case Place::number_pad: {
         const char digit = pad_digit(press.scan);
         if (digit == 0 || alt) return {};  // Alt with digits composes a character code: not supported
@@ -89,6 +90,21 @@ KeyAction translate_key_press(const KeyPress& press) {
     const auto character = static_cast<std::uint8_t>(key->plain & 0xFF);
     const bool letter = character >= 'a' && character <= 'z';
     return typed(key_word(*key, bios_modifier(letter && press.caps_lock ? !shift : shift, ctrl, alt)));
+}
+
+bool ends_hold(const KeyPress& press, const KeyAction& action) {
+    using Place = KeyPress::Place;
+    switch (action.action) {
+    case KeyAction::Action::type: return true;
+    case KeyAction::Action::none:
+        return press.place != Place::shift_or_lock && press.place != Place::num_lock &&
+               press.place != Place::scroll_lock && press.place != Place::pause;
+    case KeyAction::Action::ctrl_break:
+    case KeyAction::Action::toggle_fullscreen:
+    case KeyAction::Action::screenshot:
+    case KeyAction::Action::pause: return false;
+    }
+    return false;
 }
 
 }  // namespace kalvorin::host

@@ -25,6 +25,7 @@ struct KeyPress {
         pause,
         scroll_lock,
         num_lock,
+        shift_or_lock,  // Shift, Ctrl, Alt, the system keys, Caps Lock: no keystroke of their own
     };
     Place place = Place::none;
     std::uint8_t scan = 0;
@@ -55,5 +56,11 @@ struct KeyAction {
 // case of letters and Num Lock (reversed by Shift) makes the number pad type
 // digits.
 KeyAction translate_key_press(const KeyPress& press);
+
+// While the Pause key holds the machine: whether this press (which
+// translate_key_press made `action`) is a keystroke that ends the hold and
+// goes nowhere. Every key is, but the shift and lock keys, Pause itself,
+// Ctrl-Break (which ends the hold its own way) and the front end's own keys.
+bool ends_hold(const KeyPress& press, const KeyAction& action);
 
 }  // namespace kalvorin::host

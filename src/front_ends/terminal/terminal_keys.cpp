@@ -14,12 +14,6 @@ void push(std::vector<TerminalKey>& keys, KeyWord word) {
     if (word != 0 && bios_read_delivers(word)) keys.push_back({TerminalKey::Kind::word, word});
 }
 
-const PcKey* key_named(std::string_view name) {
-    for (int i = 0; i < pc_key_count; ++i)
-        if (name == pc_keys[i].name) return &pc_keys[i];
-    return nullptr;
-}
-
 // xterm's modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8), as the
 // BIOS weighs them: Alt first, then Ctrl, then Shift.
 Modifier modifier_of(int parameter) {
@@ -31,7 +25,7 @@ Modifier modifier_of(int parameter) {
 }
 
 void push_named(std::vector<TerminalKey>& keys, std::string_view name, int modifier_parameter) {
-    if (const PcKey* key = key_named(name)) push(keys, key_word(*key, modifier_of(modifier_parameter)));
+    if (const PcKey* key = key_by_name(name)) push(keys, key_word(*key, modifier_of(modifier_parameter)));
 }
 
 // A control character typed alone: Ctrl with a letter or one of the few

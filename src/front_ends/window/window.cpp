@@ -622,13 +622,12 @@ void Window::handle(const SDL_Event& event) {
         }
         break;
     case SDL_KEYDOWN: {
-        const WindowKey key = translate_key(event.key.keysym.scancode, event.key.keysym.mod);
+        const KeyPress press = window_key_press(event.key.keysym.scancode, event.key.keysym.mod);
+        const WindowKey key = translate_key_press(press);
         // While the machine is held, a keystroke ends the hold and goes
         // nowhere (a repeat only goes nowhere). The window's own keys and
         // Ctrl-Break work as ever.
-        const bool keystroke = key.action == WindowKey::Action::type ||
-                               (key.action == WindowKey::Action::none && !shift_or_lock_key(event.key.keysym.scancode));
-        if (keystroke && (event.key.repeat == 0 ? keystroke_ends_hold() : machine_held())) break;
+        if (ends_hold(press, key) && (event.key.repeat == 0 ? keystroke_ends_hold() : machine_held())) break;
         switch (key.action) {
         case WindowKey::Action::type: type_key(key.word); break;
         case WindowKey::Action::pause:

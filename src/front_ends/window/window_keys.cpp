@@ -58,7 +58,7 @@ KeyPress number_pad(KeyPress press, std::uint8_t scan) {
 
 }  // namespace
 
-WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
+KeyPress window_key_press(SDL_Scancode scancode, std::uint16_t modifiers) {
     KeyPress press;
     press.shift = (modifiers & KMOD_SHIFT) != 0;
     press.ctrl = (modifiers & KMOD_CTRL) != 0;
@@ -87,22 +87,19 @@ WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
     case SDL_SCANCODE_PAUSE: press.place = Place::pause; break;
     case SDL_SCANCODE_SCROLLLOCK: press.place = Place::scroll_lock; break;
     case SDL_SCANCODE_NUMLOCKCLEAR: press.place = Place::num_lock; break;
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE: case SDL_SCANCODE_CAPSLOCK: press.place = Place::shift_or_lock; break;
     default:
         press.scan = pc_scan_code(scancode);
         if (press.scan == 0) press.place = Place::none;
         break;
     }
-    return translate_key_press(press);
+    return press;
 }
 
-bool shift_or_lock_key(SDL_Scancode scancode) {
-    switch (scancode) {
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
-    case SDL_SCANCODE_MODE: case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR:
-    case SDL_SCANCODE_SCROLLLOCK: return true;
-    default: return false;
-    }
+WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
+    return translate_key_press(window_key_press(scancode, modifiers));
 }
 
 }  // namespace kalvorin::host

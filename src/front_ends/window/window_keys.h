@@ -14,13 +14,12 @@ namespace kalvorin::host {
 // What a key does in the window: the same as in every front end.
 using WindowKey = KeyAction;
 
+// Where a key is on a US PC keyboard, with these modifiers held and locks on.
+KeyPress window_key_press(SDL_Scancode scancode, std::uint16_t modifiers /* SDL_Keymod bits */);
+
 // A key pressed (or repeating) with these modifiers held and locks on. The
 // BIOS looks at Alt first, then Ctrl, then Shift; Caps Lock swaps the case of
 // letters and Num Lock (reversed by Shift) makes the number pad type digits.
 WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers /* SDL_Keymod bits */);
-
-// The shift and lock keys (Shift, Ctrl, Alt, the system keys, Caps Lock, Num
-// Lock, Scroll Lock), which the BIOS takes as no keystroke.
-bool shift_or_lock_key(SDL_Scancode scancode);
 
 }  // namespace kalvorin::host
