@@ -4,11 +4,12 @@
 # make web    builds the web page, build/web/index.html
 # make install  builds and installs kalvorin under PREFIX (default /usr/local)
 # make dos    builds build/dos/KALVORIN.EXE, the MS-DOS program
+# make format lays out every C++ file as .clang-format says
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz install dos
+.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz install dos format
 
 # What building and running needs (tools/packages/build.txt); everything
 # the tests add too (every list in tools/packages/).
@@ -50,7 +51,7 @@ demo: release
 check: test-deps release debug web
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
-	tests/browser/run.sh build/web/index.html build/release/kalvorin
+	tests/front_ends/browser/run.sh build/web/index.html build/release/kalvorin
 	tools/valgrind-run.sh build/release/kalvorin
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz.sh
 
@@ -80,3 +81,8 @@ bench: test-deps release
 
 clean:
 	rm -rf build
+
+# Every C++ source and header laid out as .clang-format says (the test
+# format/check fails on one that is not).
+format:
+	find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -not -path '*/node_modules/*' -print0 | xargs -0 clang-format -i

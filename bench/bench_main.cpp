@@ -36,15 +36,19 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
             const auto calls = run.counters.find("calls");
-            const double per_iteration = calls == run.counters.end() || calls->second.value <= 0 ? 1 : calls->second.value;
+            const double per_iteration =
+                calls == run.counters.end() || calls->second.value <= 0 ? 1 : calls->second.value;
             // An aggregate keeps the iterations of one repetition.
             const double ns = run.real_accumulated_time / static_cast<double>(run.iterations) * 1e9 / per_iteration;
             const std::string name = run.run_name.function_name;
             if (measured_.find(name) == measured_.end()) order_.push_back(name);
             Measured& m = measured_[name];
-            if (run.run_type == Run::RT_Iteration) m.single = ns;
-            else if (run.aggregate_name == "median") m.median = ns;
-            else if (run.aggregate_name == "min") m.fastest = ns;
+            if (run.run_type == Run::RT_Iteration)
+                m.single = ns;
+            else if (run.aggregate_name == "median")
+                m.median = ns;
+            else if (run.aggregate_name == "min")
+                m.fastest = ns;
         }
     }
 

@@ -19,7 +19,7 @@ PartPictures part_pictures(bool glenz) {
     start_machine();
     if (glenz) load_glenz_palette();
     PartPictures part;
-    part.lookup = host::build_colour_lookup(host::machine.dac);
+    part.lookup = front_ends::build_colour_lookup(emulated::machine.dac);
     for (int frame = 0; frame < cycle_frames; ++frame) {
         rotate_model(angle_x, angle_y, angle_z);
         advance_angles();
@@ -54,6 +54,5 @@ const PartPictures& glenz_pictures() {
     static const PartPictures part = part_pictures(true);
     return part;
 }
-
 
 }  // namespace kalvorin::bench

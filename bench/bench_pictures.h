@@ -19,7 +19,7 @@ using Plane = std::array<std::uint8_t, picture_pixels>;
 
 struct PartPictures {
     std::vector<Plane> planes;
-    host::ColourLookup lookup{};
+    front_ends::ColourLookup lookup{};
 };
 
 const PartPictures& solid_pictures();

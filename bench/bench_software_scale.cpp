@@ -21,7 +21,7 @@
 namespace kalvorin::bench {
 namespace {
 
-using host::Rgb32;
+using front_ends::Rgb32;
 
 std::vector<Rgb32> random_pixels(std::size_t count) {
     std::mt19937 random(11);
@@ -38,12 +38,12 @@ constexpr Size graphics_scale1{320, 200, 320, 240};
 constexpr Size graphics_full{320, 200, 1920, 1080};
 constexpr Size text_default{720, 400, 960, 720};
 
-host::PictureLayout layout_of(const Size& size) {
-    return host::layout_picture(size.window_w, size.window_h, size.source_w, size.source_h, false, false);
+front_ends::PictureLayout layout_of(const Size& size) {
+    return front_ends::layout_picture(size.window_w, size.window_h, size.source_w, size.source_h, false, false);
 }
 
 std::size_t output_pixels(const Size& size) {
-    const host::PixelRect picture = layout_of(size).picture;
+    const front_ends::PixelRect picture = layout_of(size).picture;
     return static_cast<std::size_t>(picture.w) * static_cast<std::size_t>(picture.h);
 }
 
@@ -65,14 +65,14 @@ void scale_floor(benchmark::State& state, const Size& size) {
 // Every source row changed: all of them taken to the picture's width, and
 // every output row written.
 void scale_whole(benchmark::State& state, const Size& size) {
-    const host::PictureLayout layout = layout_of(size);
+    const front_ends::PictureLayout layout = layout_of(size);
     const std::vector<Rgb32> source =
         random_pixels(static_cast<std::size_t>(size.source_w) * static_cast<std::size_t>(size.source_h));
     std::vector<Rgb32> out(output_pixels(size));
-    host::SoftwareScaler scaler;
+    front_ends::SoftwareScaler scaler;
     scaler.configure(size.source_w, size.source_h, layout);
     for (auto _ : state) {
-        const host::PixelRect area =
+        const front_ends::PixelRect area =
             scaler.take_rows(source.data(), static_cast<std::size_t>(size.source_w), 0, size.source_h);
         scaler.write(area, out.data(), static_cast<std::size_t>(layout.picture.w));
         benchmark::ClobberMemory();
@@ -106,8 +106,8 @@ void scale_blend_row(benchmark::State& state) {
     }
     count_calls(state, 1);
 }
-void scale_blend_row_960(benchmark::State& state) { scale_blend_row<host::blend_rows>(state); }
-void scale_blend_row_960_portable(benchmark::State& state) { scale_blend_row<host::blend_rows_portable>(state); }
+void scale_blend_row_960(benchmark::State& state) { scale_blend_row<front_ends::blend_rows>(state); }
+void scale_blend_row_960_portable(benchmark::State& state) { scale_blend_row<front_ends::blend_rows_portable>(state); }
 KALVORIN_BENCHMARK(scale_blend_row_960);
 KALVORIN_BENCHMARK(scale_blend_row_960_portable);
 

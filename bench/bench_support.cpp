@@ -16,7 +16,7 @@ namespace {
 
 // A front end whose clock stands still: nothing in a measured frame waits,
 // reads a key or ends the program.
-class BenchFrontEnd : public host::FrontEnd {
+class BenchFrontEnd : public emulated::FrontEnd {
 public:
     std::int64_t now() override { return 0; }
     void wait_until(std::int64_t) override {}
@@ -57,10 +57,10 @@ Quad quad_of(const CycleFrame& frame, int f) {
 
 void start_machine() {
     if (!powered_on) {
-        host::power_on(front_end);
+        emulated::power_on(front_end);
         powered_on = true;
     }
-    if (host::machine.video_mode != mode_graphics_320x200) {
+    if (emulated::machine.video_mode != mode_graphics_320x200) {
         set_video_mode(mode_graphics_320x200);
         allocate_back_buffer(back_buffer, back_surface);
     }

@@ -24,11 +24,11 @@ void start_machine();
 
 // One frame of the cycle, as the program's own functions leave it.
 struct CycleFrame {
-    std::int16_t angle_x, angle_y, angle_z;                    // the angles the frame is rotated by
-    std::array<Vertex, vertex_count + 1> rotated;              // rotated_vertices after rotate_model
-    std::array<std::int16_t, face_count + 1> depth;            // face_depth after rotate_model (unsorted)
-    std::array<ScreenPoint, vertex_count + 1> points;          // screen_points after project_model
-    std::array<std::int16_t, face_count + 1> order;            // draw_order after sort_faces
+    std::int16_t angle_x, angle_y, angle_z;            // the angles the frame is rotated by
+    std::array<Vertex, vertex_count + 1> rotated;      // rotated_vertices after rotate_model
+    std::array<std::int16_t, face_count + 1> depth;    // face_depth after rotate_model (unsorted)
+    std::array<ScreenPoint, vertex_count + 1> points;  // screen_points after project_model
+    std::array<std::int16_t, face_count + 1> order;    // draw_order after sort_faces
 };
 const std::array<CycleFrame, cycle_frames>& cycle();
 
@@ -46,8 +46,7 @@ const std::vector<Quad>& glenz_quads();
 // Registers a benchmark with a "min" statistic besides Google Benchmark's own:
 // on a shared machine the fastest repetition is the one least disturbed.
 double fastest(const std::vector<double>& values);
-#define KALVORIN_BENCHMARK(function) \
-    BENCHMARK(function)->ComputeStatistics("min", ::kalvorin::bench::fastest)
+#define KALVORIN_BENCHMARK(function) BENCHMARK(function)->ComputeStatistics("min", ::kalvorin::bench::fastest)
 
 // Records that one iteration of the running benchmark makes `calls` calls of
 // what it measures; the summary divides by it. Shown as the counter "calls".

@@ -17,12 +17,12 @@
 namespace kalvorin::bench {
 namespace {
 
-constexpr host::TerminalGeometry small_terminal{80, 25, 10, 20};
-constexpr host::TerminalGeometry large_terminal{200, 60, 10, 20};
+constexpr front_ends::TerminalGeometry small_terminal{80, 25, 10, 20};
+constexpr front_ends::TerminalGeometry large_terminal{200, 60, 10, 20};
 
-void encode_frames(benchmark::State& state, host::PictureStyle style, const host::TerminalGeometry& terminal,
-                   const PartPictures& part) {
-    host::PictureEncoder encoder(style, {"TERM=xterm-256color", "COLORTERM=truecolor"});
+void encode_frames(benchmark::State& state, front_ends::PictureStyle style,
+                   const front_ends::TerminalGeometry& terminal, const PartPictures& part) {
+    front_ends::PictureEncoder encoder(style, {"TERM=xterm-256color", "COLORTERM=truecolor"});
     std::string out;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -38,10 +38,12 @@ void encode_frames(benchmark::State& state, host::PictureStyle style, const host
                                                  benchmark::Counter::kAvgIterations);
 }
 
-constexpr host::PictureStyle sixel{host::PictureKind::sixel, host::SymbolColours::truecolour, false};
-constexpr host::PictureStyle kitty{host::PictureKind::kitty, host::SymbolColours::truecolour, false};
-constexpr host::PictureStyle truecolour{host::PictureKind::symbols, host::SymbolColours::truecolour, false};
-constexpr host::PictureStyle colours_256{host::PictureKind::symbols, host::SymbolColours::indexed_256, false};
+constexpr front_ends::PictureStyle sixel{front_ends::PictureKind::sixel, front_ends::SymbolColours::truecolour, false};
+constexpr front_ends::PictureStyle kitty{front_ends::PictureKind::kitty, front_ends::SymbolColours::truecolour, false};
+constexpr front_ends::PictureStyle truecolour{front_ends::PictureKind::symbols, front_ends::SymbolColours::truecolour,
+                                              false};
+constexpr front_ends::PictureStyle colours_256{front_ends::PictureKind::symbols, front_ends::SymbolColours::indexed_256,
+                                               false};
 
 void terminal_sixel_80x25_solid(benchmark::State& s) { encode_frames(s, sixel, small_terminal, solid_pictures()); }
 void terminal_sixel_80x25_glenz(benchmark::State& s) { encode_frames(s, sixel, small_terminal, glenz_pictures()); }

@@ -27,16 +27,16 @@
 namespace kalvorin::bench {
 namespace {
 
-using host::ColourLookup;
-using host::Rgb32;
+using front_ends::ColourLookup;
+using front_ends::Rgb32;
 
-constexpr std::size_t text_pixels = static_cast<std::size_t>(host::text_width) * host::text_height;
+constexpr std::size_t text_pixels = static_cast<std::size_t>(front_ends::text_width) * front_ends::text_height;
 
 // Random indices in the default palette, each differing from its left neighbour.
 const PartPictures& noise_pictures() {
     static const PartPictures part = [] {
         PartPictures noise;
-        noise.lookup = host::build_colour_lookup(host::default_palette);
+        noise.lookup = front_ends::build_colour_lookup(emulated::default_palette);
         std::uint32_t state = 0x2545F491u;
         for (int n = 0; n < sample_frames; ++n) {
             Plane plane;
@@ -76,7 +76,7 @@ void convert_pictures(benchmark::State& state, const PartPictures& part) {
     std::vector<Rgb32> out(picture_pixels);
     for (auto _ : state) {
         for (const Plane& plane : part.planes) {
-            host::convert_graphics(plane.data(), part.lookup, out.data(), host::graphics_width);
+            front_ends::convert_graphics(plane.data(), part.lookup, out.data(), front_ends::graphics_width);
             benchmark::ClobberMemory();
         }
     }
@@ -98,8 +98,8 @@ void window_changed_rows(benchmark::State& state) {
     const std::vector<Plane>& planes = solid_pictures().planes;
     for (auto _ : state) {
         for (std::size_t i = 0; i < planes.size(); ++i) {
-            const host::RowBand band =
-                host::changed_rows(planes[(i + planes.size() - 1) % planes.size()].data(), planes[i].data());
+            const front_ends::RowBand band =
+                front_ends::changed_rows(planes[(i + planes.size() - 1) % planes.size()].data(), planes[i].data());
             benchmark::DoNotOptimize(band);
         }
     }
@@ -111,7 +111,7 @@ KALVORIN_BENCHMARK(window_changed_rows);
 
 // The title screen's cells and cursor, as the program leaves them.
 struct Title {
-    std::array<host::TextCell, host::text_columns * host::text_rows> cells;
+    std::array<emulated::TextCell, emulated::text_columns * emulated::text_rows> cells;
     int cursor_column;
     int cursor_row;
 };
@@ -121,15 +121,15 @@ const Title& title() {
         start_machine();
         set_video_mode(mode_text_80x25);
         write_title();
-        const Title t{host::machine.text, host::machine.cursor_column, host::machine.cursor_row};
+        const Title t{emulated::machine.text, emulated::machine.cursor_column, emulated::machine.cursor_row};
         set_video_mode(mode_graphics_320x200);
         return t;
     }();
     return shown;
 }
 
-host::TextView title_view(bool blink_on) {
-    return host::TextView{title().cells.data(), title().cursor_column, title().cursor_row, blink_on};
+front_ends::TextView title_view(bool blink_on) {
+    return front_ends::TextView{title().cells.data(), title().cursor_column, title().cursor_row, blink_on};
 }
 
 void window_floor_memcpy_1152000(benchmark::State& state) { memcpy_floor(state, text_pixels * sizeof(Rgb32)); }
@@ -139,13 +139,13 @@ KALVORIN_BENCHMARK(window_floor_memcpy_1152000);
 // drawn once, then copied. (The colours alternate, so nothing drawn before
 // can be reused.)
 void window_text_first(benchmark::State& state) {
-    auto screen = std::make_unique<host::TextScreen>();
-    host::Palette other = host::default_palette;
+    auto screen = std::make_unique<front_ends::TextScreen>();
+    emulated::Palette other = emulated::default_palette;
     std::reverse(other.begin(), other.begin() + 16);
-    const host::TextView view = title_view(true);
+    const front_ends::TextView view = title_view(true);
     bool default_colours = true;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen->update(view, default_colours ? host::default_palette : other));
+        benchmark::DoNotOptimize(screen->update(view, default_colours ? emulated::default_palette : other));
         benchmark::ClobberMemory();
         default_colours = !default_colours;
     }
@@ -156,11 +156,11 @@ KALVORIN_BENCHMARK(window_text_first);
 // The whole title redrawn with its cells already drawn once: after the
 // textures were lost.
 void window_text_whole(benchmark::State& state) {
-    auto screen = std::make_unique<host::TextScreen>();
-    const host::TextView view = title_view(true);
+    auto screen = std::make_unique<front_ends::TextScreen>();
+    const front_ends::TextView view = title_view(true);
     for (auto _ : state) {
         screen->invalidate();
-        benchmark::DoNotOptimize(screen->update(view, host::default_palette));
+        benchmark::DoNotOptimize(screen->update(view, emulated::default_palette));
         benchmark::ClobberMemory();
     }
     count_calls(state, 1);
@@ -169,11 +169,11 @@ KALVORIN_BENCHMARK(window_text_whole);
 
 // The cursor's blink: the one cell under the cursor, every 16 refreshes.
 void window_text_blink(benchmark::State& state) {
-    auto screen = std::make_unique<host::TextScreen>();
-    screen->update(title_view(true), host::default_palette);
+    auto screen = std::make_unique<front_ends::TextScreen>();
+    screen->update(title_view(true), emulated::default_palette);
     bool on = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen->update(title_view(on), host::default_palette));
+        benchmark::DoNotOptimize(screen->update(title_view(on), emulated::default_palette));
         benchmark::ClobberMemory();
         on = !on;
     }
@@ -183,11 +183,11 @@ KALVORIN_BENCHMARK(window_text_blink);
 
 // A refresh in which nothing changed: the cells are compared, nothing is drawn.
 void window_text_unchanged(benchmark::State& state) {
-    auto screen = std::make_unique<host::TextScreen>();
-    const host::TextView view = title_view(true);
-    screen->update(view, host::default_palette);
+    auto screen = std::make_unique<front_ends::TextScreen>();
+    const front_ends::TextView view = title_view(true);
+    screen->update(view, emulated::default_palette);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen->update(view, host::default_palette));
+        benchmark::DoNotOptimize(screen->update(view, emulated::default_palette));
         benchmark::ClobberMemory();
     }
     count_calls(state, 1);

@@ -10,11 +10,14 @@
 #include "front_ends/common/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kalvorin::host;
+    using namespace kalvorin::emulated;
+    using namespace kalvorin::front_ends;
     std::vector<std::string> arguments(1);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) arguments.emplace_back();
-        else arguments.back() += static_cast<char>(data[i]);
+        if (data[i] == 0)
+            arguments.emplace_back();
+        else
+            arguments.back() += static_cast<char>(data[i]);
     }
     const ParsedOptions parsed = parse_options(arguments);
     if (!parsed.error.empty()) return 0;

@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rotate_point(ax, ay, az, x, y, z, rx, ry, rz);
     const Point expected = reference_rotation(ax, ay, az, {x, y, z});
     if (rx != expected.x || ry != expected.y || rz != expected.z)
-        fuzz::fail("rotate_point(%d, %d, %d, %d, %d, %d) = (%d, %d, %d), not (%lld, %lld, %lld)", ax, ay, az, x, y,
-                   z, rx, ry, rz, static_cast<long long>(expected.x), static_cast<long long>(expected.y),
+        fuzz::fail("rotate_point(%d, %d, %d, %d, %d, %d) = (%d, %d, %d), not (%lld, %lld, %lld)", ax, ay, az, x, y, z,
+                   rx, ry, rz, static_cast<long long>(expected.x), static_cast<long long>(expected.y),
                    static_cast<long long>(expected.z));
 
     check_projection(v, w, true);

@@ -11,7 +11,8 @@
 #include "front_ends/common/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kalvorin::host;
+    using namespace kalvorin::emulated;
+    using namespace kalvorin::front_ends;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const ParsedScript parsed = parse_script(text);
     if (!parsed.error.empty()) {

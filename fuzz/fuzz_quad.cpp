@@ -35,7 +35,9 @@ fuzz::GuardedPlane added;
 std::uint8_t expected_fill[fuzz::plane_size];
 std::uint8_t expected_add[fuzz::plane_size];
 
-std::int32_t wrap16_reference(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
+std::int32_t wrap16_reference(std::int32_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+}
 
 struct ReferenceRow {
     std::int32_t left, right;
@@ -98,7 +100,8 @@ KALVORIN_FUZZ_CHECK void check(const std::int16_t (&x)[4], const std::int16_t (&
             fuzz::fail("fill_quad byte %zu is %d, the edge walk gives %d", i, filled.pixels[i], expected_fill[i]);
         if (added.pixels[i] != expected_add[i])
             fuzz::fail("add_quad byte %zu is %d, the edge walk gives %d", i, added.pixels[i], expected_add[i]);
-        if (filled.pixels[i] != 0 && filled.pixels[i] != colour) fuzz::fail("fill_quad byte %zu is neither 0 nor the colour", i);
+        if (filled.pixels[i] != 0 && filled.pixels[i] != colour)
+            fuzz::fail("fill_quad byte %zu is neither 0 nor the colour", i);
         if ((filled.pixels[i] != 0) != (added.pixels[i] != 0))
             fuzz::fail("fill_quad and add_quad cover different bytes at %zu", i);
     }

@@ -19,7 +19,8 @@
 namespace {
 
 using namespace kalvorin;
-using namespace kalvorin::host;
+using namespace kalvorin::emulated;
+using namespace kalvorin::front_ends;
 
 struct Ended {
     int code;
@@ -77,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         frame += in.u8() & 7;
         const std::uint8_t choice = in.u8();
         const std::string name = key_names[choice % (sizeof key_names / sizeof key_names[0])];
-        if (name == "Ctrl-Break") script.push_back({frame, 0, true});
-        else script.push_back({frame, *key_word_for_name(name), false});
+        if (name == "Ctrl-Break")
+            script.push_back({frame, 0, true});
+        else
+            script.push_back({frame, *key_word_for_name(name), false});
     }
 
     const Outcome first = run(script, heap);
@@ -95,13 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 255:
         if (keys_waiting() != 0) fuzz::fail("Ctrl-Break left keys in the buffer");
         break;
-    default:
-        fuzz::fail("exit code %d", first.code);
+    default: fuzz::fail("exit code %d", first.code);
     }
     if (first.frames != machine.frames_written) fuzz::fail("frames presented and written differ");
-    if (first.frames > frame + 2) fuzz::fail("%llu frames for a script that ends at %llu",
-                                             static_cast<unsigned long long>(first.frames),
-                                             static_cast<unsigned long long>(frame));
+    if (first.frames > frame + 2)
+        fuzz::fail("%llu frames for a script that ends at %llu", static_cast<unsigned long long>(first.frames),
+                   static_cast<unsigned long long>(frame));
 
     const Outcome second = run(script, heap);
     if (second.code != first.code || second.frames != first.frames || second.checksum != first.checksum)

@@ -32,8 +32,9 @@ KALVORIN_FUZZ_CHECK void check(std::int16_t x1, std::int16_t x2, std::int16_t y,
     for (std::size_t i = 0; i < fuzz::plane_size; ++i) {
         const auto at = static_cast<std::int64_t>(i);
         const bool inside = at >= first && at <= last;
-        const std::uint8_t expected =
-            !inside ? pattern(i) : add ? static_cast<std::uint8_t>(pattern(i) + colour) : colour;
+        const std::uint8_t expected = !inside ? pattern(i)
+                                      : add   ? static_cast<std::uint8_t>(pattern(i) + colour)
+                                              : colour;
         if (plane.pixels[i] != expected)
             fuzz::fail("%s_span(%d, %d, %d, %d): byte %zu is %d, not %d", add ? "add" : "fill", x1, x2, y, colour, i,
                        plane.pixels[i], expected);
@@ -53,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plane.reset(0);
     fill_pattern();
     fuzz::current_plane = &plane;
-    if (add) add_span(x1, x2, y, colour, 0x1000);
-    else fill_span(x1, x2, y, colour, 0x1000);
+    if (add)
+        add_span(x1, x2, y, colour, 0x1000);
+    else
+        fill_span(x1, x2, y, colour, 0x1000);
     fuzz::current_plane = nullptr;
     check(x1, x2, y, colour, add);
     return 0;

@@ -40,7 +40,8 @@ struct GuardedPlane {
         }();
         if (std::memcmp(before, intact, guard_size) == 0 && std::memcmp(after, intact, guard_size) == 0) return 0;
         for (std::size_t i = 0; i < guard_size; ++i)
-            if (before[i] != guard_value) return static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(guard_size);
+            if (before[i] != guard_value)
+                return static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(guard_size);
         for (std::size_t i = 0; i < guard_size; ++i)
             if (after[i] != guard_value) return static_cast<std::ptrdiff_t>(plane_size + i);
         return 0;

@@ -10,7 +10,7 @@
 #   --byte-blocks   for measurements: the whole-plane clear and copy in bytes
 #   --frame-stats   for measurements: at the end, each part's frames and the
 #                   refreshes that passed without one, on standard output
-#   --probe         the test's helper PROBE.EXE instead (tests/dos/probe.cpp)
+#   --probe         the test's helper PROBE.EXE instead (tests/pc_dos/probe.cpp)
 #
 # Writes OUT_DIR/KALVORIN.EXE (or PROBE.EXE), the linked ELF beside it (for
 # its symbols) and the linker's map. The same sources give the same bytes.
@@ -76,8 +76,8 @@ if [[ $variant == program ]]; then
   done
 else
   exe=PROBE.EXE
-  compile "$here/tests/dos/probe.cpp"
-  compile "$here/tests/dos/break_key.S"
+  compile "$here/tests/pc_dos/probe.cpp"
+  compile "$here/tests/pc_dos/break_key.S"
 fi
 
 elf="$out/${exe%.EXE}.elf"

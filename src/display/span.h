@@ -153,8 +153,7 @@ inline void fill_span_plane(std::uint8_t* plane, std::int16_t x1, std::int16_t x
 }
 
 // Adds colour, modulo 256, to each of the span's bytes of the plane.
-inline void add_span_plane(std::uint8_t* plane, std::int16_t x1, std::int16_t x2, std::int16_t y,
-                           std::uint8_t colour) {
+inline void add_span_plane(std::uint8_t* plane, std::int16_t x1, std::int16_t x2, std::int16_t y, std::uint8_t colour) {
     const SpanBytes span = span_bytes(x1, x2, y);
     add_bytes(plane + span.first, span.count, colour);
 }

@@ -13,9 +13,7 @@ void allocate_back_buffer(pc::FarPointer& buffer, Surface& surface) {
     clear_surface(0, surface);
 }
 
-void release_back_buffer(pc::FarPointer buffer) {
-    pc::heap_free(buffer, static_cast<std::uint16_t>(plane_bytes));
-}
+void release_back_buffer(pc::FarPointer buffer) { pc::heap_free(buffer, static_cast<std::uint16_t>(plane_bytes)); }
 
 void clear_surface(std::uint8_t colour, Surface target) {
     // 32,000 stores of a 16-bit word that holds the colour in both bytes.

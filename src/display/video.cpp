@@ -4,17 +4,13 @@
 
 namespace kalvorin {
 
-void set_video_mode(std::uint8_t mode) {
-    pc::bios_set_video_mode(mode);
-}
+void set_video_mode(std::uint8_t mode) { pc::bios_set_video_mode(mode); }
 
 void wait_vertical_retrace() {
     // Let a retrace that is already running finish, then wait for the next
     // one to begin.
-    while ((pc::port_in(input_status_1_port) & vertical_retrace_bit) != 0) {
-    }
-    while ((pc::port_in(input_status_1_port) & vertical_retrace_bit) == 0) {
-    }
+    while ((pc::port_in(input_status_1_port) & vertical_retrace_bit) != 0) {}
+    while ((pc::port_in(input_status_1_port) & vertical_retrace_bit) == 0) {}
 }
 
 void load_glenz_palette() {

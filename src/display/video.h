@@ -6,7 +6,7 @@
 namespace kalvorin {
 
 // Video modes as the BIOS video service numbers them.
-inline constexpr std::uint8_t mode_text_80x25 = 0x03;     // 80x25 colour text
+inline constexpr std::uint8_t mode_text_80x25 = 0x03;        // 80x25 colour text
 inline constexpr std::uint8_t mode_graphics_320x200 = 0x13;  // 320x200, 256 colours
 
 // VGA registers.

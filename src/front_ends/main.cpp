@@ -12,7 +12,8 @@
 #endif
 
 int main(int argc, char** argv) {
-    using namespace kalvorin::host;
+    using namespace kalvorin::emulated;
+    using namespace kalvorin::front_ends;
     // An output whose reader has gone (a pipe into `head`) is an output that
     // cannot be written: the write fails and says so, instead of the process
     // dying silently.

@@ -51,8 +51,6 @@ constexpr std::uint16_t add16u(std::uint16_t a, std::uint16_t b) {
 // Signed 16-bit division, quotient truncated towards zero, remainder dropped.
 // The one quotient that does not fit, -32768 / -1, wraps to -32768. The
 // divisor must not be 0.
-constexpr std::int16_t truncating_divide16(std::int16_t a, std::int16_t b) {
-    return wrap16(std::int32_t{a} / b);
-}
+constexpr std::int16_t truncating_divide16(std::int16_t a, std::int16_t b) { return wrap16(std::int32_t{a} / b); }
 
 }  // namespace kalvorin

@@ -32,12 +32,8 @@ std::int16_t project(std::int16_t v, std::int16_t z, std::int16_t centre) {
 
 }  // namespace
 
-std::int16_t project_x(std::int16_t x, std::int16_t z) {
-    return project(x, z, 160);
-}
+std::int16_t project_x(std::int16_t x, std::int16_t z) { return project(x, z, 160); }
 
-std::int16_t project_y(std::int16_t y, std::int16_t z) {
-    return project(y, z, 100);
-}
+std::int16_t project_y(std::int16_t y, std::int16_t z) { return project(y, z, 100); }
 
 }  // namespace kalvorin

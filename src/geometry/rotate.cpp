@@ -30,8 +30,7 @@ std::int16_t fixed_product(std::int16_t t, std::int16_t v) {
     return wrap16(floor_shift_right32(mul32(t, v), 14));
 }
 
-void rotate_point(std::int16_t ax, std::int16_t ay, std::int16_t az,
-                  std::int16_t x, std::int16_t y, std::int16_t z,
+void rotate_point(std::int16_t ax, std::int16_t ay, std::int16_t az, std::int16_t x, std::int16_t y, std::int16_t z,
                   std::int16_t& rx, std::int16_t& ry, std::int16_t& rz) {
     // About the y axis, always: +x turns towards -z. The sine is negated before
     // its product, which floors differently from negating the product.

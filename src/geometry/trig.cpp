@@ -17,15 +17,11 @@ constexpr double pi = std::numbers::pi;
 
 // One fixed-point table value: f times 16384 (exact in binary floating point),
 // rounded halves away from zero. |f| <= 1, so the value lies in -16384..16384.
-std::int16_t to_fixed(double f) {
-    return wrap16(round_half_away(f * 16384.0));
-}
+std::int16_t to_fixed(double f) { return wrap16(round_half_away(f * 16384.0)); }
 
 }  // namespace
 
-double degrees_to_radians(double degrees) {
-    return (degrees * pi) / 180.0;
-}
+double degrees_to_radians(double degrees) { return (degrees * pi) / 180.0; }
 
 void build_trig_table() {
     for (int i = 0; i <= 360; ++i) {

@@ -111,8 +111,7 @@ void exit_program(std::uint8_t code) {
     Registers r = with_our_segments();
     r.ax = static_cast<std::uint16_t>(0x4C00u | code);
     int21(r);
-    for (;;) {
-    }
+    for (;;) {}
 }
 
 }  // namespace kalvorin::dos

@@ -56,7 +56,7 @@ void sample() {
         out8(0x61, static_cast<std::uint8_t>((speaker_port & ~0x02) | 0x01));  // gate on, speaker off
         out8(0x43, 0xB4);  // channel 2, low then high byte, mode 2, binary
         out8(0x42, 0);
-        out8(0x42, 0);     // 65536
+        out8(0x42, 0);  // 65536
         started = true;
         last_count = channel2();
         return;

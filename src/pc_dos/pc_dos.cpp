@@ -11,12 +11,12 @@ namespace {
 // --- The text console --------------------------------------------------------------
 
 struct Console {
-    std::uint16_t segment;      // text memory: B800h, or B000h in monochrome mode 7
-    std::uint16_t page_start;   // byte offset of the active page in it
+    std::uint16_t segment;     // text memory: B800h, or B000h in monochrome mode 7
+    std::uint16_t page_start;  // byte offset of the active page in it
     std::uint8_t page;
     std::uint8_t columns;
     std::uint8_t rows;
-    std::uint8_t column;        // the cursor
+    std::uint8_t column;  // the cursor
     std::uint8_t row;
     std::uint8_t attribute;
 };
@@ -205,9 +205,7 @@ namespace kalvorin::pc {
 
 using namespace kalvorin::dos;
 
-void bios_set_video_mode(std::uint8_t mode) {
-    set_mode(mode);
-}
+void bios_set_video_mode(std::uint8_t mode) { set_mode(mode); }
 
 std::uint8_t port_in(std::uint16_t port) {
     std::uint8_t value;
@@ -216,9 +214,7 @@ std::uint8_t port_in(std::uint16_t port) {
     return value;
 }
 
-void port_out(std::uint16_t port, std::uint8_t value) {
-    asm volatile("outb %0, %1" : : "a"(value), "d"(port));
-}
+void port_out(std::uint16_t port, std::uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "d"(port)); }
 
 void console_clear() {
     for (std::uint8_t row = 0; row < console.rows; ++row) {
@@ -236,9 +232,7 @@ void console_write_line(const char* text) {
     check_break();
 }
 
-bool key_pressed() {
-    return pending_scan_code != 0 || bios_key_waiting();
-}
+bool key_pressed() { return pending_scan_code != 0 || bios_key_waiting(); }
 
 std::uint8_t read_key() {
     std::uint8_t character;
@@ -283,8 +277,6 @@ std::uint8_t* plane_at(std::uint16_t segment) {
     return linear(0xA000);
 }
 
-void division_by_zero() {
-    stop_at_call(200, __builtin_return_address(0));
-}
+void division_by_zero() { stop_at_call(200, __builtin_return_address(0)); }
 
 }  // namespace kalvorin::pc

@@ -1,6 +1,6 @@
 #include "pc_emulated/keys.h"
 
-namespace kalvorin::host {
+namespace kalvorin::emulated {
 
 namespace {
 
@@ -11,19 +11,28 @@ constexpr KeyWord word(std::uint8_t scan, std::uint8_t character) {
 // A letter: lower case, upper case, the control character, and Alt's 0.
 constexpr PcKey letter(const char* name, std::uint8_t scan) {
     const auto lower = static_cast<std::uint8_t>(name[0]);
-    return {name, scan, word(scan, lower), word(scan, static_cast<std::uint8_t>(lower - 0x20)),
-            word(scan, static_cast<std::uint8_t>(lower - 0x60)), word(scan, 0)};
+    return {name,
+            scan,
+            word(scan, lower),
+            word(scan, static_cast<std::uint8_t>(lower - 0x20)),
+            word(scan, static_cast<std::uint8_t>(lower - 0x60)),
+            word(scan, 0)};
 }
 
 // A key that gives the scan code and character 0 (function and cursor keys).
 constexpr PcKey extended(const char* name, std::uint8_t scan, std::uint8_t shift_scan, std::uint8_t ctrl_scan,
                          std::uint8_t alt_scan) {
-    return {name, scan, word(scan, 0), word(shift_scan, 0), ctrl_scan ? word(ctrl_scan, 0) : KeyWord{0},
+    return {name,
+            scan,
+            word(scan, 0),
+            word(shift_scan, 0),
+            ctrl_scan ? word(ctrl_scan, 0) : KeyWord{0},
             alt_scan ? word(alt_scan, 0) : KeyWord{0}};
 }
 
 }  // namespace
 
+// clang-format off
 const PcKey pc_keys[] = {
     letter("a", 0x1E), letter("b", 0x30), letter("c", 0x2E), letter("d", 0x20), letter("e", 0x12),
     letter("f", 0x21), letter("g", 0x22), letter("h", 0x23), letter("i", 0x17), letter("j", 0x24),
@@ -76,11 +85,10 @@ const PcKey pc_keys[] = {
     extended("PgUp", 0x49, 0x49, 0x84, 0x99), extended("PgDn", 0x51, 0x51, 0x76, 0xA1),
     extended("Ins", 0x52, 0x52, 0x92, 0xA2), extended("Del", 0x53, 0x53, 0x93, 0xA3),
 };
+// clang-format on
 const int pc_key_count = static_cast<int>(sizeof pc_keys / sizeof pc_keys[0]);
 
-bool bios_read_delivers(KeyWord word) {
-    return (word >> 8) <= 0x84;
-}
+bool bios_read_delivers(KeyWord word) { return (word >> 8) <= 0x84; }
 
 namespace {
 
@@ -136,4 +144,4 @@ std::optional<KeyWord> key_word_for_name(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::emulated

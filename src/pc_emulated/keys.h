@@ -9,11 +9,11 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::emulated {
 
 struct PcKey {
-    const char* name;      // as the key script names it, e.g. "a", "F1", "PgUp"
-    std::uint8_t scan;     // the key's scan code
+    const char* name;   // as the key script names it, e.g. "a", "F1", "PgUp"
+    std::uint8_t scan;  // the key's scan code
     // The words the BIOS stores for the key, 0 where it stores none. Some of
     // them its read never delivers (bios_read_delivers); key_word() leaves
     // those out.
@@ -54,4 +54,4 @@ std::optional<KeyWord> key_word_for_character(char c);
 // handled by the script itself.
 std::optional<KeyWord> key_word_for_name(std::string_view name);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::emulated

@@ -7,7 +7,7 @@
 
 #include "pc_emulated/vga_palette.h"
 
-namespace kalvorin::host {
+namespace kalvorin::emulated {
 
 Machine machine;
 
@@ -25,10 +25,14 @@ std::int64_t next_status_change(std::int64_t t) {
     const std::int64_t refresh_start = t - t % dots_per_refresh;
     const std::int64_t line = (t % dots_per_refresh) / dots_per_line;
     std::int64_t next_line;
-    if (line < first_blank_line) next_line = first_blank_line;
-    else if (line < first_retrace_line) next_line = first_retrace_line;
-    else if (line < first_retrace_line + retrace_lines) next_line = first_retrace_line + retrace_lines;
-    else next_line = lines_per_refresh;
+    if (line < first_blank_line)
+        next_line = first_blank_line;
+    else if (line < first_retrace_line)
+        next_line = first_retrace_line;
+    else if (line < first_retrace_line + retrace_lines)
+        next_line = first_retrace_line + retrace_lines;
+    else
+        next_line = lines_per_refresh;
     return refresh_start + next_line * dots_per_line;
 }
 
@@ -75,15 +79,13 @@ void power_on(FrontEnd& front_end, std::uint32_t heap_bytes) {
     // The run-time library's console: text mode already, so it takes its
     // attribute from the cell under the cursor, blink bit cleared, and uses
     // the whole screen.
-    machine.console_attribute = static_cast<std::uint8_t>(
-        cell_at(machine.cursor_column, machine.cursor_row).attribute & 0x7F);
+    machine.console_attribute =
+        static_cast<std::uint8_t>(cell_at(machine.cursor_column, machine.cursor_row).attribute & 0x7F);
 }
 
 // --- Keyboard -------------------------------------------------------------------------
 
-int keys_waiting() {
-    return (machine.key_tail - machine.key_head + keyboard_buffer_slots) % keyboard_buffer_slots;
-}
+int keys_waiting() { return (machine.key_tail - machine.key_head + keyboard_buffer_slots) % keyboard_buffer_slots; }
 
 bool type_key(KeyWord key) {
     const int next = (machine.key_tail + 1) % keyboard_buffer_slots;
@@ -179,13 +181,13 @@ std::vector<std::uint8_t> text_screen_dump() {
     return out;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::emulated
 
 // --- The services the program calls ----------------------------------------------------------
 
 namespace kalvorin::pc {
 
-using namespace kalvorin::host;
+using namespace kalvorin::emulated;
 
 void bios_set_video_mode(std::uint8_t mode) {
     machine.video_mode = mode;
@@ -225,10 +227,8 @@ std::uint8_t port_in(std::uint16_t port) {
         }
         return value;
     }
-    case 0x3C8:
-        return machine.dac_write_index;
-    default:
-        return 0xFF;  // nothing answers: the bus floats high
+    case 0x3C8: return machine.dac_write_index;
+    default: return 0xFF;  // nothing answers: the bus floats high
     }
 }
 
@@ -246,9 +246,12 @@ void port_out(std::uint16_t port, std::uint8_t value) {
         // The DAC holds 6 bits per component.
         DacColour& colour = machine.dac[machine.dac_write_index];
         const std::uint8_t v = static_cast<std::uint8_t>(value & 0x3F);
-        if (machine.dac_write_component == 0) colour.red = v;
-        else if (machine.dac_write_component == 1) colour.green = v;
-        else colour.blue = v;
+        if (machine.dac_write_component == 0)
+            colour.red = v;
+        else if (machine.dac_write_component == 1)
+            colour.green = v;
+        else
+            colour.blue = v;
         ++machine.dac_generation;
         if (++machine.dac_write_component == 3) {
             machine.dac_write_component = 0;
@@ -256,14 +259,11 @@ void port_out(std::uint16_t port, std::uint8_t value) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void console_clear() {
-    blank_text(machine.console_attribute);
-}
+void console_clear() { blank_text(machine.console_attribute); }
 
 void console_write_line(const char* text) {
     put_text(text);
@@ -349,8 +349,6 @@ void display_frame_written() {
     machine.front_end->frame_written();
 }
 
-void division_by_zero() {
-    run_time_error(200, location_projection_divide);
-}
+void division_by_zero() { run_time_error(200, location_projection_divide); }
 
 }  // namespace kalvorin::pc

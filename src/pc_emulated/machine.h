@@ -1,6 +1,6 @@
-// The emulated PC: the state behind every service in pc.h, and the interface
-// through which a front end (headless or window) shows it, feeds it keys and
-// keeps its clock.
+// The emulated PC: the state behind every service in pc.h, and what a front
+// end (front_end.h) may read of it and do to it: show its screen, type keys,
+// Ctrl-Break, the Pause key's hold.
 //
 // The machine is one global, like the hardware it stands for. It holds the
 // text screen and cursor, the BIOS keyboard buffer and break flag, the video
@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "pc_emulated/front_end.h"
 
-namespace kalvorin::host {
+namespace kalvorin::emulated {
 
 // --- VGA timing -------------------------------------------------------------------
 // The emulated clock counts dots of the 25.175 MHz mode-13h dot clock: 800
@@ -30,7 +31,7 @@ inline constexpr std::int64_t first_blank_line = 400;
 inline constexpr std::int64_t first_retrace_line = 412;
 inline constexpr std::int64_t retrace_lines = 2;
 
-inline constexpr std::uint8_t status_display_blank = 0x01;  // Input Status 1 bit 0 (vertical blank only)
+inline constexpr std::uint8_t status_display_blank = 0x01;     // Input Status 1 bit 0 (vertical blank only)
 inline constexpr std::uint8_t status_vertical_retrace = 0x08;  // bit 3
 
 // The value of Input Status 1 at emulated time t (dots since power-on), and
@@ -59,59 +60,18 @@ struct DacColour {
 using Palette = std::array<DacColour, 256>;
 
 // A 6-bit DAC intensity as 8 bits on the screen: round(v * 255 / 63).
-constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
-    return static_cast<std::uint8_t>((v * 255 + 31) / 63);
-}
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); }
 
 // --- Keyboard ------------------------------------------------------------------------
 // A BIOS key word: scan code in the high byte, character in the low byte.
 using KeyWord = std::uint16_t;
 inline constexpr int keyboard_buffer_slots = 16;  // one is always left empty: 15 keys
 
-// --- Front ends -----------------------------------------------------------------------
-// What a front end provides. The machine calls these from inside the
-// program's own calls into pc.h, so a front end reacts exactly when the
-// program looks at the hardware.
-class FrontEnd {
-public:
-    virtual ~FrontEnd() = default;
-
-    // The emulated time now, in dots.
-    virtual std::int64_t now() = 0;
-
-    // Lets time pass until at least `deadline` (dots): a virtual clock jumps,
-    // a real one sleeps. Returns early only to let a signal be seen.
-    virtual void wait_until(std::int64_t deadline) = 0;
-
-    // The program looks at the keyboard (key_pressed or read_key): a chance to
-    // take input (events, signals) before the buffer is examined.
-    virtual void poll_input() {}
-
-    // read_key found nothing waiting: deliver a key (type_key / ctrl_break)
-    // or end the program. Called again until a key is there.
-    virtual void await_key() = 0;
-
-    // key_pressed found nothing waiting.
-    virtual void no_key_waiting() {}
-
-    // read_key is about to wait in text mode (the title screen is complete).
-    virtual void text_screen_waits() {}
-
-    // A whole frame has just reached the display memory.
-    virtual void frame_written() {}
-
-    // The program ends with this exit code. Must not return.
-    [[noreturn]] virtual void end_program(int code) = 0;
-};
-
-// Ends the program through the machine's front end.
-[[noreturn]] void end_program(int code);
-
 // --- The machine ----------------------------------------------------------------------
 struct Machine {
     // Video
     std::uint8_t video_mode = 0x03;
-    std::array<std::uint8_t, 64000> display_memory{};  // mode-13h plane at A000h
+    std::array<std::uint8_t, 64000> display_memory{};       // mode-13h plane at A000h
     std::array<TextCell, text_columns * text_rows> text{};  // text memory at B800h
     int cursor_column = 0;
     int cursor_row = 0;
@@ -202,4 +162,4 @@ inline constexpr pc::FarPointer location_projection_divide{0x0000, 0x0621};
 // The text screen as 25 lines of 80 characters, each ending in a line feed.
 std::vector<std::uint8_t> text_screen_dump();
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::emulated

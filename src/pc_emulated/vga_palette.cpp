@@ -5,8 +5,9 @@
 // entries 248-255 black.
 #include "pc_emulated/vga_palette.h"
 
-namespace kalvorin::host {
+namespace kalvorin::emulated {
 
+// clang-format off
 const Palette default_palette = {{
     { 0,  0,  0}, { 0,  0, 42}, { 0, 42,  0}, { 0, 42, 42}, {42,  0,  0}, {42,  0, 42}, {42, 21,  0}, {42, 42, 42},  // 0-7
     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},  // 8-15
@@ -41,5 +42,6 @@ const Palette default_palette = {{
     {11, 16, 11}, {11, 16, 12}, {11, 16, 13}, {11, 16, 15}, {11, 16, 16}, {11, 15, 16}, {11, 13, 16}, {11, 12, 16},  // 240-247
     { 0,  0,  0}, { 0,  0,  0}, { 0,  0,  0}, { 0,  0,  0}, { 0,  0,  0}, { 0,  0,  0}, { 0,  0,  0}, { 0,  0,  0},  // 248-255
 }};
+// clang-format on
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::emulated

@@ -32,9 +32,8 @@ struct RowRange {
 
 // Finds the rows to draw and walks the outline into the fill's table, reset
 // first.
-RowRange walk_outline(EdgeTable& table, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                      std::int16_t y2, std::int16_t x3, std::int16_t y3, std::int16_t x4,
-                      std::int16_t y4) {
+RowRange walk_outline(EdgeTable& table, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                      std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4) {
     std::int16_t top = y1;
     std::int16_t bottom = y1;
     widen(top, bottom, y2);
@@ -104,8 +103,8 @@ enum class SpanKind { fill, add };
 // bottom one: fill_span's bytes or add_span's, with the target's plane looked
 // up once and each row's first byte stepped from the one before.
 template <SpanKind kind>
-void draw_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
-               std::int16_t y3, std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target) {
+void draw_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3, std::int16_t y3,
+               std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target) {
     EdgeTable table;  // this fill's own: 800 bytes, thrown away on return
     const RowRange rows = walk_outline(table, x1, y1, x2, y2, x3, y3, x4, y4);
     std::uint8_t* const plane = pc::plane_at(target);
@@ -123,15 +122,13 @@ void draw_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
 
 }  // namespace
 
-void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-               std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
-               std::uint8_t colour, Surface target) {
+void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3, std::int16_t y3,
+               std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target) {
     draw_quad<SpanKind::fill>(x1, y1, x2, y2, x3, y3, x4, y4, colour, target);
 }
 
-void add_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-              std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
-              std::uint8_t colour, Surface target) {
+void add_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3, std::int16_t y3,
+              std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target) {
     draw_quad<SpanKind::add>(x1, y1, x2, y2, x3, y3, x4, y4, colour, target);
 }
 

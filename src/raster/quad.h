@@ -25,13 +25,11 @@ using EdgeTable = EdgeRow[edge_table_rows];
 void scan_edge(EdgeTable& table, std::int16_t xa, std::int16_t ya, std::int16_t xb, std::int16_t yb);
 
 // Fills the quad (x1, y1)-(x2, y2)-(x3, y3)-(x4, y4) with colour.
-void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-               std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
-               std::uint8_t colour, Surface target);
+void fill_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3, std::int16_t y3,
+               std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target);
 
 // Adds colour to every pixel of the quad, each covered pixel once.
-void add_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-              std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4,
-              std::uint8_t colour, Surface target);
+void add_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3, std::int16_t y3,
+              std::int16_t x4, std::int16_t y4, std::uint8_t colour, Surface target);
 
 }  // namespace kalvorin

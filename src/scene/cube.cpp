@@ -31,9 +31,7 @@ constexpr std::int16_t face_corners[face_count + 1][4] = {
     {3, 4, 8, 7},  // y = +50, bottom
 };
 
-std::int16_t corner_coordinate(int bits, int bit) {
-    return (bits & bit) != 0 ? half_side : neg16(half_side);
-}
+std::int16_t corner_coordinate(int bits, int bit) { return (bits & bit) != 0 ? half_side : neg16(half_side); }
 
 }  // namespace
 

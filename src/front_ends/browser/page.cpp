@@ -48,7 +48,9 @@ KALVORIN_PAGE_IMPORT(frame_written) void page_frame_written(double dac_generatio
 KALVORIN_PAGE_IMPORT(ended) void page_ended(int code);
 }
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -138,9 +140,7 @@ private:
         const double ns = (page_now() - epoch_ms_) * 1e6;
         return dots_from_nanoseconds(ns > 0 ? static_cast<std::int64_t>(ns) : 0);
     }
-    double ms_at(std::int64_t dots) const {
-        return epoch_ms_ + static_cast<double>(nanoseconds_for_dots(dots)) / 1e6;
-    }
+    double ms_at(std::int64_t dots) const { return epoch_ms_ + static_cast<double>(nanoseconds_for_dots(dots)) / 1e6; }
 
     EmulatedClock clock_;
     double epoch_ms_ = 0;
@@ -214,28 +214,28 @@ std::int32_t layout[6];
 
 }  // namespace
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends
 
-using kalvorin::host::front_end;
+using kalvorin::front_ends::front_end;
 
 // Powers the machine on with `heap_bytes` of conventional memory and runs
 // the program. Called again by the page, with the same argument, to resume
 // it after each sleep; returns only by suspending (page_ended ends it).
 KALVORIN_PAGE_EXPORT(kalvorin_run) void kalvorin_run(std::uint32_t heap_bytes) {
-    kalvorin::host::power_on(front_end, heap_bytes);
+    kalvorin::emulated::power_on(front_end, heap_bytes);
     front_end.start();
     kalvorin::run_demo();
     front_end.end_program(0);
 }
 
 KALVORIN_PAGE_EXPORT(kalvorin_asyncify_data) void* kalvorin_asyncify_data() {
-    auto& data = kalvorin::host::asyncify_data;
+    auto& data = kalvorin::front_ends::asyncify_data;
     data.start = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data.stack));
     data.end = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data.stack + sizeof data.stack));
     return &data;
 }
 
-KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvorin::host::key_code; }
+KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvorin::front_ends::key_code; }
 
 // A key pressed on the page: the code (length bytes at kalvorin_key_code)
 // and the modifier bits of page_keys.h. Returns what it did: 0 nothing, 1
@@ -243,7 +243,8 @@ KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvo
 // asked for, 5 the machine held (Pause), 6 the hold ended (the key goes
 // nowhere).
 KALVORIN_PAGE_EXPORT(kalvorin_key) int kalvorin_key(std::uint32_t length, std::uint32_t modifiers) {
-    using namespace kalvorin::host;
+    using namespace kalvorin::emulated;
+    using namespace kalvorin::front_ends;
     if (length > sizeof key_code) return 0;
     const KeyPress press = key_press_for_code(std::string_view(key_code, length), modifiers);
     const KeyAction action = translate_key_press(press);
@@ -272,9 +273,10 @@ KALVORIN_PAGE_EXPORT(kalvorin_next_blink_ms) double kalvorin_next_blink_ms() { r
 // Places a source of source_w x source_h in a box of box_w x box_h device
 // pixels at 4:3; returns six numbers: x, y, width, height, and the whole
 // factors of the nearest-neighbour pass across and down.
-KALVORIN_PAGE_EXPORT(kalvorin_layout) const std::int32_t* kalvorin_layout(int box_w, int box_h, int source_w,
-                                                                            int source_h) {
-    using namespace kalvorin::host;
+KALVORIN_PAGE_EXPORT(kalvorin_layout)
+const std::int32_t* kalvorin_layout(int box_w, int box_h, int source_w, int source_h) {
+    using namespace kalvorin::emulated;
+    using namespace kalvorin::front_ends;
     const PictureLayout l = layout_picture(box_w, box_h, source_w, source_h, false, false, 8192);
     layout[0] = l.picture.x;
     layout[1] = l.picture.y;

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -17,6 +19,7 @@ using Place = KeyPress::Place;
 // The places that are not a letter, a digit or a function key. The grey
 // cursor keys arrive as their number-pad twins; F11 and F12, whose words the
 // BIOS's key service drops, are not here and type nothing.
+// clang-format off
 constexpr CodeKey named_keys[] = {
     {"Escape", Place::main, 0x01},       {"Minus", Place::main, 0x0C},        {"Equal", Place::main, 0x0D},
     {"Backspace", Place::main, 0x0E},    {"Tab", Place::main, 0x0F},          {"BracketLeft", Place::main, 0x1A},
@@ -42,6 +45,7 @@ constexpr CodeKey named_keys[] = {
     {"OSLeft", Place::shift_or_lock, 0},      {"OSRight", Place::shift_or_lock, 0},
     {"AltGraph", Place::shift_or_lock, 0},    {"CapsLock", Place::shift_or_lock, 0},
 };
+// clang-format on
 
 // A to Z, by their scan codes.
 constexpr std::uint8_t letter_scans[26] = {
@@ -81,4 +85,4 @@ KeyPress key_press_for_code(std::string_view code, unsigned modifiers) {
     return press;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

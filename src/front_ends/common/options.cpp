@@ -5,7 +5,9 @@
 
 #include "front_ends/common/outputs.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -16,6 +18,7 @@ struct OptionReach {
     const char* option;
     unsigned front_ends;
 };
+// clang-format off
 constexpr OptionReach option_reach[] = {
     {"--fullscreen", window_front_end},
     {"--scale", window_front_end},
@@ -26,6 +29,7 @@ constexpr OptionReach option_reach[] = {
     {"--terminal", terminal_front_end},
     {"--terminal-mode", terminal_front_end},
 };
+// clang-format on
 
 // How a refusal names each front end: the option that chooses it.
 struct FrontEndName {
@@ -223,8 +227,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     if (!o.help && !o.version) {
         const FrontEnds front_end = chosen_front_end(o);
         for (const std::string& option : o.given)
-            if ((reach_of(option) & front_end) == 0)
-                return fail(option + " has no meaning with " + name_of(front_end));
+            if ((reach_of(option) & front_end) == 0) return fail(option + " has no meaning with " + name_of(front_end));
     }
     ParsedScript script = parse_script(o.keys ? *o.keys : default_key_script);
     if (!script.error.empty()) return fail(script.error);
@@ -232,4 +235,4 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -8,7 +8,9 @@
 
 #include "front_ends/common/script.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // The front ends, as sets of them (an option's reach).
 enum FrontEnds : unsigned {
@@ -23,8 +25,8 @@ struct Options {
     bool version = false;
     bool headless = false;
 
-    std::optional<std::string> keys;  // the key script's text, as given
-    std::vector<ScriptItem> script;   // parsed from keys, or the default script
+    std::optional<std::string> keys;         // the key script's text, as given
+    std::vector<ScriptItem> script;          // parsed from keys, or the default script
     std::optional<std::string> dump_frames;  // folder
     std::optional<std::string> dump_text;    // file
     std::optional<std::string> record;       // .gif file
@@ -50,8 +52,8 @@ FrontEnds chosen_front_end(const Options& options);
 
 // What --terminal-mode takes: auto, pixels (kitty or sixel), sixel, kitty,
 // symbols (in as many colours as the terminal has), truecolor, 256, 16.
-inline constexpr const char* terminal_modes[] = {"auto", "pixels", "sixel", "kitty",
-                                                 "symbols", "truecolor", "256", "16"};
+inline constexpr const char* terminal_modes[] = {"auto",    "pixels",    "sixel", "kitty",
+                                                 "symbols", "truecolor", "256",   "16"};
 
 // The script used when --keys is not given: each part shows one whole cycle.
 inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";
@@ -69,4 +71,4 @@ std::string usage_text();
 // What follows a usage error's line.
 inline constexpr const char* usage_hint = "see 'kalvorin --help'";
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <vector>
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace fs = std::filesystem;
 
@@ -327,7 +329,9 @@ struct Outputs::State {
 };
 
 std::string Outputs::State::open_frame_folder(const std::string& folder) {
-    const auto refuse = [&](const std::string& reason) { return "cannot write frames into '" + folder + "': " + reason; };
+    const auto refuse = [&](const std::string& reason) {
+        return "cannot write frames into '" + folder + "': " + reason;
+    };
     // The folders that are missing, innermost first.
     std::error_code error;
     fs::path missing = fs::path(folder).lexically_normal();
@@ -379,8 +383,7 @@ std::string Outputs::open(const std::optional<std::string>& dump_frames, const s
     return {};
 }
 
-std::string Outputs::frame(std::uint64_t index, std::int64_t time, const std::uint8_t* pixels,
-                           const Palette& palette) {
+std::string Outputs::frame(std::uint64_t index, std::int64_t time, const std::uint8_t* pixels, const Palette& palette) {
     State& s = *state_;
     if (s.frame_folder) {
         const std::string path = (fs::path(*s.frame_folder) / frame_name(index)).string();
@@ -444,7 +447,8 @@ std::string Outputs::finish() {
             const int ok = EGifCloseFile(s.gif, &error);
             s.gif = nullptr;
             if (ok != GIF_OK) {
-                if (s.gif_sink.write_errno != 0) return cannot_write(*s.gif_path, std::strerror(s.gif_sink.write_errno));
+                if (s.gif_sink.write_errno != 0)
+                    return cannot_write(*s.gif_path, std::strerror(s.gif_sink.write_errno));
                 return cannot_write(*s.gif_path, GifErrorString(error));
             }
             if (std::string message = s.gif_file.commit(); !message.empty()) return message;
@@ -474,4 +478,4 @@ void Outputs::abort() {
     s.frame_folder.reset();
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

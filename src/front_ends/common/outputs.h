@@ -16,7 +16,9 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // The name that means standard output, for --record and --dump-text.
 inline constexpr const char* standard_output_name = "-";
@@ -58,4 +60,4 @@ private:
 std::string write_indexed_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                               const Palette& palette);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

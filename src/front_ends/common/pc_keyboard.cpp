@@ -2,7 +2,9 @@
 
 #include "pc_emulated/keys.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -107,4 +109,4 @@ bool ends_hold(const KeyPress& press, const KeyAction& action) {
     return false;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -9,14 +9,16 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 struct KeyPress {
     enum class Place {
-        none,          // a key the PC keyboard of the BIOS's day lacks, or whose words the BIOS drops (F11, F12)
-        main,          // the main block, F1-F10 and the grey cursor keys: `scan` is the key's scan code
-                       // (a grey cursor key's is its number-pad twin's)
-        number_pad,    // a digit or the point of the number pad: `scan` is its scan code (47h-53h)
+        none,        // a key the PC keyboard of the BIOS's day lacks, or whose words the BIOS drops (F11, F12)
+        main,        // the main block, F1-F10 and the grey cursor keys: `scan` is the key's scan code
+                     // (a grey cursor key's is its number-pad twin's)
+        number_pad,  // a digit or the point of the number pad: `scan` is its scan code (47h-53h)
         pad_enter,
         pad_divide,
         pad_multiply,
@@ -63,4 +65,4 @@ KeyAction translate_key_press(const KeyPress& press);
 // Ctrl-Break (which ends the hold its own way) and the front end's own keys.
 bool ends_hold(const KeyPress& press, const KeyAction& action);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

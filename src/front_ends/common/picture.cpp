@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 ColourLookup build_colour_lookup(const Palette& dac) {
     ColourLookup lookup{};
@@ -39,8 +41,8 @@ using FourPixels = Rgb32 __attribute__((vector_size(16)));
 
 // Four lookups: indices first to first + 3 of `word`.
 FourPixels convert_four(std::uint64_t word, int first, const Rgb32* table) {
-    return FourPixels{table[index_at(word, first)], table[index_at(word, first + 1)],
-                      table[index_at(word, first + 2)], table[index_at(word, first + 3)]};
+    return FourPixels{table[index_at(word, first)], table[index_at(word, first + 1)], table[index_at(word, first + 2)],
+                      table[index_at(word, first + 3)]};
 }
 
 }  // namespace
@@ -56,17 +58,15 @@ void convert_indexed(const std::uint8_t* indices, std::size_t count, const Colou
         if (sixteen.low == run && sixteen.high == run) {
             std::fill_n(out, 16, table[sixteen.low & 0xFFu]);
         } else {
-            const FourPixels quarters[4] = {
-                convert_four(sixteen.low, 0, table), convert_four(sixteen.low, 4, table),
-                convert_four(sixteen.high, 0, table), convert_four(sixteen.high, 4, table)};
+            const FourPixels quarters[4] = {convert_four(sixteen.low, 0, table), convert_four(sixteen.low, 4, table),
+                                            convert_four(sixteen.high, 0, table), convert_four(sixteen.high, 4, table)};
             std::memcpy(out, quarters, sizeof quarters);
         }
     }
     for (; count != 0; --count) *out++ = table[*indices++];
 }
 
-void convert_graphics(const std::uint8_t* display_memory, const ColourLookup& lookup, Rgb32* out,
-                      std::size_t pitch) {
+void convert_graphics(const std::uint8_t* display_memory, const ColourLookup& lookup, Rgb32* out, std::size_t pitch) {
     convert_graphics_rows(display_memory, 0, graphics_height, lookup, out, pitch);
 }
 
@@ -207,8 +207,8 @@ const Rgb32* TextScreen::drawn(TextCell cell, bool cursor, bool blink_on, const 
     // Copying a drawn cell is cheaper than drawing it: the title has a few
     // dozen different cells among its 2,000.
     const bool shown = blink_on || (cell.attribute & 0x80) == 0;
-    const std::uint32_t key = 1u << 17 | (shown ? 1u << 16 : 0u) | static_cast<std::uint32_t>(cell.attribute) << 8 |
-                              cell.character;
+    const std::uint32_t key =
+        1u << 17 | (shown ? 1u << 16 : 0u) | static_cast<std::uint32_t>(cell.attribute) << 8 | cell.character;
     DrawnCell& slot = drawn_[(cell.character ^ cell.attribute * 37u) % drawn_cell_slots];
     if (slot.key != key) {
         draw_cell(cell, false, blink_on, colours, slot.pixels.data(), text_cell_width);
@@ -237,8 +237,8 @@ TextScreen::Rows TextScreen::update(const TextView& view, const Palette& colours
     Rows rows{text_rows, 0};
     for (int row = 0; row < text_rows; ++row) {
         const auto first = static_cast<std::size_t>(row * text_columns);
-        const bool row_same = std::memcmp(view.cells + first, cells_.data() + first,
-                                          text_columns * sizeof(TextCell)) == 0;
+        const bool row_same =
+            std::memcmp(view.cells + first, cells_.data() + first, text_columns * sizeof(TextCell)) == 0;
         if (!all && row_same && !(cursor_changed && (row == cursor_row || row == cursor_row_)) &&
             !(blink_turned && row_blinks(view.cells + first)))
             continue;
@@ -312,4 +312,4 @@ PictureLayout layout_picture(int window_w, int window_h, int source_w, int sourc
     return layout;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -9,15 +9,17 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // --- The picture sizes -------------------------------------------------------------------
 inline constexpr int graphics_width = 320;
 inline constexpr int graphics_height = 200;
 inline constexpr int text_cell_width = 9;  // eight font columns and the ninth
 inline constexpr int text_cell_height = 16;
-inline constexpr int text_width = text_columns * text_cell_width;   // 720
-inline constexpr int text_height = text_rows * text_cell_height;    // 400
+inline constexpr int text_width = text_columns * text_cell_width;  // 720
+inline constexpr int text_height = text_rows * text_cell_height;   // 400
 
 // The VGA's cursor is an underline on these scan lines of its cell.
 inline constexpr int cursor_first_scan_line = 13;
@@ -37,8 +39,8 @@ using Rgb32 = std::uint32_t;
 using ColourLookup = std::array<Rgb32, 256>;
 
 constexpr Rgb32 rgb32(DacColour c) {
-    return 0xFF000000u | static_cast<Rgb32>(dac_to_8bit(c.red)) << 16 |
-           static_cast<Rgb32>(dac_to_8bit(c.green)) << 8 | dac_to_8bit(c.blue);
+    return 0xFF000000u | static_cast<Rgb32>(dac_to_8bit(c.red)) << 16 | static_cast<Rgb32>(dac_to_8bit(c.green)) << 8 |
+           dac_to_8bit(c.blue);
 }
 
 // The 256 DAC entries as screen colours; the DAC's 6-bit values become 8 bits.
@@ -49,8 +51,7 @@ void convert_indexed(const std::uint8_t* indices, std::size_t count, const Colou
 
 // The 320x200 display memory as screen colours, row after row, `pitch` pixels
 // from the start of one output row to the next (at least 320).
-void convert_graphics(const std::uint8_t* display_memory, const ColourLookup& lookup, Rgb32* out,
-                      std::size_t pitch);
+void convert_graphics(const std::uint8_t* display_memory, const ColourLookup& lookup, Rgb32* out, std::size_t pitch);
 
 // Rows `first` to `end` - 1 of the display memory, the first of them written
 // at `out`.
@@ -163,4 +164,4 @@ PictureLayout layout_picture(int window_w, int window_h, int source_w, int sourc
 // The picture's size at whole factor 1: the source, or its 4:3 shape.
 PixelRect base_picture(int source_w, int source_h, bool square_pixels);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

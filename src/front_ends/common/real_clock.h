@@ -7,7 +7,9 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // Real time as dots, rounded down: 25,175 dots a millisecond, exactly. Split
 // so that no product overflows for any time a process can run.
@@ -70,4 +72,4 @@ private:
     std::int64_t time_ = 0;
 };
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

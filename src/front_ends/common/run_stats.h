@@ -17,7 +17,9 @@
 #endif
 #endif
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // The cost of one kind of work: how often, in all, at most.
 struct Cost {
@@ -51,4 +53,4 @@ inline ProcessorTime processor_time() {
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -4,7 +4,9 @@
 
 #include "pc_emulated/keys.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -59,4 +61,4 @@ ParsedScript parse_script(std::string_view text) {
     return result;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -9,12 +9,14 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 struct ScriptItem {
     std::uint64_t frame;  // typed once this many frames have been presented
     KeyWord key;
-    bool ctrl_break;      // Ctrl-Break rather than a key word
+    bool ctrl_break;  // Ctrl-Break rather than a key word
 };
 
 struct ParsedScript {
@@ -34,8 +36,10 @@ public:
     void type_due(std::uint64_t frames) {
         while (next_ < items_.size() && items_[next_].frame <= frames) {
             const ScriptItem& item = items_[next_++];
-            if (item.ctrl_break) ctrl_break();
-            else type_key(item.key);
+            if (item.ctrl_break)
+                ctrl_break();
+            else
+                type_key(item.key);
         }
     }
 
@@ -46,4 +50,4 @@ private:
     std::size_t next_ = 0;
 };
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

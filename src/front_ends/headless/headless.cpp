@@ -7,7 +7,9 @@
 
 #include "demo/demo.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -97,13 +99,10 @@ void HeadlessFrontEnd::print_stats() const {
                  "kalvorin: %llu frames presented, %.2f s at the real pace, made in %.3f s; a frame took %.3f ms "
                  "on average, %.3f ms at most\n",
                  static_cast<unsigned long long>(frames_), static_cast<double>(clock_) / dot_clock_hz, total / 1e3,
-                 frames_ == 0 ? 0.0 : total / static_cast<double>(frames_),
-                 Milliseconds(longest_frame_).count());
+                 frames_ == 0 ? 0.0 : total / static_cast<double>(frames_), Milliseconds(longest_frame_).count());
 }
 
-void HeadlessFrontEnd::leave(int code) {
-    std::exit(code);
-}
+void HeadlessFrontEnd::leave(int code) { std::exit(code); }
 
 void HeadlessFrontEnd::script_ran_out(bool waiting) {
     std::fprintf(stderr, "kalvorin: the key script ran out at frame %llu: %s\n",
@@ -133,4 +132,4 @@ int run_headless(const Options& options) {
     front_end.end_program(0);
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

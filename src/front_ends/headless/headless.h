@@ -12,7 +12,9 @@
 #include "front_ends/common/options.h"
 #include "front_ends/common/outputs.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 class HeadlessFrontEnd : public FrontEnd {
 public:
@@ -66,4 +68,4 @@ bool break_signal_pending();
 // Runs the program headless with these options; returns the exit code.
 int run_headless(const Options& options);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

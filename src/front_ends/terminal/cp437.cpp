@@ -1,6 +1,6 @@
 #include "front_ends/terminal/cp437.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
 
 namespace {
 
@@ -52,4 +52,4 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

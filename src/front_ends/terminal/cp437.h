@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
 
 // The Unicode code point the font's glyph for this character stands for.
 // 00h and FFh, blank in the font, are a space and a no-break space.
@@ -15,4 +15,4 @@ char32_t cp437_to_unicode(std::uint8_t character);
 // Appends a code point as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

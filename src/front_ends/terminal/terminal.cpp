@@ -59,7 +59,9 @@ extern char** environ;
 extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libchafa.so\n"; }
 #endif
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -79,9 +81,9 @@ constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[3 q\x1b[0;40
 
 // --- The terminal's state, as signal handlers may reach it -------------------------------------------
 
-int tty_in = -1;            // standard input
-int tty_out = -1;           // the terminal, opened anew for writing (or a copy of standard output)
-termios saved_mode{};       // as it was found
+int tty_in = -1;       // standard input
+int tty_out = -1;      // the terminal, opened anew for writing (or a copy of standard output)
+termios saved_mode{};  // as it was found
 volatile std::sig_atomic_t terminal_taken = 0;
 int wake_pipe[2] = {-1, -1};  // a byte wakes the main thread
 
@@ -124,9 +126,12 @@ void wake_main() {
 // after a stop (SIGCONT): noted, and the main thread woken.
 extern "C" void terminal_signal(int signal) {
     const int saved = errno;
-    if (signal == SIGWINCH) resize_signal = 1;
-    else if (signal == SIGCONT) continue_signal = 1;
-    else break_signal = 1;
+    if (signal == SIGWINCH)
+        resize_signal = 1;
+    else if (signal == SIGCONT)
+        continue_signal = 1;
+    else
+        break_signal = 1;
     wake_main();
     errno = saved;
 }
@@ -389,7 +394,7 @@ public:
     [[noreturn]] void end_program(int code) override;
 
     Outputs& outputs;
-    int held_stdout = -1;   // what standard output was
+    int held_stdout = -1;     // what standard output was
     int stdout_capture = -1;  // where it goes meanwhile
 
 private:
@@ -484,8 +489,8 @@ void Terminal::sleep_until(SteadyClock::time_point deadline, bool until_event) {
         timespec timeout{};
         timespec* timeout_ptr = nullptr;
         if (until != SteadyClock::time_point::max()) {
-            const auto ns = std::max<std::int64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count(), 0);
+            const auto ns =
+                std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count(), 0);
             timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
             timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
             timeout_ptr = &timeout;
@@ -519,15 +524,16 @@ bool Terminal::read_input() {
 
 void Terminal::type(const std::vector<TerminalKey>& keys) {
     for (const TerminalKey& key : keys) {
-        if (key.kind == TerminalKey::Kind::ctrl_break) ctrl_break();
-        else type_key(key.word);
+        if (key.kind == TerminalKey::Kind::ctrl_break)
+            ctrl_break();
+        else
+            type_key(key.word);
     }
 }
 
 bool Terminal::handle_wake() {
     char drain[64];
-    while (::read(wake_pipe[0], drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
-    }
+    while (::read(wake_pipe[0], drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {}
     bool event = false;
     if (break_signal != 0) {
         break_signal = 0;
@@ -686,8 +692,7 @@ TerminalAnswers ask_terminal(bool ask_graphics, std::string& received) {
     const auto deadline = SteadyClock::now() + answer_timeout;
     TerminalAnswers answers;
     while (!answers.device_attributes) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
         if (left <= 0) break;
         pollfd p{tty_in, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
@@ -720,19 +725,23 @@ bool terminal_available() { return standard_streams_are_terminal() && term_can_p
 
 int run_terminal(const Options& options) {
     if (!standard_streams_are_terminal()) {
-        std::fprintf(stderr, "kalvorin: the terminal front end needs a terminal on standard input and output; "
-                             "--headless runs without one\n");
+        std::fprintf(stderr,
+                     "kalvorin: the terminal front end needs a terminal on standard input and output; "
+                     "--headless runs without one\n");
         return 1;
     }
     const char* term = std::getenv("TERM");
     if (!term_can_place_characters(term)) {
-        std::fprintf(stderr, "kalvorin: the terminal (TERM=%s) cannot place characters on its screen; "
-                             "--headless runs without one\n", term == nullptr ? "" : term);
+        std::fprintf(stderr,
+                     "kalvorin: the terminal (TERM=%s) cannot place characters on its screen; "
+                     "--headless runs without one\n",
+                     term == nullptr ? "" : term);
         return 1;
     }
     // Standard output is the terminal the demo is drawn in: a recording or a
     // text dump sent there would be drawn over it.
-    for (const auto& [option, path] : {std::pair{"--record", &options.record}, std::pair{"--dump-text", &options.dump_text}})
+    for (const auto& [option, path] :
+         {std::pair{"--record", &options.record}, std::pair{"--dump-text", &options.dump_text}})
         if (*path == standard_output_name) {
             std::fprintf(stderr, "kalvorin: %s - would write into the terminal the demo is shown in; give it a file\n",
                          option);
@@ -752,7 +761,8 @@ int run_terminal(const Options& options) {
     // wait without blocking (and without changing standard output's mode,
     // which the shell shares).
     tty_in = STDIN_FILENO;
-    if (const char* name = ::ttyname(STDOUT_FILENO)) tty_out = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (const char* name = ::ttyname(STDOUT_FILENO))
+        tty_out = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (tty_out < 0) tty_out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (tty_out < 0 || ::tcgetattr(tty_in, &saved_mode) != 0 || ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fprintf(stderr, "kalvorin: cannot use the terminal (%s)\n", std::strerror(errno));
@@ -780,17 +790,28 @@ int run_terminal(const Options& options) {
     PictureStyle style;
     style.half_blocks_only = linux_console;
     const bool kitty = answers.kitty || std::getenv("KITTY_WINDOW_ID") != nullptr;
-    if (mode == "sixel") style.kind = PictureKind::sixel;
-    else if (mode == "kitty") style.kind = PictureKind::kitty;
-    else if (mode == "pixels") style.kind = kitty ? PictureKind::kitty : PictureKind::sixel;
-    else if (mode == "auto" && kitty) style.kind = PictureKind::kitty;
-    else if (mode == "auto" && answers.sixel) style.kind = PictureKind::sixel;
-    else style.kind = PictureKind::symbols;
-    if (mode == "truecolor") style.colours = SymbolColours::truecolour;
-    else if (mode == "256") style.colours = SymbolColours::indexed_256;
-    else if (mode == "16") style.colours = SymbolColours::indexed_16;
-    else if (environment_is("COLORTERM", {"truecolor", "24bit"})) style.colours = SymbolColours::truecolour;
-    else style.colours = symbol_colours_for(environment());
+    if (mode == "sixel")
+        style.kind = PictureKind::sixel;
+    else if (mode == "kitty")
+        style.kind = PictureKind::kitty;
+    else if (mode == "pixels")
+        style.kind = kitty ? PictureKind::kitty : PictureKind::sixel;
+    else if (mode == "auto" && kitty)
+        style.kind = PictureKind::kitty;
+    else if (mode == "auto" && answers.sixel)
+        style.kind = PictureKind::sixel;
+    else
+        style.kind = PictureKind::symbols;
+    if (mode == "truecolor")
+        style.colours = SymbolColours::truecolour;
+    else if (mode == "256")
+        style.colours = SymbolColours::indexed_256;
+    else if (mode == "16")
+        style.colours = SymbolColours::indexed_16;
+    else if (environment_is("COLORTERM", {"truecolor", "24bit"}))
+        style.colours = SymbolColours::truecolour;
+    else
+        style.colours = symbol_colours_for(environment());
 
     Terminal terminal(options, outputs, style, geometry);
 
@@ -798,8 +819,7 @@ int run_terminal(const Options& options) {
     std::fflush(stdout);
     terminal.held_stdout = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     terminal.stdout_capture = ::memfd_create("kalvorin-stdout", MFD_CLOEXEC);
-    if (terminal.held_stdout < 0 || terminal.stdout_capture < 0 ||
-        ::dup2(terminal.stdout_capture, STDOUT_FILENO) < 0) {
+    if (terminal.held_stdout < 0 || terminal.stdout_capture < 0 || ::dup2(terminal.stdout_capture, STDOUT_FILENO) < 0) {
         give_back_terminal();
         std::fprintf(stderr, "kalvorin: cannot hold standard output back (%s)\n", std::strerror(errno));
         return 1;
@@ -812,4 +832,4 @@ int run_terminal(const Options& options) {
     terminal.end_program(0);
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -6,7 +6,9 @@
 
 #include "front_ends/common/options.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // Standard input and standard output are both a terminal, and TERM names
 // one that can place characters (set, and not "dumb").
@@ -19,4 +21,4 @@ bool terminal_available();
 // line to standard error and returns the exit code, 1.
 int run_terminal(const Options& options);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

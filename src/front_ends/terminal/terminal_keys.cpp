@@ -2,7 +2,9 @@
 
 #include "pc_emulated/keys.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -37,7 +39,7 @@ void push_control(std::vector<TerminalKey>& keys, unsigned char c) {
     case 0x08:
     case 0x7F: push_named(keys, "Backspace", 1); return;
     case 0x1B: push_named(keys, "Esc", 1); return;
-    case 0x00: push_named(keys, "2", 5); return;   // Ctrl-@ / Ctrl-Space: NUL as Ctrl-2 gives it
+    case 0x00: push_named(keys, "2", 5); return;  // Ctrl-@ / Ctrl-Space: NUL as Ctrl-2 gives it
     case 0x1C: keys.push_back({TerminalKey::Kind::ctrl_break, 0}); return;
     case 0x1D: push_named(keys, "]", 5); return;
     case 0x1E: push_named(keys, "6", 5); return;
@@ -96,10 +98,12 @@ Parameters parse_parameters(std::string_view text) {
 // The key of "CSI n ~" (VT220 editing and function keys, xterm, rxvt).
 const char* tilde_key(int n) {
     switch (n) {
-    case 1: case 7: return "Home";
+    case 1:
+    case 7: return "Home";
     case 2: return "Ins";
     case 3: return "Del";
-    case 4: case 8: return "End";
+    case 4:
+    case 8: return "End";
     case 5: return "PgUp";
     case 6: return "PgDn";
     case 11: return "F1";
@@ -218,8 +222,10 @@ std::size_t KeyDecoder::decode_one(std::string_view b, std::vector<TerminalKey>&
         while (i < b.size() && b[i] >= '0' && b[i] <= '9') ++i;  // an old modifier form: SS3 5 A
         if (i >= b.size()) return 0;
         const int modifier = i > 2 ? b[i - 1] - '0' : 1;
-        if (const char* name = letter_key(b[i])) push_named(keys, name, modifier);
-        else if (b[i] == 'M') push_named(keys, "Enter", 1);  // the number pad's Enter
+        if (const char* name = letter_key(b[i]))
+            push_named(keys, name, modifier);
+        else if (b[i] == 'M')
+            push_named(keys, "Enter", 1);  // the number pad's Enter
         return i + 1;
     }
     if (second == 'P' || second == ']' || second == '_' || second == '^' || second == 'X') {
@@ -250,9 +256,9 @@ std::size_t KeyDecoder::decode_one(std::string_view b, std::vector<TerminalKey>&
     return 1;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
 
 TerminalAnswers parse_answers(std::string_view b) {
     TerminalAnswers a;
@@ -287,4 +293,4 @@ TerminalAnswers parse_answers(std::string_view b) {
     return a;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -15,7 +15,9 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 struct TerminalKey {
     enum class Kind { word, ctrl_break };
@@ -48,9 +50,9 @@ private:
     std::string buffer_;
 };
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
 
 // What a terminal answered to the front end's start-up queries: device
 // attributes (CSI c: parameter 4 means sixel graphics), the cell's size in
@@ -63,4 +65,4 @@ struct TerminalAnswers {
 };
 TerminalAnswers parse_answers(std::string_view bytes);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

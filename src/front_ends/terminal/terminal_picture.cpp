@@ -8,7 +8,9 @@
 #include <cstring>
 #include <thread>
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -84,11 +86,10 @@ std::vector<gchar*> environment_pointers(const std::vector<std::string>& environ
 SymbolColours symbol_colours_for(const std::vector<std::string>& environment) {
     std::vector<gchar*> envp = environment_pointers(environment);
     ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), envp.data());
-    const SymbolColours colours = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_DIRECT)
-                                      ? SymbolColours::truecolour
-                                  : chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_256)
-                                      ? SymbolColours::indexed_256
-                                      : SymbolColours::indexed_16;
+    const SymbolColours colours =
+        chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_DIRECT) ? SymbolColours::truecolour
+        : chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_256)  ? SymbolColours::indexed_256
+                                                                           : SymbolColours::indexed_16;
     chafa_term_info_unref(info);
     return colours;
 }
@@ -246,11 +247,10 @@ void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* col
         case PictureKind::kitty: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY); break;
         case PictureKind::symbols: {
             chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-            chafa_canvas_config_set_canvas_mode(config, style_.colours == SymbolColours::truecolour
-                                                            ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                        : style_.colours == SymbolColours::indexed_256
-                                                            ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                            : CHAFA_CANVAS_MODE_INDEXED_16);
+            chafa_canvas_config_set_canvas_mode(
+                config, style_.colours == SymbolColours::truecolour    ? CHAFA_CANVAS_MODE_TRUECOLOR
+                        : style_.colours == SymbolColours::indexed_256 ? CHAFA_CANVAS_MODE_INDEXED_240
+                                                                       : CHAFA_CANVAS_MODE_INDEXED_16);
             ChafaSymbolMap* symbols = chafa_symbol_map_new();
             const int tags = style_.half_blocks_only
                                  ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID
@@ -315,4 +315,4 @@ void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* col
     g_string_free(printed, TRUE);
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

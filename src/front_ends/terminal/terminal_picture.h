@@ -18,7 +18,9 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 enum class PictureKind { sixel, kitty, symbols };
 enum class SymbolColours { truecolour, indexed_256, indexed_16 };
@@ -73,4 +75,4 @@ private:
     std::unique_ptr<Chafa> chafa_;
 };
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

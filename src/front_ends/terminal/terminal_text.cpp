@@ -4,7 +4,9 @@
 
 #include "front_ends/terminal/cp437.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -36,8 +38,8 @@ TextLayout layout_text(int terminal_columns, int terminal_rows) {
 std::string sgr_parameters(std::uint8_t attribute) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
-    std::string p = std::to_string(foreground < 8 ? 30 + terminal_colour[foreground]
-                                                  : 90 + terminal_colour[foreground - 8]);
+    std::string p =
+        std::to_string(foreground < 8 ? 30 + terminal_colour[foreground] : 90 + terminal_colour[foreground - 8]);
     p += ';' + std::to_string(40 + terminal_colour[background]);
     if (attribute & 0x80) p += ";5";
     return p;
@@ -66,8 +68,8 @@ void TextPainter::paint(const TextCell* cells, int cursor_column, int cursor_row
         int column = 0;
         while (column < layout.columns) {
             const auto at = static_cast<std::size_t>(row * text_columns + column);
-            const bool changed = full || cells[at].character != shown_[at].character ||
-                                 cells[at].attribute != shown_[at].attribute;
+            const bool changed =
+                full || cells[at].character != shown_[at].character || cells[at].attribute != shown_[at].attribute;
             if (!changed) {
                 ++column;
                 continue;
@@ -89,8 +91,8 @@ void TextPainter::paint(const TextCell* cells, int cursor_column, int cursor_row
         }
     }
     out += "\x1b[0m";
-    const bool cursor_shown = cursor_column >= 0 && cursor_column < layout.columns && cursor_row >= 0 &&
-                              cursor_row < layout.rows;
+    const bool cursor_shown =
+        cursor_column >= 0 && cursor_column < layout.columns && cursor_row >= 0 && cursor_row < layout.rows;
     if (cursor_shown) {
         move_to(out, layout.left + cursor_column, layout.top + cursor_row);
         out += "\x1b[?25h";
@@ -102,4 +104,4 @@ void TextPainter::paint(const TextCell* cells, int cursor_column, int cursor_row
     valid_ = true;
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -11,13 +11,15 @@
 
 #include "pc_emulated/machine.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // Where the text screen goes in a terminal of `columns` x `rows` cells.
 struct TextLayout {
-    int left = 0, top = 0;          // the terminal cell (0-based) of the screen's top left
-    int columns = 0, rows = 0;      // how much of the screen is shown
-    bool cut = false;               // the terminal is too small: the notice is on its last row
+    int left = 0, top = 0;      // the terminal cell (0-based) of the screen's top left
+    int columns = 0, rows = 0;  // how much of the screen is shown
+    bool cut = false;           // the terminal is too small: the notice is on its last row
 };
 TextLayout layout_text(int terminal_columns, int terminal_rows);
 
@@ -45,4 +47,4 @@ private:
     bool valid_ = false;
 };
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

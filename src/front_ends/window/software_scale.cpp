@@ -7,7 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 std::vector<ScaleTap> scale_taps(int source_size, int prescale, int output_size) {
     std::vector<ScaleTap> taps(static_cast<std::size_t>(std::max(output_size, 0)));
@@ -33,8 +35,10 @@ std::vector<ScaleTap> scale_taps(int source_size, int prescale, int output_size)
         tap.source = a;
         if (a == b || rest == 0) continue;  // two enlarged pixels of the same source pixel
         const std::int64_t weight = (rest * 65536 + m) / (2 * m);
-        if (weight >= 65536) tap.source = b;
-        else tap.weight = static_cast<std::uint32_t>(weight);
+        if (weight >= 65536)
+            tap.source = b;
+        else
+            tap.weight = static_cast<std::uint32_t>(weight);
     }
     return taps;
 }
@@ -94,8 +98,8 @@ void scale_pixels(const Rgb32* source, const ColumnPlan& plan, std::size_t from,
         const std::uint32_t weight_a = plan.weights[8 * i], weight_b = plan.weights[8 * i + 4];
         Rgb32 pixel = 0;
         for (unsigned shift = 0; shift < 32; shift += 8)
-            pixel |= (((a >> shift & 0xFFu) * weight_a >> 8) + ((b >> shift & 0xFFu) * weight_b >> 8) + 128) >> 8
-                     << shift;
+            pixel |=
+                (((a >> shift & 0xFFu) * weight_a >> 8) + ((b >> shift & 0xFFu) * weight_b >> 8) + 128) >> 8 << shift;
         out[i] = pixel;
     }
 }
@@ -123,8 +127,8 @@ void blend_rows(const Rgb32* a, const Rgb32* b, std::uint32_t weight, Rgb32* out
                                           _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, vb), weight_b));
         const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, va), weight_a),
                                            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, vb), weight_b));
-        const __m128i rounded = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
-                                                 _mm_srli_epi16(_mm_add_epi16(high, half), 8));
+        const __m128i rounded =
+            _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8), _mm_srli_epi16(_mm_add_epi16(high, half), 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), rounded);
     }
     blend_rows_portable(a + i, b + i, weight, out + i, count - i);
@@ -233,8 +237,9 @@ PixelRect SoftwareScaler::take(const Rgb32* source, std::size_t source_pitch, Pi
         x1 = right * replicate_;
     } else {
         const auto& firsts = columns_.first;
-        x0 = static_cast<int>(std::lower_bound(firsts.begin(), firsts.end(), static_cast<std::uint32_t>(std::max(left - 1, 0))) -
-                              firsts.begin());
+        x0 = static_cast<int>(
+            std::lower_bound(firsts.begin(), firsts.end(), static_cast<std::uint32_t>(std::max(left - 1, 0))) -
+            firsts.begin());
         x1 = static_cast<int>(std::lower_bound(firsts.begin(), firsts.end(), static_cast<std::uint32_t>(right)) -
                               firsts.begin());
     }
@@ -271,9 +276,11 @@ void SoftwareScaler::write(PixelRect area, Rgb32* out, std::size_t out_pitch) co
     for (int y = y0; y < y1; ++y, out += out_pitch) {
         const ScaleTap tap = rows_[static_cast<std::size_t>(y)];
         const Rgb32* row = kept_.data() + static_cast<std::size_t>(tap.source) * width + static_cast<std::size_t>(x0);
-        if (tap.weight == 0) std::memcpy(out, row, count * sizeof(Rgb32));
-        else blend_rows(row, row + width, tap.weight, out, count);
+        if (tap.weight == 0)
+            std::memcpy(out, row, count * sizeof(Rgb32));
+        else
+            blend_rows(row, row + width, tap.weight, out, count);
     }
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

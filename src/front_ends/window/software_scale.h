@@ -20,7 +20,9 @@
 
 #include "front_ends/common/picture.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // Where one output pixel (a column or a row) takes its value from: source
 // pixel `source`, blended with source pixel `source` + 1 by `weight` / 65536
@@ -94,4 +96,4 @@ ColumnPlan plan_columns(const std::vector<ScaleTap>& taps, int source_size);
 void scale_row(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out);
 void scale_row_portable(const Rgb32* source, const ColumnPlan& plan, std::size_t from, std::size_t to, Rgb32* out);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

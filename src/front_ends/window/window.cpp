@@ -52,7 +52,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -137,7 +139,6 @@ PixelRect unite(PixelRect a, PixelRect b) {
     const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
     return PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
-
 
 class Window final : public FrontEnd {
 public:
@@ -227,22 +228,23 @@ private:
     int max_texture_ = 4096;
     std::string video_driver_;
     std::string renderer_name_;
-    std::string gl_renderer_;  // what draws for OpenGL, as its driver names it (when SDL's pick was OpenGL)
+    std::string gl_renderer_;      // what draws for OpenGL, as its driver names it (when SDL's pick was OpenGL)
     bool gl_passed_over_ = false;  // it is drawn by the processor, and SDL's software renderer draws instead
 
     // The software path: where SDL's software renderer draws, the window scales.
     bool software_path_ = false;
     std::uint32_t scaled_format_ = SDL_PIXELFORMAT_ARGB8888;  // the window's own, so that SDL's copy is a plain one
-    SDL_Texture* scaled_ = nullptr;  // the picture's size
+    SDL_Texture* scaled_ = nullptr;                           // the picture's size
     SoftwareScaler scaler_;
     bool scaler_current_ = false;  // scaler_ is set up for what is shown and holds its rows
     bool scaled_graphics_ = false;
-    std::vector<Rgb32> graphics_pixels_ = std::vector<Rgb32>(static_cast<std::size_t>(graphics_width) * graphics_height);
+    std::vector<Rgb32> graphics_pixels_ =
+        std::vector<Rgb32>(static_cast<std::size_t>(graphics_width) * graphics_height);
     PixelRect pending_{};  // the source pixels changed since they were last scaled (w == 0: none)
     void scale_later(PixelRect changed);
     PixelRect bars_window_{}, bars_picture_{};  // where the bars were last drawn
-    PixelRect scaled_changed_{};  // the part of scaled_ written since it was last copied to the window
-    bool drawn_ahead_ = false;  // a frame is drawn in the window, and the next refresh presents it
+    PixelRect scaled_changed_{};                // the part of scaled_ written since it was last copied to the window
+    bool drawn_ahead_ = false;                  // a frame is drawn in the window, and the next refresh presents it
 
     // What the window shows.
     std::int64_t shown_refresh_ = -1;
@@ -273,8 +275,8 @@ private:
     // while the program waits for a key), and the times between them.
     std::uint64_t frames_presented_ = 0;
     std::uint64_t refreshes_missed_ = 0;
-    std::uint64_t frames_counted_ = 0;     // frames_written when a frame last reached the screen
-    std::int64_t frame_refresh_ = -1;      // the refresh that showed it; -1: no frame is expected
+    std::uint64_t frames_counted_ = 0;  // frames_written when a frame last reached the screen
+    std::int64_t frame_refresh_ = -1;   // the refresh that showed it; -1: no frame is expected
     SteadyClock::time_point frame_time_{};
     IntervalHistogram frame_intervals_;
 };
@@ -436,8 +438,8 @@ std::string Window::open() {
 bool Window::create_textures() {
     graphics_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                           graphics_width, graphics_height);
-    text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, text_width,
-                                      text_height);
+    text_texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, text_width, text_height);
     if (graphics_texture_ == nullptr || text_texture_ == nullptr) return false;
     // Every pixel is opaque: copied, never blended (a texture with an alpha
     // channel is blended by default, which costs a software renderer most of
@@ -520,11 +522,9 @@ void Window::await_key() {
     // read_key is waiting: until a key comes, only the cursor's blink can
     // change the screen. What the program left there is shown at the next
     // refresh; after that the window wakes when the blink turns.
-    const std::int64_t time = clock_.pace() == EmulatedClock::Pace::real_time ? clock_.now(real_dots())
-                                                                              : clock_.time();
-    const std::int64_t wake =
-        stale_ ? (refresh_index(time) + 1) * dots_per_refresh
-               : (refresh_index(time) / blink_refreshes + 1) * blink_refreshes * dots_per_refresh;
+    const std::int64_t time = clock_.pace() == EmulatedClock::Pace::real_time ? clock_.now(real_dots()) : clock_.time();
+    const std::int64_t wake = stale_ ? (refresh_index(time) + 1) * dots_per_refresh
+                                     : (refresh_index(time) / blink_refreshes + 1) * blink_refreshes * dots_per_refresh;
 
     // On the real clock an emulated time is that real time; in --vsync pace
     // the emulated clock does not follow the real one by itself, and while
@@ -562,8 +562,9 @@ void Window::hold() {
         shown_refresh_ = refresh;
         if (update_picture() || redraw_ || drawn_ahead_) draw();
         const std::int64_t next_turn = (refresh / blink_refreshes + 1) * blink_refreshes;
-        sleep_until(held_from + std::chrono::nanoseconds(nanoseconds_for_dots((next_turn - held_refresh) * dots_per_refresh)),
-                    true);
+        sleep_until(
+            held_from + std::chrono::nanoseconds(nanoseconds_for_dots((next_turn - held_refresh) * dots_per_refresh)),
+            true);
     }
     epoch_ += SteadyClock::now() - held_from;
     SDL_SetWindowTitle(window_, "Kalvorin");
@@ -676,8 +677,10 @@ void Window::show_refresh() {
     const bool changed = update_picture();
     // Paced by the host, every refresh is presented; otherwise only a
     // changed picture (or a window that needs drawing).
-    if (changed || redraw_ || clock_.pace() == EmulatedClock::Pace::host_refresh) draw();
-    else if (drawn_ahead_) present_drawn(SteadyClock::now());
+    if (changed || redraw_ || clock_.pace() == EmulatedClock::Pace::host_refresh)
+        draw();
+    else if (drawn_ahead_)
+        present_drawn(SteadyClock::now());
     if (options_.stats) count_frame(shown_refresh_);
 }
 
@@ -711,16 +714,14 @@ bool Window::update_picture() {
     if (graphics) {
         // Only the band of rows that changed is converted and handed over,
         // unless the colours changed.
-        const bool dac_changed =
-            machine.dac_generation != shown_dac_generation_ &&
-            std::memcmp(machine.dac.data(), shown_palette_.data(), sizeof(Palette)) != 0;
+        const bool dac_changed = machine.dac_generation != shown_dac_generation_ &&
+                                 std::memcmp(machine.dac.data(), shown_palette_.data(), sizeof(Palette)) != 0;
         RowBand band{0, graphics_height};
         int left = 0, right = graphics_width;  // the columns that changed, for the software path
         if (graphics_current_ && !dac_changed) {
             band = changed_rows(shown_memory_.data(), machine.display_memory.data());
             if (band.empty()) return false;
-            if (software_path_)
-                changed_columns(shown_memory_.data(), machine.display_memory.data(), band, left, right);
+            if (software_path_) changed_columns(shown_memory_.data(), machine.display_memory.data(), band, left, right);
         }
         const std::size_t from = static_cast<std::size_t>(band.first) * graphics_width;
         const std::size_t to = static_cast<std::size_t>(band.end) * graphics_width;
@@ -764,13 +765,12 @@ bool Window::update_picture() {
         const auto converted = SteadyClock::now();
         if (software_path_) {
             convert_cost_.add(converted - start);
-            scale_later(PixelRect{0, rows.first * text_cell_height, text_width,
-                                  (rows.end - rows.first) * text_cell_height});
+            scale_later(
+                PixelRect{0, rows.first * text_cell_height, text_width, (rows.end - rows.first) * text_cell_height});
             return true;
         }
         const SDL_Rect band{0, rows.first * text_cell_height, text_width, (rows.end - rows.first) * text_cell_height};
-        SDL_UpdateTexture(text_texture_, &band,
-                          text_screen_.pixels() + static_cast<std::size_t>(band.y) * text_width,
+        SDL_UpdateTexture(text_texture_, &band, text_screen_.pixels() + static_cast<std::size_t>(band.y) * text_width,
                           text_width * static_cast<int>(sizeof(Rgb32)));
         convert_cost_.add(converted - start);
         handover_cost_.add(SteadyClock::now() - converted);
@@ -985,8 +985,8 @@ void Window::frame_written() {
         (update_picture() || redraw_))
         draw(false);
     if (outputs.active()) {
-        const std::string error = outputs.frame(machine.frames_written - 1, clock_.time(),
-                                                machine.display_memory.data(), machine.dac);
+        const std::string error =
+            outputs.frame(machine.frames_written - 1, clock_.time(), machine.display_memory.data(), machine.dac);
         if (!error.empty()) output_failed(error);
     }
     type_script_keys();
@@ -1037,11 +1037,13 @@ void Window::print_stats() const {
                  "kalvorin: %llu pictures updated: pixels %.4f ms mean (%.4f max), %s; %llu presents %.4f ms mean "
                  "(%.4f max); CPU %.2f s user + %.2f s system = %.1f%% (%s video, %s renderer%s%s%s)\n",
                  count(convert_cost_.count), convert_cost_.mean_ms(), convert_cost_.max_ms(), scaling,
-                 count(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(),
-                 seconds(usage.ru_utime), seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0,
-                 video_driver_.c_str(), renderer_name_.c_str(),
-                 gl_renderer_.empty() ? "" : gl_passed_over_ ? ", in place of OpenGL on " : " on ", gl_renderer_.c_str(),
-                 gl_passed_over_ ? ", which the processor draws" : "");
+                 count(draw_cost_.count), draw_cost_.mean_ms(), draw_cost_.max_ms(), seconds(usage.ru_utime),
+                 seconds(usage.ru_stime), wall > 0 ? 100.0 * cpu / wall : 0.0, video_driver_.c_str(),
+                 renderer_name_.c_str(),
+                 gl_renderer_.empty() ? ""
+                 : gl_passed_over_    ? ", in place of OpenGL on "
+                                      : " on ",
+                 gl_renderer_.c_str(), gl_passed_over_ ? ", which the processor draws" : "");
 }
 
 }  // namespace
@@ -1065,4 +1067,4 @@ int run_window(const Options& options, NoDisplayFallback no_display) {
     window.end_program(0);
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -5,7 +5,9 @@
 
 #include "front_ends/common/options.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // Opens the window, powers the machine on and runs the program in it. The
 // program's end ends the process (with the program's exit code: 0, 255 after
@@ -17,4 +19,4 @@ namespace kalvorin::host {
 using NoDisplayFallback = int (*)(const Options& options);
 int run_window(const Options& options, NoDisplayFallback no_display = nullptr);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

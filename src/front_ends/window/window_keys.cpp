@@ -1,7 +1,8 @@
 #include "front_ends/window/window_keys.h"
 
+namespace kalvorin::front_ends {
 
-namespace kalvorin::host {
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -87,9 +88,16 @@ KeyPress window_key_press(SDL_Scancode scancode, std::uint16_t modifiers) {
     case SDL_SCANCODE_PAUSE: press.place = Place::pause; break;
     case SDL_SCANCODE_SCROLLLOCK: press.place = Place::scroll_lock; break;
     case SDL_SCANCODE_NUMLOCKCLEAR: press.place = Place::num_lock; break;
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
-    case SDL_SCANCODE_MODE: case SDL_SCANCODE_CAPSLOCK: press.place = Place::shift_or_lock; break;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE:
+    case SDL_SCANCODE_CAPSLOCK: press.place = Place::shift_or_lock; break;
     default:
         press.scan = pc_scan_code(scancode);
         if (press.scan == 0) press.place = Place::none;
@@ -102,4 +110,4 @@ WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers) {
     return translate_key_press(window_key_press(scancode, modifiers));
 }
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

@@ -9,7 +9,9 @@
 
 #include "front_ends/common/pc_keyboard.h"
 
-namespace kalvorin::host {
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 // What a key does in the window: the same as in every front end.
 using WindowKey = KeyAction;
@@ -22,4 +24,4 @@ KeyPress window_key_press(SDL_Scancode scancode, std::uint16_t modifiers /* SDL_
 // letters and Num Lock (reversed by Shift) makes the number pad type digits.
 WindowKey translate_key(SDL_Scancode scancode, std::uint16_t modifiers /* SDL_Keymod bits */);
 
-}  // namespace kalvorin::host
+}  // namespace kalvorin::front_ends

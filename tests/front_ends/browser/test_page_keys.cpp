@@ -1,0 +1,108 @@
+// The page's keyboard: the browser's key codes (KeyboardEvent.code) as the
+// BIOS key words of a US keyboard, and the combinations the page keeps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+
+#include "front_ends/browser/page_keys.h"
+
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
+
+void PrintTo(const KeyAction& key, std::ostream* out) {
+    char text[32];
+    std::snprintf(text, sizeof text, "action %d, word %04X", static_cast<int>(key.action), key.word);
+    *out << text;
+}
+
+namespace {
+
+KeyAction word(KeyWord w) { return {KeyAction::Action::type, w}; }
+const KeyAction nothing{};
+
+struct CodeCase {
+    const char* code;
+    unsigned modifiers;
+    KeyAction expected;
+};
+
+const CodeCase code_cases[] = {
+    {"KeyA", 0, word(0x1E61)},
+    {"KeyZ", page_shift, word(0x2C5A)},
+    {"KeyC", page_ctrl, word(0x2E03)},
+    {"KeyQ", page_caps_lock, word(0x1051)},
+    {"KeyM", page_alt, word(0x3200)},
+    {"Digit1", 0, word(0x0231)},
+    {"Digit0", page_shift, word(0x0B29)},
+    {"Digit2", page_ctrl, word(0x0300)},
+    {"Minus", 0, word(0x0C2D)},
+    {"Equal", page_shift, word(0x0D2B)},
+    {"BracketLeft", 0, word(0x1A5B)},
+    {"BracketRight", 0, word(0x1B5D)},
+    {"Backslash", page_shift, word(0x2B7C)},
+    {"Semicolon", 0, word(0x273B)},
+    {"Quote", page_shift, word(0x2822)},
+    {"Backquote", 0, word(0x2960)},
+    {"Comma", 0, word(0x332C)},
+    {"Period", 0, word(0x342E)},
+    {"Slash", page_shift, word(0x353F)},
+    {"Escape", 0, word(0x011B)},
+    {"Enter", 0, word(0x1C0D)},
+    {"Space", 0, word(0x3920)},
+    {"Tab", 0, word(0x0F09)},
+    {"Backspace", 0, word(0x0E08)},
+    {"F1", 0, word(0x3B00)},
+    {"F10", 0, word(0x4400)},
+    {"F1", page_shift, word(0x5400)},
+    {"F11: dropped by the BIOS's key service", 0, nothing},
+    {"F12", 0, nothing},
+    {"ArrowUp", 0, word(0x4800)},
+    {"ArrowLeft", page_ctrl, word(0x7300)},
+    {"PageDown", 0, word(0x5100)},
+    {"Insert", 0, word(0x5200)},
+    {"Delete", 0, word(0x5300)},
+    {"Home", 0, word(0x4700)},
+    {"End", 0, word(0x4F00)},
+    {"Numpad8", 0, word(0x4800)},
+    {"Numpad8", page_num_lock, word(0x4838)},
+    {"Numpad5", page_num_lock, word(0x4C35)},
+    {"NumpadDecimal", page_num_lock, word(0x532E)},
+    {"NumpadEnter", 0, word(0x1C0D)},
+    {"NumpadAdd", 0, word(0x4E2B)},
+    {"NumpadDivide", 0, word(0x352F)},
+    {"Pause", page_ctrl, {KeyAction::Action::ctrl_break, 0}},
+    {"ScrollLock", page_ctrl, {KeyAction::Action::ctrl_break, 0}},
+    {"Pause", 0, {KeyAction::Action::pause, 0}},
+    {"NumLock", page_ctrl, {KeyAction::Action::pause, 0}},
+    {"NumLock", 0, nothing},
+    {"KeyS", page_alt, {KeyAction::Action::screenshot, 0}},
+    {"Enter", page_alt, {KeyAction::Action::toggle_fullscreen, 0}},
+    {"ShiftLeft", page_shift, nothing},
+    {"IntlBackslash", 0, nothing},
+    // Not codes of any key.
+    {"", 0, nothing},
+    {"Key", 0, nothing},
+    {"Keya", 0, nothing},
+    {"KeyAB", 0, nothing},
+    {"Digit", 0, nothing},
+    {"F0", 0, nothing},
+    {"F01", 0, nothing},
+    {"F100", 0, nothing},
+    {"Fx", 0, nothing},
+};
+
+TEST(PageKeys, CodesGiveTheBiosKeyWordsOfAUsKeyboard) {
+    for (const CodeCase& c : code_cases) {
+        // The case's code is what precedes the first ':' of its text.
+        std::string_view code(c.code);
+        code = code.substr(0, code.find(':'));
+        EXPECT_EQ(translate_key_press(key_press_for_code(code, c.modifiers)), c.expected)
+            << c.code << " with modifiers " << c.modifiers;
+    }
+}
+
+}  // namespace
+
+}  // namespace kalvorin::front_ends

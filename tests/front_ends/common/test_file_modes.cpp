@@ -1,0 +1,51 @@
+// The files a run writes get the mode any new file gets: read and write for
+// everyone, less what the umask takes away (0644 under the usual 022), though
+// each is first written under a private temporary name.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/work_folder.h"
+
+namespace kalvorin::testing {
+namespace {
+
+class FileModes : public WorkFolderTest {
+protected:
+    // The permission bits of a path.
+    static unsigned mode_of(const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777u;
+    }
+};
+
+TEST_F(FileModes, OutputsGetTheModeTheUmaskLeaves) {
+    const struct {
+        const char* umask;
+        unsigned file, folder;
+    } cases[] = {{"022", 0644, 0755}, {"027", 0640, 0750}, {"002", 0664, 0775}};
+    for (const auto& c : cases) {
+        const std::filesystem::path out = dir / c.umask;
+        std::filesystem::create_directory(out);
+        const std::string command = std::string("umask ") + c.umask + " && '" + KALVORIN_BINARY +
+                                    "' --headless --keys '0:Enter 2:Space 4:Space' --dump-frames '" +
+                                    (out / "frames").string() + "' --dump-text '" + (out / "text.txt").string() +
+                                    "' --record '" + (out / "run.gif").string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        SCOPED_TRACE(std::string("umask ") + c.umask);
+        EXPECT_EQ(mode_of(out / "frames" / "frame-00000.png"), c.file);
+        EXPECT_EQ(mode_of(out / "frames" / "frame-00003.png"), c.file);
+        EXPECT_EQ(mode_of(out / "run.gif"), c.file);
+        EXPECT_EQ(mode_of(out / "text.txt"), c.file);
+        EXPECT_EQ(mode_of(out / "frames"), c.folder);
+    }
+}
+
+}  // namespace
+}  // namespace kalvorin::testing

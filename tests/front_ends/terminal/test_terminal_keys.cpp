@@ -1,0 +1,138 @@
+// The terminal's bytes as BIOS key words. The expected words are the US
+// keyboard's, as the BIOS gives them (scan code high, character low).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "front_ends/terminal/terminal_keys.h"
+
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
+namespace {
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<KeyWord> words;  // 0xFFFF: Ctrl-Break
+};
+
+constexpr KeyWord brk = 0xFFFF;
+
+std::vector<KeyWord> words_of(const std::vector<TerminalKey>& keys) {
+    std::vector<KeyWord> words;
+    for (const TerminalKey& key : keys) words.push_back(key.kind == TerminalKey::Kind::ctrl_break ? brk : key.word);
+    return words;
+}
+
+std::vector<KeyWord> decode(const std::string& bytes) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed(bytes, keys);
+    decoder.timeout(keys);
+    return words_of(keys);
+}
+
+// clang-format off
+const Case cases[] = {
+    {"letters and shifted letters", "aZ", {0x1E61, 0x2C5A}},
+    {"digits and shifted digits", "1!2@", {0x0231, 0x0221, 0x0332, 0x0340}},
+    {"punctuation", "-=[];'`\\,./", {0x0C2D, 0x0D3D, 0x1A5B, 0x1B5D, 0x273B, 0x2827, 0x2960, 0x2B5C, 0x332C, 0x342E, 0x352F}},
+    {"Enter (CR)", "\r", {0x1C0D}},
+    {"Space", " ", {0x3920}},
+    {"Tab and Shift-Tab", "\t\x1b[Z", {0x0F09, 0x0F00}},
+    {"Backspace as DEL and as BS", "\x7f\x08", {0x0E08, 0x0E08}},
+    {"Ctrl-C is character 3", "\x03", {0x2E03}},
+    {"Ctrl-A, Ctrl-Z, Ctrl-J (LF)", "\x01\x1a\x0a", {0x1E01, 0x2C1A, 0x240A}},
+    {"Ctrl-\\ is Ctrl-Break", "\x1c", {brk}},
+    {"Ctrl-] Ctrl-^ Ctrl-_ Ctrl-@", std::string("\x1d\x1e\x1f\x00", 4), {0x1B1D, 0x071E, 0x0C1F, 0x0300}},
+    {"cursor keys, xterm normal mode", "\x1b[A\x1b[B\x1b[D\x1b[C", {0x4800, 0x5000, 0x4B00, 0x4D00}},
+    {"cursor keys, application mode", "\x1bOA\x1bOB\x1bOD\x1bOC", {0x4800, 0x5000, 0x4B00, 0x4D00}},
+    {"Home End, xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", {0x4700, 0x4F00, 0x4700, 0x4F00}},
+    {"editing keys, VT220", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+     {0x4700, 0x5200, 0x5300, 0x4F00, 0x4900, 0x5100}},
+    {"Home End, rxvt", "\x1b[7~\x1b[8~", {0x4700, 0x4F00}},
+    {"F1-F4, xterm (SS3)", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+    {"F1-F5, the Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
+    {"F1-F4, VT220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+    {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
+    {"F11 and F12: the BIOS read drops them", "\x1b[23~\x1b[24~", {}},
+    {"Shift, Ctrl, Alt with F1 (xterm)", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0x5400, 0x5E00, 0x6800}},
+    {"Shift, Ctrl, Alt with F10", "\x1b[21;2~\x1b[21;5~\x1b[21;3~", {0x5D00, 0x6700, 0x7100}},
+    {"Ctrl with cursor keys", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+     {0x7300, 0x7400, 0x7700, 0x7500, 0x8400, 0x7600}},
+    {"Ctrl+Up, Ctrl+Ins: the BIOS read drops them", "\x1b[1;5A\x1b[2;5~", {}},
+    {"Alt with letters (Esc first)", "\x1b" "a\x1b" "Q", {0x1E00, 0x1000}},
+    {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
+    {"a lone Esc after the timeout", "\x1b", {0x011B}},
+    {"an Esc sequence cut short: Esc and the bytes", "\x1b[", {0x011B, 0x1A5B}},
+    {"the terminal's answers are no keys", "\x1b[?62;4;22c\x1b[6;20;10t\x1b_Gi=31;OK\x1b\\\x1b]11;rgb:0/0/0\x07x",
+     {0x2D78}},
+    {"a character beyond ASCII types nothing", "\xc3\xa9" "e", {0x1265}},
+};
+// clang-format on
+
+class Decoder : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Decoder, GivesTheBiosKeyWords) {
+    const Case& c = GetParam();
+    EXPECT_EQ(decode(c.bytes), c.words) << c.what;
+}
+
+// Every split of each sequence across two reads gives the same keys.
+TEST_P(Decoder, GivesTheSameWordsWhenAReadSplitsTheBytes) {
+    const Case& c = GetParam();
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+        KeyDecoder decoder;
+        std::vector<TerminalKey> keys;
+        decoder.feed(c.bytes.substr(0, split), keys);
+        decoder.feed(c.bytes.substr(split), keys);
+        decoder.timeout(keys);
+        EXPECT_EQ(words_of(keys), c.words) << c.what << ", split after " << split;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, Decoder, ::testing::ValuesIn(cases));
+
+TEST(Decoder, HoldsALoneEscUntilTheTimeout) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed("\x1b", keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(decoder.pending());
+    decoder.timeout(keys);
+    EXPECT_EQ(words_of(keys), std::vector<KeyWord>{0x011B});
+    EXPECT_FALSE(decoder.pending());
+    // An Esc whose sequence follows in the next read is no Esc key.
+    keys.clear();
+    decoder.feed("\x1b", keys);
+    decoder.feed("[A", keys);
+    EXPECT_EQ(words_of(keys), std::vector<KeyWord>{0x4800});
+    EXPECT_FALSE(decoder.pending());
+}
+
+TEST(Answers, TellGraphicsAndTheCellSize) {
+    const TerminalAnswers xterm = parse_answers("\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c");
+    EXPECT_TRUE(xterm.device_attributes);
+    EXPECT_TRUE(xterm.sixel);
+    EXPECT_FALSE(xterm.kitty);
+    EXPECT_EQ(xterm.cell_width, 10);
+    EXPECT_EQ(xterm.cell_height, 20);
+
+    const TerminalAnswers kitty = parse_answers("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
+    EXPECT_TRUE(kitty.kitty);
+    EXPECT_FALSE(kitty.sixel);
+    EXPECT_TRUE(kitty.device_attributes);
+
+    // tmux: no sixel; the class number 4 is not the sixel feature.
+    const TerminalAnswers plain = parse_answers("\x1b[?4;1;2c");
+    EXPECT_FALSE(plain.sixel);
+
+    const TerminalAnswers none = parse_answers("\x1b[6;20;10t");
+    EXPECT_FALSE(none.device_attributes);
+    EXPECT_FALSE(parse_answers("\x1b_Gi=31;ENOENT:unsupported\x1b\\").kitty);
+}
+
+}  // namespace
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A measurement, not a test: the window's pacing and the process's CPU use
+# over a whole run on a virtual X display. The title for half a second, the
+# solid part for SECONDS/2, the glenz part for SECONDS/2, then the end; the
+# program's --stats lines and /usr/bin/time's figures for the whole process.
+#
+#   pace_under_xvfb.sh KALVORIN [--seconds S] [--busy N] [--renderer NAME] [--screen WxH] [-- OPTION...]
+#
+# --busy N keeps N other cores busy meanwhile (shell loops, stopped at the
+# end); --renderer sets SDL_RENDER_DRIVER (opengl, opengles2, software);
+# --screen is the virtual display's size (default 1280x1024); the options
+# after -- go to the program (for example --scale 1).
+set -uo pipefail
+
+kalvorin=$1
+shift
+seconds=20 busy=0 renderer= screen=1280x1024
+while (($#)); do
+  case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --busy) busy=$2; shift 2 ;;
+    --renderer) renderer=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+for tool in Xvfb xdotool /usr/bin/time; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing (Debian's xvfb, xdotool, time)" >&2; exit 1; }
+done
+
+out=$(mktemp -d)
+xvfb_pid= window_pid= busy_pids=()
+# shellcheck source=../../support/stop_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
+cleanup() {
+  for pid in "${busy_pids[@]}"; do stop "$pid"; done
+  stop "$window_pid"
+  stop "$xvfb_pid"
+  rm -rf "$out"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
+[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$out/display")"
+
+for _ in $(seq "$busy"); do
+  sh -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+
+[[ -n "$renderer" ]] && export SDL_RENDER_DRIVER=$renderer
+/usr/bin/time -v -o "$out/time" "$kalvorin" --stats "$@" 2>"$out/stats" &
+window_pid=$!
+window_id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kalvorin$' 2>/dev/null | head -n1)
+[[ -n "$window_id" ]] || { echo "no window appeared" >&2; exit 1; }
+timeout 10 xdotool windowfocus --sync "$window_id"
+half=$(awk -v s="$seconds" 'BEGIN { print s / 2 }')
+sleep 0.5
+xdotool key Return
+sleep "$half"
+xdotool key space
+sleep "$half"
+xdotool key space
+for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$window_pid"
+code=$?
+window_pid=
+
+cat "$out/stats"
+grep -E 'Elapsed|User time|System time|Percent of CPU|Maximum resident' "$out/time" | sed 's/^\t*/time: /'
+exit "$code"

@@ -1,0 +1,340 @@
+#!/usr/bin/env bash
+# The real window on a virtual X display: the title screen's pixels, one of
+# the headless run's frames in each part, the keys that end the parts and
+# the program (exit 0), and the ends by closing the window, SIGINT and
+# SIGTERM (exit 255); the Pause key's hold. A key script that plays a run by
+# itself, beside the user's keys; the window's start and minimum sizes;
+# screenshots, and the system's reason when one cannot be written. And
+# without any display: one line and exit code 1.
+#
+#   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
+#
+# A missing tool (make check installs them all) is a failure, not a skip.
+set -uo pipefail
+set -m  # background jobs get their own process group and keep SIGINT
+
+kalvorin=$1 check=$2 send_close=$3 font=$4 out=$5
+
+for tool in Xvfb xdotool import identify xprop; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+xvfb_pid=
+window_pid=
+
+# shellcheck source=../../support/stop_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
+cleanup() {
+  stop "$window_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
+  exit 1
+}
+
+# --- No display: one line on standard error, exit code 1 --------------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$kalvorin" >"$out/no-display.out" 2>"$out/no-display.err"
+code=$?
+[[ "$code" == 1 ]] || fail "without a display the program ended with $code, not 1"
+[[ $(wc -l <"$out/no-display.err") == 1 && ! -s "$out/no-display.out" ]] ||
+  { cat "$out/no-display.err"; fail "without a display the program did not write exactly one line on standard error"; }
+grep -q -- "--headless" "$out/no-display.err" || fail "the no-display message does not suggest --headless"
+grep -q "DISPLAY" "$out/no-display.err" || fail "the no-display message does not name the cause"
+echo "no display: $(cat "$out/no-display.err")"
+
+# --- A display of our own ------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
+[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n1 "$out/display")"
+echo "display $DISPLAY"
+
+# --- The frames the headless run presents ------------------------------------------------------
+timeout 300 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
+[[ -f "$out/frames/frame-00719.png" ]] || fail "the headless run did not write frames 0-719"
+
+# --- Helpers ----------------------------------------------------------------------------------------
+# The window shows mode 13h pixel for pixel at 3x, the text screen at 1x.
+start_window() {  # start_window [OPTION...]
+  launch --square-pixels --integer-scale --scale 3 "$@"
+}
+
+launch() {  # launch [OPTION...]: in the folder $run_in (default: here)
+  (cd "${run_in:-.}" && exec "$kalvorin" "$@") >"$out/window.log" 2>&1 &
+  window_pid=$!
+  window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
+  [[ -n "$window_id" ]] || fail "no window appeared"
+  timeout 10 xdotool windowfocus --sync "$window_id" || fail "cannot focus the window"
+}
+
+shot() {  # shot FILE
+  timeout 20 import -window "$window_id" "png:$1" || fail "cannot take a screenshot"
+}
+
+# wait_for_end SECONDS: waits for the program to end; its exit code in $code.
+wait_for_end() {
+  local seconds=$1
+  for _ in $(seq $((seconds * 10))); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$window_pid" 2>/dev/null && fail "the program did not end within $seconds s"
+  wait "$window_pid"
+  code=$?
+  window_pid=
+}
+
+match_frame() {  # match_frame NAME FIRST LAST SECONDS
+  local name=$1 first=$2 last=$3 seconds=$4
+  local deadline=$((SECONDS + seconds)) n=0
+  while :; do
+    n=$((n + 1))
+    shot "$out/$name-$n.png"
+    if "$check" frame "$out/$name-$n.png" "$out/frames" "$first" "$last" "$out" >"$out/$name.result" \
+        2>"$out/$name.err"; then
+      echo "$name: $(cat "$out/$name.result")"
+      return 0
+    fi
+    kill -0 "$window_pid" 2>/dev/null || fail "the program ended during $name"
+    ((SECONDS < deadline)) || { cat "$out/$name.err"; fail "$name: the window showed none of frames $first-$last"; }
+    sleep 0.2
+  done
+}
+
+# --- A whole run: title, solid part, glenz part, exit 0 ----------------------------------------------
+start_window --dump-frames "$out/window-frames" --record "$out/window.gif" --stats
+deadline=$((SECONDS + 20))
+n=0
+while :; do
+  n=$((n + 1))
+  shot "$out/title-$n.png"
+  "$check" title "$out/title-$n.png" "$font" "$out" >"$out/title.result" 2>"$out/title.err" && break
+  ((SECONDS < deadline)) || { cat "$out/title.err"; fail "the title screen is not the font's rendering of its lines"; }
+  sleep 0.2
+done
+cat "$out/title.result"
+
+xdotool key Return
+match_frame solid 0 359 20
+# Once the part runs, every screenshot is one of its frames.
+for i in 1 2 3; do
+  shot "$out/solid-again-$i.png"
+  "$check" frame "$out/solid-again-$i.png" "$out/frames" 0 359 "$out" || fail "a later solid screenshot is no frame"
+done
+
+xdotool key space
+match_frame glenz 360 719 20
+shot "$out/glenz-again.png"
+"$check" frame "$out/glenz-again.png" "$out/frames" 360 719 "$out" || fail "a later glenz screenshot is no frame"
+
+xdotool key space
+wait_for_end 20
+[[ "$code" == 0 ]] || fail "the run ended with exit code $code, not 0"
+echo "keys: the run ended with exit code 0"
+
+# The window's frame dumps are the headless run's frames (the solid part
+# showed more than two, as the screenshots above saw), and the recording is there.
+for frame in frame-00000.png frame-00001.png; do
+  cmp -s "$out/window-frames/$frame" "$out/frames/$frame" || fail "--dump-frames in the window: $frame differs"
+done
+[[ -s "$out/window.gif" ]] || fail "--record in the window wrote no GIF"
+echo "--dump-frames and --record in the window: written"
+
+# --stats: the pacing line names the frames presented (some, in both parts),
+# the refreshes missed and the time between frames.
+pacing=$(grep -E '^kalvorin: .* frames written, [0-9]+ presented, [0-9]+ refreshes missed; between frames [0-9.]+ ms median, [0-9.]+ ms 99th percentile' "$out/window.log") ||
+  fail "--stats wrote no pacing line"
+presented=$(sed -E 's/.* ([0-9]+) presented.*/\1/' <<<"$pacing")
+((presented > 2)) || fail "--stats counted $presented frames presented"
+grep -qE '^kalvorin: .* renderer' "$out/window.log" || fail "--stats does not name the renderer"
+# Xvfb has no graphics processor: the window scales the picture itself.
+grep -qE '^kalvorin: .*scaled by the window itself \(software path\).* software renderer' "$out/window.log" ||
+  fail "--stats does not say that the software path ran"
+echo "--stats: $pacing"
+
+# --- Pause: the machine held until the next key, which goes nowhere ------------------------------------
+# differing A.png B.png: the number of pixels that differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed -E 's/^([0-9]+).*/\1/'; }
+paused_title() { timeout 10 xdotool getwindowname "$window_id" | grep -q paused; }
+
+start_window
+sleep 0.5
+# At the title the cursor still blinks while held, and the key that ends the
+# hold does not end the title.
+xdotool key Pause
+sleep 0.3
+paused_title || fail "the window's title does not say paused"
+distinct=0
+for i in 1 2 3 4 5 6; do
+  shot "$out/paused-title-$i.png"
+  ((i > 1)) && [[ $(differing "$out/paused-title-1.png" "$out/paused-title-$i.png") != 0 ]] && distinct=1
+  sleep 0.1
+done
+((distinct)) || fail "the text cursor did not blink while held"
+xdotool key Return
+sleep 1
+shot "$out/paused-title-after.png"
+"$check" title "$out/paused-title-after.png" "$font" "$out" >/dev/null 2>&1 ||
+  fail "the key that ended the hold at the title reached the program"
+paused_title && fail "the window's title still says paused"
+echo "pause at the title: the cursor blinks, the key that ends the hold goes nowhere"
+
+xdotool key Return
+match_frame pause-solid 0 359 20
+xdotool key Pause
+sleep 0.3
+shot "$out/paused-1.png"
+sleep 0.5
+shot "$out/paused-2.png"
+[[ $(differing "$out/paused-1.png" "$out/paused-2.png") == 0 ]] || fail "the picture moved while held"
+"$check" frame "$out/paused-1.png" "$out/frames" 0 359 "$out" >/dev/null || fail "the held picture is no solid frame"
+# The next key resumes the part without ending it.
+xdotool key space
+sleep 0.3
+shot "$out/resumed-1.png"
+sleep 0.3
+shot "$out/resumed-2.png"
+[[ $(differing "$out/resumed-1.png" "$out/resumed-2.png") != 0 ]] || fail "the picture did not move after the hold"
+"$check" frame "$out/resumed-2.png" "$out/frames" 0 359 "$out" >/dev/null ||
+  fail "the key that ended the hold ended the solid part"
+# A key after that ends the part.
+xdotool key space
+match_frame pause-glenz 360 719 20
+echo "pause in the solid part: the picture stands still, the next key resumes it, the one after ends the part"
+
+# Ctrl+Break while held ends the program.
+xdotool key Pause
+sleep 0.3
+paused_title || fail "the window's title does not say paused in the glenz part"
+xdotool key ctrl+Pause
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "Ctrl+Break while held ended the program with $code, not 255"
+echo "Ctrl+Break while held: exit code 255"
+
+# Closing the window while held ends the program too.
+start_window
+sleep 0.5
+xdotool key Pause
+sleep 0.3
+"$send_close" "$window_id" || fail "cannot ask the window to close"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "closing the window while held ended the program with $code, not 255"
+echo "close while held: exit code 255"
+
+# And so does a signal.
+start_window
+sleep 0.5
+xdotool key Return
+match_frame held-signal 0 359 20
+xdotool key Pause
+sleep 0.3
+kill -TERM "$window_pid"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "SIGTERM while held ended the program with $code, not 255"
+echo "SIGTERM while held: exit code 255"
+
+# --- Closing the window at the title ------------------------------------------------------------
+start_window
+sleep 0.5
+"$send_close" "$window_id" || fail "cannot ask the window to close"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "closing the window ended the program with $code, not 255"
+echo "close at the title: exit code 255"
+
+# --- Closing the window during the solid part ---------------------------------------------------
+start_window
+sleep 0.5
+xdotool key Return
+match_frame closing 0 359 20
+"$send_close" "$window_id" || fail "cannot ask the window to close"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "closing the window during the solid part ended the program with $code, not 255"
+echo "close during the solid part: exit code 255"
+
+# --- SIGINT at the title, SIGTERM during the glenz part ---------------------------------------------
+start_window
+sleep 0.5
+kill -INT "$window_pid"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "SIGINT ended the program with $code, not 255"
+echo "SIGINT at the title: exit code 255"
+
+start_window
+sleep 0.5
+xdotool key Return
+sleep 0.5
+xdotool key space
+match_frame terminated 360 719 20
+kill -TERM "$window_pid"
+wait_for_end 10
+[[ "$code" == 255 ]] || fail "SIGTERM ended the program with $code, not 255"
+echo "SIGTERM during the glenz part: exit code 255"
+
+# --- A key script plays the run by itself -------------------------------------------------------
+# 60 solid frames, 60 glenz frames, the end: the frames the headless run
+# presents with the same script.
+script="0:Enter 60:Space 120:Space"
+timeout 60 "$kalvorin" --headless --keys "$script" --dump-frames "$out/scripted-headless" ||
+  fail "the headless run with --keys failed"
+start_window --keys "$script" --dump-frames "$out/scripted-frames"
+wait_for_end 30
+[[ "$code" == 0 ]] || fail "the window run with --keys ended with exit code $code, not 0"
+frames=$(find "$out/scripted-frames" -name 'frame-*.png' | wc -l)
+[[ "$frames" == 120 ]] || fail "the window run with --keys presented $frames frames, not 120"
+diff -r -q "$out/scripted-frames" "$out/scripted-headless" >/dev/null ||
+  fail "the window run with --keys presented other frames than the headless run"
+echo "--keys in the window: the headless run's 120 frames, exit code 0"
+
+# The script's Enter ends the title; the user's keys end the parts.
+start_window --keys "0:Enter"
+match_frame scripted-solid 0 359 20
+xdotool key space
+match_frame user-glenz 360 719 20
+xdotool key space
+wait_for_end 20
+[[ "$code" == 0 ]] || fail "the user's keys beside --keys ended the run with $code, not 0"
+echo "--keys beside the user's keys: exit code 0"
+
+# --- The window's sizes ------------------------------------------------------------------------
+# --scale 16 on a 1280x1024 screen: the largest whole 320x240 that fits.
+run_in=/ launch --scale 16
+geometry=$(xdotool getwindowgeometry "$window_id" | sed -n 's/.*Geometry: //p')
+[[ "$geometry" == 1280x960 ]] || fail "--scale 16 on a 1280x1024 screen opened a window of $geometry, not 1280x960"
+hints=$(xprop -id "$window_id" WM_NORMAL_HINTS) || fail "cannot read the window's size hints"
+grep -q "minimum size: 320 by 240" <<<"$hints" || { echo "$hints"; fail "the window's minimum size is not 320x240"; }
+stop "$window_pid"; window_pid=
+echo "sizes: --scale 16 opens $geometry, at least 320x240"
+
+# --- Screenshots ----------------------------------------------------------------------------------
+# Alt+S at the title: kalvorin-0001.png, the 720x400 text screen, in the
+# current folder; in a folder nobody may write, the system's reason.
+# Meanwhile --dump-text - gives the title on standard output as soon as it
+# waits, as the headless run writes it.
+timeout 60 "$kalvorin" --headless --dump-text "$out/headless-title.txt" || fail "the headless title run failed"
+mkdir -p "$out/shots"
+run_in=$out/shots start_window --dump-text -
+sleep 0.5
+for _ in $(seq 50); do [[ $(wc -l <"$out/window.log") -ge 25 ]] && break; sleep 0.1; done
+head -n 25 "$out/window.log" | cmp -s - "$out/headless-title.txt" ||
+  fail "--dump-text - in the window did not write the title screen while it waits"
+xdotool key alt+s
+for _ in $(seq 50); do grep -q "screenshot" "$out/window.log" && break; sleep 0.1; done
+[[ $(identify -format '%wx%h' "$out/shots/kalvorin-0001.png" 2>/dev/null) == 720x400 ]] ||
+  fail "Alt+S wrote no 720x400 kalvorin-0001.png"
+echo "--dump-text - in the window: the title at once; Alt+S: kalvorin-0001.png"
+stop "$window_pid"; window_pid=
+run_in=/sys start_window
+sleep 0.5
+xdotool key alt+s
+for _ in $(seq 50); do grep -q "kalvorin: cannot write" "$out/window.log" && break; sleep 0.1; done
+grep -qE "^kalvorin: cannot write 'kalvorin-0001.png': (Permission denied|Operation not permitted|Read-only file system)$" \
+  "$out/window.log" || fail "a screenshot in /sys did not give the system's reason"
+kill -0 "$window_pid" 2>/dev/null || fail "a screenshot that could not be written ended the program"
+echo "screenshots: $(grep -m1 'cannot write' "$out/window.log")"
+stop "$window_pid"; window_pid=
+
+echo "window test passed"

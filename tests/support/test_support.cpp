@@ -1,0 +1,27 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include "front_ends/common/script.h"
+
+namespace kalvorin::testing {
+
+std::vector<front_ends::ScriptItem> script(const std::string& text) {
+    front_ends::ParsedScript parsed = front_ends::parse_script(text);
+    EXPECT_EQ(parsed.error, "") << text;
+    return parsed.items;
+}
+
+int run_program(TestFrontEnd& front_end, std::uint32_t heap_bytes) {
+    emulated::power_on(front_end, heap_bytes);
+    front_end.type_due_keys();
+    try {
+        run_demo();
+        front_end.end_program(0);
+    } catch (const ProgramEnded& ended) {
+        return ended.code;
+    }
+    return -1;  // end_program never returns
+}
+
+}  // namespace kalvorin::testing
