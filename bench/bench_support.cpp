@@ -7,6 +7,7 @@
 #include "display/surface.h"
 #include "display/video.h"
 #include "geometry/trig.h"
+#include "front_ends/null/null_front_end.h"
 #include "pc_emulated/machine.h"
 #include "scene/faces.h"
 
@@ -14,17 +15,8 @@ namespace kalvorin::bench {
 
 namespace {
 
-// A front end whose clock stands still: nothing in a measured frame waits,
-// reads a key or ends the program.
-class BenchFrontEnd : public emulated::FrontEnd {
-public:
-    std::int64_t now() override { return 0; }
-    void wait_until(std::int64_t) override {}
-    void await_key() override { std::abort(); }
-    [[noreturn]] void end_program(int) override { std::abort(); }
-};
-
-BenchFrontEnd front_end;
+// Nothing in a measured frame reads a key or ends the program.
+front_ends::NullFrontEnd front_end;
 bool powered_on = false;
 
 std::array<CycleFrame, cycle_frames> compute_cycle() {

@@ -15,6 +15,7 @@
 #include "geometry/rotate.h"
 #include "geometry/rounding.h"
 #include "geometry/trig.h"
+#include "front_ends/null/null_front_end.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin {
@@ -314,19 +315,8 @@ TEST(Project, ExtremeArgumentsGiveTheWrappedQuotient) {
 
 // A machine that only knows how to stop: the run-time error report goes to
 // standard output, which the death test reads through standard error.
-class StopOnlyFrontEnd : public emulated::FrontEnd {
-public:
-    std::int64_t now() override { return 0; }
-    void wait_until(std::int64_t) override {}
-    void await_key() override { end_program(1); }
-    [[noreturn]] void end_program(int code) override {
-        std::fflush(stdout);
-        std::_Exit(code);
-    }
-};
-
 void project_at_the_viewer(bool column) {
-    static StopOnlyFrontEnd front_end;
+    static front_ends::NullFrontEnd front_end;
     emulated::power_on(front_end);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     if (column) {

@@ -39,9 +39,7 @@ bool break_signal_pending() {
 HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats)
     : script_(std::move(script)), stats_(stats) {}
 
-std::string HeadlessFrontEnd::open_outputs(const Options& options) {
-    return outputs_.open(options.dump_frames, options.dump_text, options.record);
-}
+std::string HeadlessFrontEnd::open_outputs(const Options& options) { return outputs_.open(options); }
 
 void HeadlessFrontEnd::type_due_keys() { script_.type_due(frames_); }
 
@@ -66,16 +64,10 @@ void HeadlessFrontEnd::no_key_waiting() {
     if (script_.finished()) script_ran_out(false);
 }
 
-void HeadlessFrontEnd::text_screen_waits() {
-    if (std::string error = outputs_.text_screen(machine); !error.empty()) output_failed(error);
-}
+void HeadlessFrontEnd::text_screen_waits() { outputs_.text_screen_waits(machine); }
 
 void HeadlessFrontEnd::frame_written() {
-    if (outputs_.active()) {
-        if (std::string error = outputs_.frame(frames_, clock_, machine.display_memory.data(), machine.dac);
-            !error.empty())
-            output_failed(error);
-    }
+    outputs_.frame_written(frames_, clock_, machine);
     ++frames_;
     if (stats_) {
         const auto now = std::chrono::steady_clock::now();
@@ -85,14 +77,9 @@ void HeadlessFrontEnd::frame_written() {
     type_due_keys();
 }
 
-void HeadlessFrontEnd::end_program(int code) {
-    if (std::string error = outputs_.finish(); !error.empty()) output_failed(error);
-    if (stats_) print_stats();
-    leave(code);
-    std::abort();
-}
+void HeadlessFrontEnd::end_program(int code) { outputs_.end(code); }
 
-void HeadlessFrontEnd::print_stats() const {
+void HeadlessFrontEnd::print_stats() {
     using Milliseconds = std::chrono::duration<double, std::milli>;
     const double total = Milliseconds(last_frame_ - start_).count();
     std::fprintf(stderr,
@@ -102,20 +89,11 @@ void HeadlessFrontEnd::print_stats() const {
                  frames_ == 0 ? 0.0 : total / static_cast<double>(frames_), Milliseconds(longest_frame_).count());
 }
 
-void HeadlessFrontEnd::leave(int code) { std::exit(code); }
-
 void HeadlessFrontEnd::script_ran_out(bool waiting) {
     std::fprintf(stderr, "kalvorin: the key script ran out at frame %llu: %s\n",
                  static_cast<unsigned long long>(frames_),
                  waiting ? "the program waits for a key" : "the part looks for a key to end on and none is left");
     end_program(3);
-    std::abort();
-}
-
-void HeadlessFrontEnd::output_failed(const std::string& message) {
-    outputs_.abort();
-    std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
-    leave(1);
     std::abort();
 }
 

@@ -10,13 +10,13 @@
 
 #include "pc_emulated/machine.h"
 #include "front_ends/common/options.h"
-#include "front_ends/common/outputs.h"
+#include "front_ends/common/run_outputs.h"
 
 namespace kalvorin::front_ends {
 
 using namespace kalvorin::emulated;
 
-class HeadlessFrontEnd : public FrontEnd {
+class HeadlessFrontEnd : public FrontEnd, public RunEnding {
 public:
     explicit HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats = false);
 
@@ -37,24 +37,17 @@ public:
 
     std::uint64_t frames_presented() const { return frames_; }
 
-protected:
-    // Leaves the process (tests override it to unwind instead).
-    [[noreturn]] virtual void leave(int code);
+    void print_stats() override;
 
 private:
     // Exit 3: the script is used up and the program needs a key: it waits for
     // one, or a part looks for one to end on (`waiting` false).
     [[noreturn]] void script_ran_out(bool waiting);
-    [[noreturn]] void output_failed(const std::string& message);
-
-    // --stats: the frames presented and the time each took to make and write.
-    void print_stats() const;
-
     ScriptPlayer script_;
     std::int64_t clock_ = 0;
     std::uint64_t frames_ = 0;
-    Outputs outputs_;
     bool stats_ = false;
+    RunOutputs outputs_{*this, stats_};
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last_frame_ = start_;
     std::chrono::steady_clock::duration longest_frame_{};
