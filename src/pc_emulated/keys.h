@@ -1,6 +1,6 @@
 // The keys of a US PC keyboard and the BIOS key words they give, plain and
-// with Shift, Ctrl or Alt. Shared by the key script of the headless front end
-// and the window's keyboard.
+// with Shift, Ctrl or Alt: the one key table of the emulated PC, which the
+// key script, the shared keyboard rules and every front end's keys use.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// What the window shows, as plain pixels: the mode-13h display memory through
-// the DAC, the text cells through the 8x16 font, and where the picture goes
-// in the window. Nothing here knows SDL; the window hands these pixels to it.
+// What a front end that draws pixels shows, as plain pixels: the mode-13h
+// display memory through the DAC, the text cells through the 8x16 font, and
+// where the picture goes in a window or a page. Nothing here knows a
+// library; each front end hands these pixels to its own.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
-// The window's emulated clock, in dots of the 25.175 MHz dot clock.
+// The emulated clock of a run on the real clock, in dots of the 25.175 MHz
+// dot clock, and real time as dots (the Pacer, pacer.h, keeps one).
 #pragma once
 
 #include <algorithm>
@@ -46,14 +47,14 @@ inline std::chrono::steady_clock::time_point time_of_dots(std::chrono::steady_cl
 // and carry on from there, never race to catch up.
 //
 // With the host's refresh as the pace (--vsync) it does not follow the real
-// clock at all: it moves only when the window lets it.
+// clock at all: it moves only when the front end lets it.
 class EmulatedClock {
 public:
     enum class Pace { real_time, host_refresh };
 
     explicit EmulatedClock(Pace pace = Pace::real_time) : pace_(pace) {}
 
-    // The time at real time `real` (dots since the window's epoch).
+    // The time at real time `real` (dots since the run's epoch).
     std::int64_t now(std::int64_t real) {
         if (pace_ == Pace::real_time) time_ = std::max(time_, real - max_lag);
         return time_;
