@@ -131,14 +131,31 @@ std::optional<KeyWord> key_word_for_character(char c) {
     return std::nullopt;
 }
 
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+
 std::optional<KeyWord> key_word_for_name(std::string_view name) {
+    // One character is that character, case and all ("a" and "A" are two keys).
     if (name.size() == 1) return key_word_for_character(name[0]);
-    if (name.size() == 6 && name.substr(0, 5) == "Ctrl-" && name[5] >= 'A' && name[5] <= 'Z') {
-        const char lower = static_cast<char>(name[5] - 'A' + 'a');
-        if (const PcKey* key = key_by_name(std::string_view(&lower, 1))) return key_word(*key, Modifier::ctrl);
+    if (name.size() == 6 && same_ignoring_case(name.substr(0, 5), "ctrl-")) {
+        const char lower = ascii_lower(name[5]);
+        if (lower >= 'a' && lower <= 'z')
+            if (const PcKey* key = key_by_name(std::string_view(&lower, 1))) return key_word(*key, Modifier::ctrl);
+        return std::nullopt;
     }
-    if (const PcKey* key = key_by_name(name)) {
-        const KeyWord plain = key_word(*key, Modifier::none);
+    for (const PcKey& key : pc_keys) {
+        if (!same_ignoring_case(name, key.name)) continue;
+        const KeyWord plain = key_word(key, Modifier::none);
         return plain != 0 ? std::optional<KeyWord>(plain) : std::nullopt;  // F11, F12: dropped
     }
     return std::nullopt;

@@ -48,10 +48,14 @@ const PcKey* key_by_name(std::string_view name);
 // The key word that types this printable ASCII character (plain or shifted).
 std::optional<KeyWord> key_word_for_character(char c);
 
+// Whether two key names are the same letters, whatever their case (ASCII).
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 // A key of the key script: a printable character, a key name (Enter, Esc,
 // Space, Tab, Backspace, F1-F10, Up, Down, Left, Right, Home, End, PgUp,
-// PgDn, Ins, Del) or Ctrl-A ... Ctrl-Z. Ctrl-Break is not a key word and is
-// handled by the script itself.
+// PgDn, Ins, Del) or Ctrl-A ... Ctrl-Z. A name of more than one character is
+// the same in any case ("enter", "ESC", "ctrl-c"); one character is itself.
+// Ctrl-Break is not a key word and is handled by the script itself.
 std::optional<KeyWord> key_word_for_name(std::string_view name);
 
 }  // namespace kalvorin::emulated

@@ -1,7 +1,9 @@
 #include "front_ends/common/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 
 #include "front_ends/common/outputs.h"
 
@@ -118,12 +120,13 @@ std::string usage_text() {
            "                     result on every machine, keys from the key script\n"
            "\n"
            "Options of every front end (--keys: the window and --headless):\n"
-           "  --keys SCRIPT      items N:KEY separated by spaces: KEY is typed once N\n"
-           "                     frames have been presented (0: before the program\n"
+           "  --keys SCRIPT      items N:KEY separated by white space: KEY is typed once\n"
+           "                     N frames have been presented (0: before the program\n"
            "                     starts); in the window beside your own keys. KEY is\n"
            "                     a printable character or Enter, Esc, Space, Tab,\n"
            "                     Backspace, F1-F10, Up, Down, Left, Right, Home, End,\n"
-           "                     PgUp, PgDn, Ins, Del, Ctrl-A-Ctrl-Z, Ctrl-Break.\n"
+           "                     PgUp, PgDn, Ins, Del, Ctrl-A-Ctrl-Z, Ctrl-Break (the\n"
+           "                     names in any case).\n"
            "                     Headless default: \"0:Enter 360:Space 720:Space\".\n"
            "  --stats            at exit, report the frames presented and the time\n"
            "                     they took on standard error\n"
@@ -137,6 +140,9 @@ std::string usage_text() {
            "  --heap BYTES       free conventional memory (default 614400, at most\n"
            "                     655360)\n"
            "  --help, --version\n"
+           "\n"
+           "A value may also be joined to its option: --heap=64000. Each option with a\n"
+           "value is given once.\n"
            "\n"
            "FILE - is standard output. An output that is a symbolic link writes the\n"
            "file it points to. A run that fails removes the files it had written.\n"
@@ -155,9 +161,23 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         parsed.error = std::move(message);
         return parsed;
     };
+    std::vector<std::string> valued_seen;  // the options with a value given so far
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        // --name=value is --name value.
+        std::string argument = arguments[i];
+        std::optional<std::string> attached;
+        if (const std::size_t equals = argument.find('=');
+            argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = argument.substr(equals + 1);
+            argument.resize(equals);
+        }
+        bool takes_value = false;
         auto value = [&](std::string& out) {
+            takes_value = true;
+            if (attached) {
+                out = *attached;
+                return true;
+            }
             if (i + 1 >= arguments.size()) return false;
             out = arguments[++i];
             return true;
@@ -220,6 +240,12 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.scale = static_cast<int>(scale);
         } else {
             return fail("unknown option '" + argument + "'");
+        }
+        if (attached && !takes_value) return fail(argument + " takes no value, not '" + *attached + "'");
+        if (takes_value) {
+            if (std::find(valued_seen.begin(), valued_seen.end(), argument) != valued_seen.end())
+                return fail(argument + " is given twice: give it once");
+            valued_seen.push_back(argument);
         }
     }
     if (o.dump_text == standard_output_name && o.record == standard_output_name)

@@ -20,17 +20,23 @@ bool parse_frame_number(std::string_view text, std::uint64_t& value) {
     return true;
 }
 
+// Any white space separates items: a script can come from a file.
+constexpr std::string_view spaces = " \t\n\r\v\f";
+bool is_space(char c) { return spaces.find(c) != std::string_view::npos; }
+
+bool is_ctrl_break(std::string_view name) { return same_ignoring_case(name, "Ctrl-Break"); }
+
 }  // namespace
 
 ParsedScript parse_script(std::string_view text) {
     ParsedScript result;
     std::size_t position = 0;
     while (position < text.size()) {
-        if (text[position] == ' ') {
+        if (is_space(text[position])) {
             ++position;
             continue;
         }
-        const std::size_t end = std::min(text.find(' ', position), text.size());
+        const std::size_t end = std::min(text.find_first_of(spaces, position), text.size());
         const std::string_view item = text.substr(position, end - position);
         position = end;
 
@@ -45,7 +51,7 @@ ParsedScript parse_script(std::string_view text) {
             return result;
         }
         const std::string_view name = item.substr(colon + 1);
-        if (name == "Ctrl-Break") {
+        if (is_ctrl_break(name)) {
             parsed.ctrl_break = true;
         } else if (auto key = key_word_for_name(name)) {
             parsed.key = *key;

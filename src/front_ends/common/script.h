@@ -1,5 +1,6 @@
-// The key script: "N:KEY" items separated by spaces; each key is typed once
-// exactly N frames have been presented.
+// The key script: "N:KEY" items separated by white space (spaces, tabs, line
+// ends); each key is typed once exactly N frames have been presented. Key
+// names are the same in any case.
 #pragma once
 
 #include <cstdint>
