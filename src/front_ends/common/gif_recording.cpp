@@ -105,6 +105,12 @@ struct GifRecording::State {
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
             return failed("delay");
         ColorMapObject* local = same_palette(pending_palette, global) ? nullptr : make_colour_map(pending_palette);
+        if (local == nullptr && gif->Image.ColorMap != nullptr) {
+            // giflib keeps a copy of the last image's own colours and drops it
+            // unfreed when an image comes without: it is let go here.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         const int ok = EGifPutImageDesc(gif, 0, 0, width, height, false, local);
         if (local != nullptr) GifFreeMapObject(local);
         if (ok != GIF_OK) return failed("image");
