@@ -38,7 +38,10 @@ targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=("${all_targets[@]}")
 
 core_sources() { ls src/demo/*.cpp src/display/*.cpp src/geometry/*.cpp src/raster/*.cpp src/scene/*.cpp; }
-host_sources() { ls src/pc_emulated/*.cpp src/front_ends/common/{options,script,outputs}.cpp src/front_ends/headless/*.cpp; }
+host_sources() {
+  ls src/pc_emulated/*.cpp src/front_ends/headless/*.cpp \
+     src/front_ends/common/{options,script,output_file,indexed_png,gif_recording,frames_folder,outputs,run_outputs}.cpp
+}
 
 # Sources, the input length libFuzzer may try, and extra libraries.
 sources_of() {

@@ -53,7 +53,8 @@ library() {
   done < <(grep -rlE "^\s*#\s*include\s+<($headers)" --include='*.cpp' --include='*.h' . | sed 's#^\./##' | sort)
 }
 library '^front_ends/window/' 'SDL'
-library '^front_ends/common/outputs\.cpp$' 'png\.h|gif_lib\.h'
+library '^front_ends/common/indexed_png\.cpp$' 'png\.h'
+library '^front_ends/common/gif_recording\.cpp$' 'gif_lib\.h'
 library '^front_ends/terminal/' 'chafa'
 library '^front_ends/terminal/' 'sixel'
 

@@ -7,24 +7,23 @@ namespace kalvorin::front_ends {
 
 void RunEnding::leave(int code) { std::exit(code); }
 
-std::string RunOutputs::open(const Options& options) {
+Error RunOutputs::open(const Options& options) {
     return outputs_.open(options.dump_frames, options.dump_text, options.record);
 }
 
 void RunOutputs::text_screen_waits(const Machine& m) {
     if (!outputs_.active()) return;
-    if (const std::string error = outputs_.text_screen(m); !error.empty()) fail(error);
+    if (const Error error = outputs_.text_screen(m)) fail(error.message());
 }
 
 void RunOutputs::frame_written(std::uint64_t index, std::int64_t time, const Machine& m) {
     if (!outputs_.active()) return;
-    if (const std::string error = outputs_.frame(index, time, m.display_memory.data(), m.dac); !error.empty())
-        fail(error);
+    if (const Error error = outputs_.frame(index, time, m.display_memory.data(), m.dac)) fail(error.message());
 }
 
 void RunOutputs::end(int code) {
     std::fflush(stdout);
-    if (const std::string error = outputs_.finish(); !error.empty()) fail(error);
+    if (const Error error = outputs_.finish()) fail(error.message());
     ending_.put_back();
     if (stats_) ending_.print_stats();
     ending_.leave(code);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "front_ends/common/options.h"
+#include "front_ends/common/output_error.h"
 #include "front_ends/common/outputs.h"
 
 namespace kalvorin::front_ends {
@@ -34,9 +35,9 @@ class RunOutputs {
 public:
     RunOutputs(RunEnding& ending, bool stats) : ending_(ending), stats_(stats) {}
 
-    // Checks and prepares the outputs the options ask for. Returns an error
-    // message, or "" (a refused output leaves nothing behind).
-    std::string open(const Options& options);
+    // Checks and prepares the outputs the options ask for (a refused output
+    // leaves nothing behind).
+    Error open(const Options& options);
 
     // The program waits for a key in text mode: the text dump takes the screen.
     void text_screen_waits(const Machine& m);

@@ -39,7 +39,7 @@ bool break_signal_pending() {
 HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats)
     : script_(std::move(script)), stats_(stats) {}
 
-std::string HeadlessFrontEnd::open_outputs(const Options& options) { return outputs_.open(options); }
+Error HeadlessFrontEnd::open_outputs(const Options& options) { return outputs_.open(options); }
 
 void HeadlessFrontEnd::type_due_keys() { script_.type_due(frames_); }
 
@@ -99,8 +99,8 @@ void HeadlessFrontEnd::script_ran_out(bool waiting) {
 
 int run_headless(const Options& options) {
     HeadlessFrontEnd front_end(options.script, options.stats);
-    if (std::string error = front_end.open_outputs(options); !error.empty()) {
-        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+    if (const Error error = front_end.open_outputs(options)) {
+        std::fprintf(stderr, "kalvorin: %s\n", error.message().c_str());
         return 1;
     }
     install_break_signals();

@@ -20,8 +20,8 @@ class HeadlessFrontEnd : public FrontEnd, public RunEnding {
 public:
     explicit HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats = false);
 
-    // Opens the outputs; returns an error message or "".
-    std::string open_outputs(const Options& options);
+    // Opens the outputs (a refused output leaves nothing behind).
+    Error open_outputs(const Options& options);
 
     // Types the script's keys that are due with `frames` frames presented.
     void type_due_keys();
