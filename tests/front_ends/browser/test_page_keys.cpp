@@ -2,8 +2,10 @@
 // BIOS key words of a US keyboard, and the combinations the page keeps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 #include "front_ends/browser/page_keys.h"
 
@@ -76,6 +78,8 @@ const CodeCase code_cases[] = {
     {"ScrollLock", page_ctrl, {KeyAction::Action::ctrl_break, 0}},
     {"Pause", 0, {KeyAction::Action::pause, 0}},
     {"NumLock", page_ctrl, {KeyAction::Action::pause, 0}},
+    {"NumLock", page_ctrl | page_alt, nothing},  // Ctrl+Num Lock is Pause only without Alt
+    {"NumLock", page_ctrl | page_shift, {KeyAction::Action::pause, 0}},
     {"NumLock", 0, nothing},
     {"KeyS", page_alt, {KeyAction::Action::screenshot, 0}},
     {"Enter", page_alt, {KeyAction::Action::toggle_fullscreen, 0}},
@@ -87,6 +91,8 @@ const CodeCase code_cases[] = {
     {"Keya", 0, nothing},
     {"KeyAB", 0, nothing},
     {"Digit", 0, nothing},
+    {"Digit-", 0, nothing},
+    {"DigitA", 0, nothing},
     {"F0", 0, nothing},
     {"F01", 0, nothing},
     {"F100", 0, nothing},
@@ -101,6 +107,33 @@ TEST(PageKeys, CodesGiveTheBiosKeyWordsOfAUsKeyboard) {
         EXPECT_EQ(translate_key_press(key_press_for_code(code, c.modifiers)), c.expected)
             << c.code << " with modifiers " << c.modifiers;
     }
+}
+
+// Every letter and digit where a PC keyboard has it: along each row of keys
+// the scan codes run on by one from the row's first key.
+TEST(PageKeys, LettersAndDigitsAreInTheirRows) {
+    struct Row {
+        const char* keys;
+        std::uint8_t first_scan;
+    };
+    const Row rows[] = {{"1234567890", 0x02}, {"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {"ZXCVBNM", 0x2C}};
+    int keys = 0;
+    for (const Row& row : rows) {
+        const std::string letters(row.keys);
+        for (std::size_t i = 0; i < letters.size(); ++i, ++keys) {
+            const char c = letters[i];
+            const bool digit = c >= '0' && c <= '9';
+            const std::string code = (digit ? "Digit" : "Key") + std::string(1, c);
+            const auto scan = static_cast<KeyWord>((row.first_scan + i) << 8);
+            const auto plain = static_cast<KeyWord>(digit ? c : c - 'A' + 'a');
+            EXPECT_EQ(translate_key_press(key_press_for_code(code, 0)), word(scan | plain)) << code;
+            if (!digit) {
+                EXPECT_EQ(translate_key_press(key_press_for_code(code, page_shift)), word(scan | c)) << code;
+                EXPECT_EQ(translate_key_press(key_press_for_code(code, page_ctrl)), word(scan | (c - 'A' + 1))) << code;
+            }
+        }
+    }
+    EXPECT_EQ(keys, 36);
 }
 
 }  // namespace
