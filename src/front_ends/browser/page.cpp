@@ -8,29 +8,26 @@
 // the page resumes it by its timer or on a key. The program's code is the
 // same as in every other build: only the machine's front end knows.
 //
-// The emulated clock follows performance.now() exactly as the window's
-// follows the system's clock (real_clock.h): each frame reaches the display
-// memory at the start of its retrace, a late wake-up counts as on time, and
-// a stall or a hidden tab moves the clock on to (nearly) now. The page draws
-// the screen on its own rhythm (requestAnimationFrame) from what the machine
-// holds then: the text cells through the font, the display memory through
-// the DAC, as RGBA pixels for the canvas.
-#include <algorithm>
+// The run is the shared one (front_ends/common): the pacer's emulated clock
+// follows performance.now() as the window's follows the system's clock, so
+// each frame reaches the display memory at the start of its retrace, a late
+// wake-up counts as on time, and a stall or a hidden tab moves the clock on
+// to (nearly) now. The keys go in by the shared rules (key_delivery.h). The
+// page draws the screen on its own rhythm (requestAnimationFrame) from what
+// the screen tracker finds then: the text cells through the font, the
+// display memory through the DAC, as RGBA pixels for the canvas.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "demo/demo.h"
 #include "front_ends/browser/page_keys.h"
-#include "front_ends/common/pc_keyboard.h"
+#include "front_ends/common/pacer.h"
 #include "front_ends/common/picture.h"
-#include "front_ends/common/real_clock.h"
+#include "front_ends/common/screen_tracker.h"
 #include "pc_emulated/machine.h"
-#include "pc_emulated/vga_palette.h"
 
 #define KALVORIN_PAGE_IMPORT(name) __attribute__((import_module("kalvorin"), import_name(#name)))
 #define KALVORIN_PAGE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -54,31 +51,26 @@ using namespace kalvorin::emulated;
 
 namespace {
 
-constexpr std::uint8_t mode_graphics = 0x13;
+// performance.now() in nanoseconds: the pacer's real clock.
+std::int64_t page_nanoseconds() { return static_cast<std::int64_t>(page_now() * 1e6); }
 
-// ImageData holds the bytes R, G, B, A: as a little-endian 32-bit word,
-// 0xAABBGGRR. The picture code makes 0xAARRGGBB from a palette, so from a
-// palette with red and blue exchanged it makes the page's order.
-Palette page_order(const Palette& palette) {
-    Palette exchanged = palette;
-    for (DacColour& colour : exchanged) std::swap(colour.red, colour.blue);
-    return exchanged;
-}
+// The real clock's nanoseconds as the page's milliseconds.
+double page_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 class PageFrontEnd final : public FrontEnd {
 public:
-    void start() { epoch_ms_ = page_now(); }
+    void start() { pacer_.start(); }
 
     // --- FrontEnd ---
-    std::int64_t now() override { return clock_.now(real_dots()); }
+    std::int64_t now() override { return pacer_.now(); }
 
     void wait_until(std::int64_t deadline) override {
-        while (real_dots() < deadline) {
-            page_sleep(ms_at(deadline), 0);
+        while (pacer_.real_dots() < deadline) {
+            page_sleep(page_ms(pacer_.real_time_of(deadline)), 0);
             hold();
         }
-        clock_.reach(deadline);
-        clock_.now(real_dots());
+        pacer_.reach(deadline);
+        pacer_.now();
     }
 
     void poll_input() override { hold(); }
@@ -88,7 +80,7 @@ public:
         // draws the cursor's blink on its own.
         page_sleep(-1.0, 1);
         hold();
-        clock_.now(real_dots());
+        pacer_.now();
     }
 
     void frame_written() override { page_frame_written(static_cast<double>(machine.dac_generation)); }
@@ -103,95 +95,43 @@ public:
     // Brings the pixels up to date with the screen; 0 when they are as they
     // were, else the mode shown (1: 320x200 graphics, 2: 720x400 text).
     int update_picture();
-    const Rgb32* pixels() const { return showing_graphics_ ? graphics_pixels_.data() : text_screen_.pixels(); }
+    const Rgb32* pixels() const {
+        return screen_.graphics() ? graphics_pixels_.data() : screen_.text_screen().pixels();
+    }
     std::uint64_t shown_frames() const { return shown_frames_; }
 
     // When the cursor's blink next turns, in the page's milliseconds: until
     // then a screen that waits for a key stays as it is.
-    double next_blink_ms() {
-        const std::int64_t refresh = refresh_index(shown_time());
-        const std::int64_t turn = (refresh / blink_refreshes + 1) * blink_refreshes * dots_per_refresh;
-        if (!holding_) return ms_at(turn);
-        return held_from_ms_ + static_cast<double>(nanoseconds_for_dots(turn - clock_.time())) / 1e6;
-    }
+    double next_blink_ms() { return page_ms(pacer_.next_blink_turn()); }
 
 private:
     // While the machine is held (the Pause key), none of the program runs:
     // it waits here, for the key that ends the hold, and its clock stands
-    // still, the time held taken out of it, as the window does.
+    // still, the time held taken out of it.
     void hold() {
         if (!machine_held()) return;
-        holding_ = true;
-        held_from_ms_ = page_now();
+        pacer_.begin_hold();
         while (machine_held()) page_sleep(-1.0, 1);
-        epoch_ms_ += page_now() - held_from_ms_;
-        holding_ = false;
+        pacer_.end_hold();
     }
 
-    // The time the screen shows: the program's, and while held, the time held
-    // beyond it, so that the text cursor still blinks.
-    std::int64_t shown_time() {
-        if (!holding_) return now();
-        const double ns = (page_now() - held_from_ms_) * 1e6;
-        return clock_.time() + dots_from_nanoseconds(ns > 0 ? static_cast<std::int64_t>(ns) : 0);
-    }
-
-    std::int64_t real_dots() {
-        const double ns = (page_now() - epoch_ms_) * 1e6;
-        return dots_from_nanoseconds(ns > 0 ? static_cast<std::int64_t>(ns) : 0);
-    }
-    double ms_at(std::int64_t dots) const { return epoch_ms_ + static_cast<double>(nanoseconds_for_dots(dots)) / 1e6; }
-
-    EmulatedClock clock_;
-    double epoch_ms_ = 0;
-    bool holding_ = false;
-    double held_from_ms_ = 0;
-
-    bool showing_graphics_ = false;
-    bool graphics_current_ = false;
-    std::array<std::uint8_t, 64000> shown_memory_{};
-    Palette shown_palette_{};
-    ColourLookup lookup_{};
+    Pacer pacer_{page_nanoseconds};
+    ScreenTracker screen_{ScreenTracker::Settings{.order = ColourOrder::abgr}};
     std::array<Rgb32, static_cast<std::size_t>(graphics_width) * graphics_height> graphics_pixels_{};
-    TextScreen text_screen_;
-    bool text_current_ = false;
     std::uint64_t shown_frames_ = 0;  // frames written when the picture was last brought up to date
 };
 
 int PageFrontEnd::update_picture() {
-    const bool graphics = machine.video_mode == mode_graphics;
-    bool changed = graphics != showing_graphics_;
-    showing_graphics_ = graphics;
     shown_frames_ = machine.frames_written;
-    if (graphics) {
-        text_current_ = false;
-        const bool dac_changed = std::memcmp(machine.dac.data(), shown_palette_.data(), sizeof(Palette)) != 0;
-        RowBand band{0, graphics_height};
-        if (graphics_current_ && !dac_changed) {
-            band = changed_rows(shown_memory_.data(), machine.display_memory.data());
-            if (band.empty()) return changed ? 1 : 0;
-        }
-        if (dac_changed || !graphics_current_) {
-            shown_palette_ = machine.dac;
-            lookup_ = build_colour_lookup(page_order(shown_palette_));
-        }
-        const auto from = static_cast<std::ptrdiff_t>(band.first) * graphics_width;
-        const auto to = static_cast<std::ptrdiff_t>(band.end) * graphics_width;
-        std::copy(machine.display_memory.begin() + from, machine.display_memory.begin() + to,
-                  shown_memory_.begin() + from);
-        convert_graphics_rows(shown_memory_.data(), band.first, band.end, lookup_, graphics_pixels_.data() + from,
-                              graphics_width);
-        graphics_current_ = true;
-        return 1;
-    }
-    graphics_current_ = false;
-    if (!text_current_) text_screen_.invalidate();
-    text_current_ = true;
-    const TextView view{machine.text.data(), machine.cursor_column, machine.cursor_row,
-                        blink_phase_on(refresh_index(shown_time()))};
-    static const Palette text_colours = page_order(default_palette);  // the 16 text colours, in the page's order
-    const TextScreen::Rows rows = text_screen_.update(view, text_colours);
-    return changed || !rows.empty() ? 2 : 0;
+    // The blink shows only on the text screen.
+    const bool blink_on = machine.video_mode != mode_graphics && blink_phase_on(refresh_index(pacer_.shown_time()));
+    const ScreenChange change = screen_.look(machine, blink_on);
+    if (!change.graphics) return change.mode_changed || !change.text_rows.empty() ? 2 : 0;
+    if (change.rows.empty()) return change.mode_changed ? 1 : 0;
+    screen_.convert_rows(change.rows,
+                         graphics_pixels_.data() + static_cast<std::size_t>(change.rows.first) * graphics_width,
+                         graphics_width);
+    return 1;
 }
 
 PageFrontEnd front_end;
@@ -238,27 +178,12 @@ KALVORIN_PAGE_EXPORT(kalvorin_asyncify_data) void* kalvorin_asyncify_data() {
 KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvorin::front_ends::key_code; }
 
 // A key pressed on the page: the code (length bytes at kalvorin_key_code)
-// and the modifier bits of page_keys.h. Returns what it did: 0 nothing, 1
-// typed a key word, 2 Ctrl-Break, 3 full screen asked for, 4 screenshot
-// asked for, 5 the machine held (Pause), 6 the hold ended (the key goes
-// nowhere).
+// and the modifier bits of page_keys.h. Returns what it did, as
+// page_answer numbers it.
 KALVORIN_PAGE_EXPORT(kalvorin_key) int kalvorin_key(std::uint32_t length, std::uint32_t modifiers) {
-    using namespace kalvorin::emulated;
     using namespace kalvorin::front_ends;
     if (length > sizeof key_code) return 0;
-    const KeyPress press = key_press_for_code(std::string_view(key_code, length), modifiers);
-    const KeyAction action = translate_key_press(press);
-    // While held, a keystroke ends the hold and is stored nowhere.
-    if (machine_held() && ends_hold(press, action)) return keystroke_ends_hold() ? 6 : 0;
-    switch (action.action) {
-    case KeyAction::Action::type: type_key(action.word); return 1;
-    case KeyAction::Action::ctrl_break: ctrl_break(); return 2;
-    case KeyAction::Action::toggle_fullscreen: return 3;
-    case KeyAction::Action::screenshot: return 4;
-    case KeyAction::Action::pause: press_pause(); return 5;
-    case KeyAction::Action::none: break;
-    }
-    return 0;
+    return deliver_page_key(std::string_view(key_code, length), modifiers);
 }
 
 KALVORIN_PAGE_EXPORT(kalvorin_update_picture) int kalvorin_update_picture() { return front_end.update_picture(); }

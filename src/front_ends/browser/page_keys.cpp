@@ -2,87 +2,119 @@
 
 #include <cstdint>
 
+#include "pc_emulated/keys.h"
+
 namespace kalvorin::front_ends {
 
 using namespace kalvorin::emulated;
 
 namespace {
 
+using Place = KeyPress::Place;
+
+// A code's place: a key of the key table (keys.h) by its name there, or a
+// place of its own (with its scan code on the number pad).
 struct CodeKey {
     std::string_view code;
-    KeyPress::Place place;
+    const char* table_name;  // the key table's name, for a key of the main block
+    Place place;
     std::uint8_t scan;
 };
 
-using Place = KeyPress::Place;
+constexpr CodeKey main_key(std::string_view code, const char* table_name) { return {code, table_name, Place::main, 0}; }
+constexpr CodeKey own_place(std::string_view code, Place place, std::uint8_t scan = 0) {
+    return {code, nullptr, place, scan};
+}
 
-// The places that are not a letter, a digit or a function key. The grey
-// cursor keys arrive as their number-pad twins; F11 and F12, whose words the
-// BIOS's key service drops, are not here and type nothing.
+// The codes that are not a letter, a digit or a function key. The grey
+// cursor keys arrive as their number-pad twins, as the key table has them.
 // clang-format off
 constexpr CodeKey named_keys[] = {
-    {"Escape", Place::main, 0x01},       {"Minus", Place::main, 0x0C},        {"Equal", Place::main, 0x0D},
-    {"Backspace", Place::main, 0x0E},    {"Tab", Place::main, 0x0F},          {"BracketLeft", Place::main, 0x1A},
-    {"BracketRight", Place::main, 0x1B}, {"Enter", Place::main, 0x1C},        {"Semicolon", Place::main, 0x27},
-    {"Quote", Place::main, 0x28},        {"Backquote", Place::main, 0x29},    {"Backslash", Place::main, 0x2B},
-    {"Comma", Place::main, 0x33},        {"Period", Place::main, 0x34},       {"Slash", Place::main, 0x35},
-    {"Space", Place::main, 0x39},        {"Home", Place::main, 0x47},         {"ArrowUp", Place::main, 0x48},
-    {"PageUp", Place::main, 0x49},       {"ArrowLeft", Place::main, 0x4B},    {"ArrowRight", Place::main, 0x4D},
-    {"End", Place::main, 0x4F},          {"ArrowDown", Place::main, 0x50},    {"PageDown", Place::main, 0x51},
-    {"Insert", Place::main, 0x52},       {"Delete", Place::main, 0x53},       {"Numpad7", Place::number_pad, 0x47},
-    {"Numpad8", Place::number_pad, 0x48}, {"Numpad9", Place::number_pad, 0x49}, {"Numpad4", Place::number_pad, 0x4B},
-    {"Numpad5", Place::number_pad, 0x4C}, {"Numpad6", Place::number_pad, 0x4D}, {"Numpad1", Place::number_pad, 0x4F},
-    {"Numpad2", Place::number_pad, 0x50}, {"Numpad3", Place::number_pad, 0x51}, {"Numpad0", Place::number_pad, 0x52},
-    {"NumpadDecimal", Place::number_pad, 0x53}, {"NumpadEnter", Place::pad_enter, 0},
-    {"NumpadDivide", Place::pad_divide, 0}, {"NumpadMultiply", Place::pad_multiply, 0},
-    {"NumpadSubtract", Place::pad_minus, 0}, {"NumpadAdd", Place::pad_plus, 0},
-    {"Pause", Place::pause, 0},          {"ScrollLock", Place::scroll_lock, 0},
-    {"NumLock", Place::num_lock, 0},
-    {"ShiftLeft", Place::shift_or_lock, 0},   {"ShiftRight", Place::shift_or_lock, 0},
-    {"ControlLeft", Place::shift_or_lock, 0}, {"ControlRight", Place::shift_or_lock, 0},
-    {"AltLeft", Place::shift_or_lock, 0},     {"AltRight", Place::shift_or_lock, 0},
-    {"MetaLeft", Place::shift_or_lock, 0},    {"MetaRight", Place::shift_or_lock, 0},
-    {"OSLeft", Place::shift_or_lock, 0},      {"OSRight", Place::shift_or_lock, 0},
-    {"AltGraph", Place::shift_or_lock, 0},    {"CapsLock", Place::shift_or_lock, 0},
+    main_key("Escape", "Esc"),          main_key("Minus", "-"),            main_key("Equal", "="),
+    main_key("Backspace", "Backspace"), main_key("Tab", "Tab"),            main_key("BracketLeft", "["),
+    main_key("BracketRight", "]"),      main_key("Enter", "Enter"),        main_key("Semicolon", ";"),
+    main_key("Quote", "'"),             main_key("Backquote", "`"),        main_key("Backslash", "\\"),
+    main_key("Comma", ","),             main_key("Period", "."),           main_key("Slash", "/"),
+    main_key("Space", "Space"),         main_key("Home", "Home"),          main_key("ArrowUp", "Up"),
+    main_key("PageUp", "PgUp"),         main_key("ArrowLeft", "Left"),     main_key("ArrowRight", "Right"),
+    main_key("End", "End"),             main_key("ArrowDown", "Down"),     main_key("PageDown", "PgDn"),
+    main_key("Insert", "Ins"),          main_key("Delete", "Del"),
+    own_place("Numpad7", Place::number_pad, 0x47), own_place("Numpad8", Place::number_pad, 0x48),
+    own_place("Numpad9", Place::number_pad, 0x49), own_place("Numpad4", Place::number_pad, 0x4B),
+    own_place("Numpad5", Place::number_pad, 0x4C), own_place("Numpad6", Place::number_pad, 0x4D),
+    own_place("Numpad1", Place::number_pad, 0x4F), own_place("Numpad2", Place::number_pad, 0x50),
+    own_place("Numpad3", Place::number_pad, 0x51), own_place("Numpad0", Place::number_pad, 0x52),
+    own_place("NumpadDecimal", Place::number_pad, 0x53), own_place("NumpadEnter", Place::pad_enter),
+    own_place("NumpadDivide", Place::pad_divide),  own_place("NumpadMultiply", Place::pad_multiply),
+    own_place("NumpadSubtract", Place::pad_minus), own_place("NumpadAdd", Place::pad_plus),
+    own_place("Pause", Place::pause),   own_place("ScrollLock", Place::scroll_lock),
+    own_place("NumLock", Place::num_lock),
+    own_place("ShiftLeft", Place::shift_or_lock),   own_place("ShiftRight", Place::shift_or_lock),
+    own_place("ControlLeft", Place::shift_or_lock), own_place("ControlRight", Place::shift_or_lock),
+    own_place("AltLeft", Place::shift_or_lock),     own_place("AltRight", Place::shift_or_lock),
+    own_place("MetaLeft", Place::shift_or_lock),    own_place("MetaRight", Place::shift_or_lock),
+    own_place("OSLeft", Place::shift_or_lock),      own_place("OSRight", Place::shift_or_lock),
+    own_place("AltGraph", Place::shift_or_lock),    own_place("CapsLock", Place::shift_or_lock),
 };
 // clang-format on
 
-// A to Z, by their scan codes.
-constexpr std::uint8_t letter_scans[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N-Z
-};
+// The key the key table names so, in the main block; none where the table
+// has no such key, or the BIOS's read drops its words (F11, F12).
+KeyPress::Place main_block(std::string_view table_name, std::uint8_t& scan) {
+    const PcKey* key = key_by_name(table_name);
+    if (key == nullptr || key_word(*key, Modifier::none) == 0) return Place::none;
+    scan = key->scan;
+    return Place::main;
+}
 
 // The place and scan code of a code; Place::none for any other.
-CodeKey find(std::string_view code) {
-    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
-        return {code, Place::main, letter_scans[code[3] - 'A']};
-    if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
-        return {code, Place::main, static_cast<std::uint8_t>(code[5] == '0' ? 0x0B : 0x02 + (code[5] - '1'))};
-    if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
-        int n = 0;
-        for (char c : code.substr(1)) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : -1000;
-        if (n >= 1 && n <= 10 && code[1] != '0') return {code, Place::main, static_cast<std::uint8_t>(0x3B + n - 1)};
-        return {code, Place::none, 0};
+KeyPress::Place find(std::string_view code, std::uint8_t& scan) {
+    // KeyA-KeyZ: the letters, which the table names in lower case; Digit0-Digit9;
+    // F1-F10, as the table names them.
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+        const char letter = static_cast<char>(code[3] - 'A' + 'a');
+        return main_block(std::string_view(&letter, 1), scan);
     }
-    for (const CodeKey& key : named_keys)
-        if (key.code == code) return key;
-    return {code, Place::none, 0};
+    if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
+        return main_block(code.substr(5), scan);
+    if (code.size() >= 2 && code[0] == 'F' && code[1] >= '0' && code[1] <= '9') return main_block(code, scan);
+    for (const CodeKey& key : named_keys) {
+        if (key.code != code) continue;
+        if (key.place == Place::main) return main_block(key.table_name, scan);
+        scan = key.scan;
+        return key.place;
+    }
+    return Place::none;
 }
 
 }  // namespace
 
 KeyPress key_press_for_code(std::string_view code, unsigned modifiers) {
-    const CodeKey key = find(code);
     KeyPress press;
-    press.place = key.place;
-    press.scan = key.scan;
+    press.place = find(code, press.scan);
     press.shift = (modifiers & page_shift) != 0;
     press.ctrl = (modifiers & page_ctrl) != 0;
     press.alt = (modifiers & page_alt) != 0;
     press.caps_lock = (modifiers & page_caps_lock) != 0;
     press.num_lock = (modifiers & page_num_lock) != 0;
     return press;
+}
+
+int page_answer(Delivered delivered) {
+    switch (delivered) {
+    case Delivered::nothing: return 0;
+    case Delivered::typed: return 1;
+    case Delivered::ctrl_break: return 2;
+    case Delivered::toggle_fullscreen: return 3;
+    case Delivered::screenshot: return 4;
+    case Delivered::paused: return 5;
+    case Delivered::hold_ended: return 6;
+    }
+    return 0;
+}
+
+int deliver_page_key(std::string_view code, unsigned modifiers) {
+    return page_answer(deliver_key_press(key_press_for_code(code, modifiers)));
 }
 
 }  // namespace kalvorin::front_ends

@@ -1,10 +1,12 @@
 // The page's keyboard: the browser's key codes (KeyboardEvent.code, the
 // key's place on the keyboard whatever the layout) as the keys of a US PC
-// keyboard.
+// keyboard, and what a key pressed on the page did, as the page's script
+// reads it.
 #pragma once
 
 #include <string_view>
 
+#include "front_ends/common/key_delivery.h"
 #include "front_ends/common/pc_keyboard.h"
 
 namespace kalvorin::front_ends {
@@ -16,5 +18,15 @@ inline constexpr unsigned page_shift = 1, page_ctrl = 2, page_alt = 4, page_caps
 
 // The key at KeyboardEvent.code `code`, with these modifiers held and locks on.
 KeyPress key_press_for_code(std::string_view code, unsigned modifiers);
+
+// What a key did, as page.js numbers it (its KEY_ constants): 0 nothing, 1
+// typed a key word, 2 Ctrl-Break, 3 full screen asked for, 4 screenshot
+// asked for, 5 the machine held (Pause), 6 the hold ended (the key went
+// nowhere).
+int page_answer(Delivered delivered);
+
+// Delivers the key at `code` (key_delivery.h); what it did, as page.js
+// numbers it.
+int deliver_page_key(std::string_view code, unsigned modifiers);
 
 }  // namespace kalvorin::front_ends

@@ -28,6 +28,14 @@ const out = env("KALVORIN_OUT");
 
 const REFRESH_MS = 359200 / 25175;  // 800 dots a line, 449 lines, 25.175 MHz: 14.268 ms
 
+// How long a test may take before it fails: a fault that leaves it waiting
+// for something that never comes fails it in seconds, not never. A test
+// takes 1-6 s (pacing: 13 s) on a 2-core machine.
+const TIMEOUT = { timeout: 30_000 };
+const PACING_TIMEOUT = { timeout: 60_000 };
+// How long one of playwright's own waits (a navigation, an event) may take.
+const WAIT_MS = 10_000;
+
 // --- What the pictures must be ---------------------------------------------------------------
 
 // The title's twenty lines, as the shared test header has them.
@@ -95,16 +103,17 @@ before(async () => {
     args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync"],
   });
-});
+}, TIMEOUT);
 
 after(async () => {
   await browser?.close();
   await server?.close();
-});
+}, TIMEOUT);
 
 // Opens the page; collects the console's errors and every request.
 async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 } } = {}) {
   const context = await browser.newContext({ viewport, hasTouch: touch, acceptDownloads: true });
+  context.setDefaultTimeout(WAIT_MS);
   const page = await context.newPage();
   const errors = [], requests = [];
   page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
@@ -172,7 +181,7 @@ async function expectFrame(page, part, name) {
 
 for (const where of ["http", "file"]) {
   describe(`the page (${where})`, () => {
-    test("title, solid part, glenz part; Enter, Space, Space end it with exit code 0", async () => {
+    test("title, solid part, glenz part; Enter, Space, Space end it with exit code 0", TIMEOUT, async () => {
       const { page, done } = await open(where);
       // Its policy lets it fetch nothing, and run only its own script.
       const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
@@ -197,7 +206,7 @@ for (const where of ["http", "file"]) {
       await done();
     });
 
-    test("Ctrl+Pause at the title and in a part ends it with exit code 255", async () => {
+    test("Ctrl+Pause at the title and in a part ends it with exit code 255", TIMEOUT, async () => {
       const { page, done } = await open(where);
       await atTitle(page);
       await page.keyboard.press("Control+Pause");
@@ -215,7 +224,7 @@ for (const where of ["http", "file"]) {
       await done();
     });
 
-    test("F1 at the title: one solid frame, as headless, then the glenz part", async () => {
+    test("F1 at the title: one solid frame, as headless, then the glenz part", TIMEOUT, async () => {
       const { page, done } = await open(where);
       await atTitle(page);
       await page.keyboard.press("F1");
@@ -228,7 +237,7 @@ for (const where of ["http", "file"]) {
 }
 
 describe("the page", () => {
-  test("Pause holds the demo: the picture stands, the next key carries on and goes nowhere", async () => {
+  test("Pause holds the demo: the picture stands, the next key carries on and goes nowhere", TIMEOUT, async () => {
     const { page, done } = await open("http");
     await atTitle(page);
     await page.keyboard.press("Enter");
@@ -265,7 +274,114 @@ describe("the page", () => {
     await done();
   });
 
-  test("a tap on a touch screen ends the title", async () => {
+  // The keys that are no keystroke of their own: the shift keys, the lock
+  // keys and the system keys, each on both sides where a keyboard has two.
+  test("while Pause holds the demo, no shift or lock key ends the hold", TIMEOUT, async () => {
+    const { page, done } = await open("http");
+    await atTitle(page);
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 10);
+    await page.keyboard.press("Pause");
+    await page.waitForTimeout(100);  // the frame the program was on reaches the screen
+    const held = await state(page);
+    assert.match(held.status, /^paused/);
+    for (const key of ["ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight", "MetaLeft",
+                       "MetaRight", "CapsLock", "NumLock", "ScrollLock"]) {
+      await page.keyboard.press(key);
+      const s = await state(page);
+      assert.match(s.status, /^paused/, `${key} ended the hold`);
+      assert.equal(s.framesWritten, held.framesWritten, `frames were written after ${key}`);
+    }
+    await page.waitForTimeout(300);
+    assert.equal((await state(page)).framesWritten, held.framesWritten, "frames were written while held");
+    // Only a keystroke ends it, and goes nowhere: the part goes on.
+    await page.keyboard.press("KeyA");
+    await inGraphics(page, held.shownFrames + 5);
+    const s = await state(page);
+    assert.match(s.status, /^running/);
+    assert.equal(s.framesPerPalette.length, 1, "the key that ended the hold ended the part");
+    await done();
+  });
+
+  // Ctrl+Num Lock is Pause, as on the 84-key keyboard; with Alt it is not.
+  test("Ctrl+Num Lock holds the demo, Ctrl+Alt+Num Lock does nothing", TIMEOUT, async () => {
+    const { page, done } = await open("http");
+    await atTitle(page);
+    await page.keyboard.press("Control+Alt+NumLock");
+    await page.waitForTimeout(100);
+    let s = await state(page);
+    assert.equal(s.state, "waiting for a key", "Ctrl+Alt+Num Lock moved the title on");
+    assert.match(s.status, /^running/, "Ctrl+Alt+Num Lock paused the title");
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 5);
+    await page.keyboard.press("Control+Alt+NumLock");
+    const before = (await state(page)).framesWritten;
+    await page.waitForTimeout(300);
+    s = await state(page);
+    assert.match(s.status, /^running/, "Ctrl+Alt+Num Lock paused the part");
+    assert.ok(s.framesWritten >= before + 10, `${s.framesWritten - before} frames in 300 ms after Ctrl+Alt+Num Lock`);
+    assert.equal(s.framesPerPalette.length, 1, "Ctrl+Alt+Num Lock ended the part");
+    await page.keyboard.press("Control+NumLock");
+    await page.waitForTimeout(100);
+    const held = await state(page);
+    assert.match(held.status, /^paused/, "Ctrl+Num Lock did not pause");
+    // Nor is it a keystroke that ends the hold.
+    await page.keyboard.press("Control+Alt+NumLock");
+    await page.waitForTimeout(300);
+    s = await state(page);
+    assert.match(s.status, /^paused/, "Ctrl+Alt+Num Lock ended the hold");
+    assert.equal(s.framesWritten, held.framesWritten, "frames were written while held");
+    await page.keyboard.press("Space");
+    await inGraphics(page, held.shownFrames + 5);
+    assert.equal((await state(page)).framesPerPalette.length, 1, "the key that ended the hold ended the part");
+    await done();
+  });
+
+  // Each step: the keys pressed, whether the page keeps their default action
+  // from the browser, and where the demo is after them. The browser's Ctrl
+  // (and Cmd) combinations stay the browser's; the demo still gets the Ctrl
+  // ones; Ctrl-Break is the demo's alone.
+  test("Ctrl combinations: the browser keeps its own, the demo still gets them, Ctrl-Break is the demo's", TIMEOUT,
+       async () => {
+    const titleWaits = (s) => s.state === "waiting for a key" && s.width === 720;
+    const steps = [
+      { keys: "Meta+KeyC", prevented: false, then: "the title", check: titleWaits },  // the demo never sees it
+      { keys: "Control+KeyC", prevented: false, then: "the solid part",
+        check: (s) => s.width === 320 && s.framesPerPalette.length === 1 },
+      { keys: "Control+Enter", prevented: false, then: "the glenz part",
+        check: (s) => s.framesPerPalette.length === 2 && s.state !== "ended" },
+      { keys: "Control+ArrowLeft", prevented: false, then: "the end", check: (s) => s.exitCode === 0 },
+      { keys: "again" },
+      { keys: "Control+ScrollLock", prevented: true, then: "Ctrl-Break at the title", check: (s) => s.exitCode === 255 },
+      { keys: "again" },
+      { keys: "Enter", prevented: true, then: "the solid part", check: (s) => s.width === 320 && s.shownFrames >= 3 },
+      { keys: "Control+Pause", prevented: true, then: "Ctrl-Break in a part", check: (s) => s.exitCode === 255 },
+    ];
+    const { page, done } = await open("http");
+    await atTitle(page);
+    await page.evaluate(() => {
+      window.keydowns = [];
+      window.addEventListener("keydown", (e) => window.keydowns.push([e.code, e.defaultPrevented]));
+    });
+    for (const step of steps) {
+      if (step.keys === "again") {
+        await page.click("#again");
+        await atTitle(page);
+        continue;
+      }
+      await page.keyboard.press(step.keys);
+      // The last key of the combination is the one that acts.
+      const keydowns = await page.evaluate(() => window.keydowns);
+      const [code, prevented] = keydowns[keydowns.length - 1];
+      assert.equal(code, step.keys.split("+").pop());
+      assert.equal(prevented, step.prevented, `${step.keys}: the default action ${prevented ? "was" : "was not"} prevented`);
+      if (step.then === "the title") await page.waitForTimeout(100);  // time to move on, were it to
+      await until(page, `${step.keys}: ${step.then}`, step.check);
+    }
+    await done();
+  });
+
+  test("a tap on a touch screen ends the title", TIMEOUT, async () => {
     const { page, done } = await open("http", { touch: true, viewport: { width: 390, height: 844 } });
     await atTitle(page);
     await page.tap("#screen");
@@ -273,7 +389,7 @@ describe("the page", () => {
     await done();
   });
 
-  test("the picture is 4:3, centred in black, at any shape of the page", async () => {
+  test("the picture is 4:3, centred in black, at any shape of the page", TIMEOUT, async () => {
     for (const viewport of [{ width: 960, height: 760 }, { width: 390, height: 844 }, { width: 1600, height: 500 }]) {
       const { page, done } = await open("http", { viewport });
       await atTitle(page);
@@ -290,7 +406,7 @@ describe("the page", () => {
     }
   });
 
-  test("full screen keeps 4:3 and gives the keys back to the demo", async () => {
+  test("full screen keeps 4:3 and gives the keys back to the demo", TIMEOUT, async () => {
     const { page, done } = await open("http");
     await atTitle(page);
     await page.click("#fullscreen");
@@ -307,7 +423,7 @@ describe("the page", () => {
     await done();
   });
 
-  test("the keys the demo takes are not the page's; F12 still is", async () => {
+  test("the keys the demo takes are not the page's; F12 still is", TIMEOUT, async () => {
     const { page, done } = await open("http");
     await atTitle(page);
     await page.evaluate(() => {
@@ -325,7 +441,7 @@ describe("the page", () => {
     await done();
   });
 
-  test("Alt+S and the button save the picture as a PNG of the mode's size", async () => {
+  test("Alt+S and the button save the picture as a PNG of the mode's size", TIMEOUT, async () => {
     const { page, done } = await open("http");
     await atTitle(page);
     for (const [press, size] of [["key", "720x400"], ["button", "320x200"]]) {
@@ -349,7 +465,7 @@ describe("the page", () => {
     await done();
   });
 
-  test("a heap too small: run-time error 203, its report shown as printed", async () => {
+  test("a heap too small: run-time error 203, its report shown as printed", TIMEOUT, async () => {
     const { page, done } = await open("http", { query: "?heap=1000" });
     await atTitle(page);
     await page.keyboard.press("Enter");
@@ -363,7 +479,7 @@ describe("the page", () => {
   // The clock's pacing, at a modest size of page: without a graphics
   // processor, drawing a large canvas 60 times a second takes the processor
   // from the page's timers on a small machine.
-  test("pacing: 700 +- 2 frames in 10 s, none more than two refreshes after the last", async () => {
+  test("pacing: 700 +- 2 frames in 10 s, none more than two refreshes after the last", PACING_TIMEOUT, async () => {
     const { page, done } = await open("http", { viewport: { width: 640, height: 540 } });
     await atTitle(page);
     await page.keyboard.press("Enter");

@@ -1,11 +1,16 @@
 // The page's keyboard: the browser's key codes (KeyboardEvent.code) as the
-// BIOS key words of a US keyboard, and the combinations the page keeps.
+// BIOS key words of a US keyboard, the combinations the page keeps, and what
+// a key does to the machine (the Pause key's hold), as page.js reads it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 #include "front_ends/browser/page_keys.h"
+#include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
 
@@ -76,6 +81,8 @@ const CodeCase code_cases[] = {
     {"ScrollLock", page_ctrl, {KeyAction::Action::ctrl_break, 0}},
     {"Pause", 0, {KeyAction::Action::pause, 0}},
     {"NumLock", page_ctrl, {KeyAction::Action::pause, 0}},
+    {"NumLock", page_ctrl | page_alt, nothing},  // Ctrl+Num Lock is Pause only without Alt
+    {"NumLock", page_ctrl | page_shift, {KeyAction::Action::pause, 0}},
     {"NumLock", 0, nothing},
     {"KeyS", page_alt, {KeyAction::Action::screenshot, 0}},
     {"Enter", page_alt, {KeyAction::Action::toggle_fullscreen, 0}},
@@ -87,6 +94,8 @@ const CodeCase code_cases[] = {
     {"Keya", 0, nothing},
     {"KeyAB", 0, nothing},
     {"Digit", 0, nothing},
+    {"Digit-", 0, nothing},
+    {"DigitA", 0, nothing},
     {"F0", 0, nothing},
     {"F01", 0, nothing},
     {"F100", 0, nothing},
@@ -100,6 +109,120 @@ TEST(PageKeys, CodesGiveTheBiosKeyWordsOfAUsKeyboard) {
         code = code.substr(0, code.find(':'));
         EXPECT_EQ(translate_key_press(key_press_for_code(code, c.modifiers)), c.expected)
             << c.code << " with modifiers " << c.modifiers;
+    }
+}
+
+// Every letter and digit where a PC keyboard has it: along each row of keys
+// the scan codes run on by one from the row's first key.
+TEST(PageKeys, LettersAndDigitsAreInTheirRows) {
+    struct Row {
+        const char* keys;
+        std::uint8_t first_scan;
+    };
+    const Row rows[] = {{"1234567890", 0x02}, {"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {"ZXCVBNM", 0x2C}};
+    int keys = 0;
+    for (const Row& row : rows) {
+        const std::string letters(row.keys);
+        for (std::size_t i = 0; i < letters.size(); ++i, ++keys) {
+            const char c = letters[i];
+            const bool digit = c >= '0' && c <= '9';
+            const std::string code = (digit ? "Digit" : "Key") + std::string(1, c);
+            const auto scan = static_cast<KeyWord>((row.first_scan + i) << 8);
+            const auto plain = static_cast<KeyWord>(digit ? c : c - 'A' + 'a');
+            EXPECT_EQ(translate_key_press(key_press_for_code(code, 0)), word(scan | plain)) << code;
+            if (!digit) {
+                EXPECT_EQ(translate_key_press(key_press_for_code(code, page_shift)), word(scan | c)) << code;
+                EXPECT_EQ(translate_key_press(key_press_for_code(code, page_ctrl)), word(scan | (c - 'A' + 1))) << code;
+            }
+        }
+    }
+    EXPECT_EQ(keys, 36);
+}
+
+// What kalvorin_key answers, as page.js's KEY_ constants read it.
+constexpr int did_nothing = 0, typed = 1, broke = 2, fullscreen = 3, screenshot = 4, paused = 5, resumed = 6;
+
+class NoFrontEnd final : public FrontEnd {
+public:
+    std::int64_t now() override { return 0; }
+    void wait_until(std::int64_t) override {}
+    void await_key() override {}
+    [[noreturn]] void end_program(int) override { std::abort(); }
+};
+
+struct HoldCase {
+    const char* code;
+    unsigned modifiers;  // as the browser has them while the key goes down
+    int answer;
+    bool still_held;
+};
+
+// While the Pause key holds the machine: the shift, lock and system keys
+// (each of both sides), Pause again, Ctrl+Num Lock, and the page's own keys
+// leave it held; any keystroke ends it, Ctrl-Break too.
+const HoldCase hold_cases[] = {
+    {"ShiftLeft", page_shift, did_nothing, true},
+    {"ShiftRight", page_shift, did_nothing, true},
+    {"ControlLeft", page_ctrl, did_nothing, true},
+    {"ControlRight", page_ctrl, did_nothing, true},
+    {"AltLeft", page_alt, did_nothing, true},
+    {"AltRight", page_alt, did_nothing, true},
+    {"AltGraph", page_ctrl | page_alt, did_nothing, true},
+    {"MetaLeft", 0, did_nothing, true},
+    {"MetaRight", 0, did_nothing, true},
+    {"OSLeft", 0, did_nothing, true},
+    {"OSRight", 0, did_nothing, true},
+    {"CapsLock", page_caps_lock, did_nothing, true},
+    {"CapsLock", 0, did_nothing, true},
+    {"NumLock", page_num_lock, did_nothing, true},
+    {"NumLock", 0, did_nothing, true},
+    {"ScrollLock", 0, did_nothing, true},
+    {"Pause", 0, paused, true},
+    {"NumLock", page_ctrl, paused, true},
+    {"NumLock", page_ctrl | page_alt, did_nothing, true},
+    {"Enter", page_alt, fullscreen, true},
+    {"KeyS", page_alt, screenshot, true},
+    {"KeyA", 0, resumed, false},
+    {"Space", page_ctrl, resumed, false},
+    {"Numpad5", page_num_lock, resumed, false},
+    {"F11", 0, resumed, false},  // its word goes nowhere, but it is a keystroke
+    {"IntlBackslash", 0, resumed, false},
+    {"Pause", page_ctrl, broke, false},
+    {"ScrollLock", page_ctrl, broke, false},
+};
+
+TEST(PageKeys, OnlyAKeystrokeEndsTheHoldAndGoesNowhere) {
+    NoFrontEnd front_end;
+    for (const HoldCase& c : hold_cases) {
+        power_on(front_end);
+        press_pause();
+        EXPECT_EQ(deliver_page_key(c.code, c.modifiers), c.answer) << c.code << " with modifiers " << c.modifiers;
+        EXPECT_EQ(machine_held(), c.still_held) << c.code << " with modifiers " << c.modifiers;
+        // Nothing is typed while held; Ctrl-Break leaves its word 0000h.
+        EXPECT_EQ(keys_waiting(), c.answer == broke ? 1 : 0) << c.code << " with modifiers " << c.modifiers;
+    }
+}
+
+// Not held: keys are typed, Pause and Ctrl+Num Lock hold the machine, and
+// Ctrl+Alt+Num Lock does nothing.
+TEST(PageKeys, KeysAreTypedAndPauseHolds) {
+    NoFrontEnd front_end;
+    const HoldCase cases[] = {
+        {"KeyA", 0, typed, false},
+        {"F11", 0, did_nothing, false},
+        {"ShiftLeft", page_shift, did_nothing, false},
+        {"NumLock", page_ctrl | page_alt, did_nothing, false},
+        {"Pause", 0, paused, true},
+        {"NumLock", page_ctrl, paused, true},
+        {"Pause", page_ctrl, broke, false},
+        {"Enter", page_alt, fullscreen, false},
+        {"KeyS", page_alt, screenshot, false},
+    };
+    for (const HoldCase& c : cases) {
+        power_on(front_end);
+        EXPECT_EQ(deliver_page_key(c.code, c.modifiers), c.answer) << c.code << " with modifiers " << c.modifiers;
+        EXPECT_EQ(machine_held(), c.still_held) << c.code << " with modifiers " << c.modifiers;
+        EXPECT_EQ(keys_waiting(), c.answer == typed || c.answer == broke ? 1 : 0) << c.code;
     }
 }
 
