@@ -95,6 +95,11 @@ TEST(FrameStats, ATextScreenCountsNoFrame) {
     const FrameStats text_only = run({{100, 10, false, 0}, {114, 11, false, 4}, {128, 12, false, 9}});
     EXPECT_EQ(text_only.frames_presented(), 0u);
     EXPECT_EQ(text_only.intervals().count(), 0u);
+    // Those frames were shown with the text screen: back in graphics, only a
+    // frame written after it reaches the screen.
+    const FrameStats after_text =
+        run({{100, 10, false, 0}, {114, 11, false, 4}, {128, 12, true, 4}, {142, 13, true, 5}});
+    EXPECT_EQ(after_text.frames_presented(), 1u);
 }
 
 // The percentile is the middle of the first 10 us bin by which `fraction` of
