@@ -4,8 +4,10 @@
 // says why and leaves with exit code 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "front_ends/common/options.h"
