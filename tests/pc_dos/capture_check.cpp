@@ -185,16 +185,17 @@ int check_screen(const std::string& path, const std::string& kind) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    // The probe's lines end in CR LF; the text rows follow its three lines
-    // of mode and vectors.
+    // The probe's lines end in CR LF; the text rows follow its four lines
+    // of mode, vectors and keys waiting.
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(text, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    if (lines.size() != 28) {
-        std::printf("the probe wrote %zu lines, not 28\n", lines.size());
+    constexpr std::size_t first_row = 4;
+    if (lines.size() != first_row + 25) {
+        std::printf("the probe wrote %zu lines, not %zu\n", lines.size(), first_row + 25);
         return 1;
     }
     std::string expected = kalvorin::testing::expected_title_screen();
@@ -206,9 +207,9 @@ int check_screen(const std::string& path, const std::string& kind) {
     if (kind != "title") expected.replace(20 * 81, 2, "^C");
     for (int row = 0; row < 25; ++row) {
         const std::string want = expected.substr(static_cast<std::size_t>(row * 81), 80);
-        if (lines[static_cast<std::size_t>(row + 3)] != want) {
-            std::printf("text row %d is\n  \"%s\", not\n  \"%s\"\n", row,
-                        lines[static_cast<std::size_t>(row + 3)].c_str(), want.c_str());
+        const std::string& got = lines[first_row + static_cast<std::size_t>(row)];
+        if (got != want) {
+            std::printf("text row %d is\n  \"%s\", not\n  \"%s\"\n", row, got.c_str(), want.c_str());
             return 1;
         }
     }

@@ -12,13 +12,19 @@
 #   break-title  Ctrl+Pause at the title: "^C" under it, exit code 255
 #   break-part   Ctrl+Pause during the solid part: exit code 255, mode 13h
 #                left on
+#   break-typed-ahead
+#                Ctrl+Pause at the title, and keys typed before the program
+#                looks again (PROBE /K /T: "dir" and Enter behind the
+#                break's 0000h): "^C" under the title, exit code 255, and
+#                none of the keys left for the next program
 #   memory       less than 64,000 bytes left (LOADFIX): "Runtime error 203
 #                at SSSS:OOOO." and CR LF on standard output, exit code 203,
 #                the location the program's call of the heap
 #
 # Every scenario also runs a command after the program (PROBE.EXE, which
 # loads where the program was) and checks that the vectors of interrupts
-# 1Bh and 23h are what they were before it. DOS_DIR holds KALVORIN.EXE, its
+# 1Bh and 23h are what they were before it; after Ctrl-Break, that the
+# BIOS keyboard buffer is empty. DOS_DIR holds KALVORIN.EXE, its
 # ELF (for the symbols) and PROBE.EXE; KALVORIN is the host's executable, for
 # the headless frames.
 set -uo pipefail
@@ -26,6 +32,7 @@ set -m
 
 scenario=$1 dos=$2 kalvorin=$3 check=$4 out=$5
 cycles=${KALVORIN_DOSBOX_CYCLES:-60000}
+install="PROBE /K"  # what installs the Ctrl+Pause key
 
 fail() {
   echo "FAIL ($scenario): $*"
@@ -61,13 +68,13 @@ for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$out/display")"
 
 # --- DOSBox ---------------------------------------------------------------------------------------
-# run_batch COMMAND_LINE...: RUN.BAT installs the Ctrl+Pause key (PROBE /K,
+# run_batch COMMAND_LINE...: RUN.BAT installs the Ctrl+Pause key ($install,
 # see break_key.S), records the state before, runs the lines, writes the
 # exit code of the first to RC.TXT, and records the state after.
 run_batch() {
   {
     echo "@ECHO OFF"
-    echo "PROBE /K > NUL"
+    echo "$install > NUL"
     echo "PROBE > BEFORE.TXT"
     echo "$1"
     echo "IF ERRORLEVEL 255 GOTO e255"
@@ -211,6 +218,16 @@ after_run() {
   echo "after the program: mode $1, $(sed -n 2,3p "$out/c/AFTER.TXT" | tr -d '\r' | paste -sd, -) as before"
 }
 
+# no_keys_left: no key word waited in the BIOS keyboard buffer before the
+# program, and none is left after it.
+no_keys_left() {
+  [[ $(sed -n 4p "$out/c/BEFORE.TXT" | tr -d '\r') == "keys 0" ]] ||
+    fail "keys waited before the program: $(sed -n 4p "$out/c/BEFORE.TXT" | tr -d '\r')"
+  [[ $(sed -n 4p "$out/c/AFTER.TXT" | tr -d '\r') == "keys 0" ]] ||
+    fail "the program left key words in the keyboard buffer: $(sed -n 4p "$out/c/AFTER.TXT" | tr -d '\r')"
+  echo "the keyboard buffer is empty after the program"
+}
+
 host_frames() {
   timeout 300 "$kalvorin" --headless --dump-frames "$out/frames" >/dev/null || fail "the headless run failed"
   [[ -f "$out/frames/frame-00719.png" ]] || fail "the headless run did not write frames 0-719"
@@ -248,6 +265,19 @@ case $scenario in
     wait_for_exit
     exit_code_is 255
     after_run 03
+    no_keys_left
+    "$check" screen "$out/c/AFTER.TXT" title-break || fail "no ^C under the title"
+    ;;
+  break-typed-ahead)
+    install="PROBE /K /T"
+    run_batch KALVORIN
+    start_dosbox
+    wait_for_title
+    key ctrl+Pause
+    wait_for_exit
+    exit_code_is 255
+    after_run 03
+    no_keys_left
     "$check" screen "$out/c/AFTER.TXT" title-break || fail "no ^C under the title"
     ;;
   break-part)
@@ -256,6 +286,7 @@ case $scenario in
     wait_for_exit
     exit_code_is 255
     after_run 13
+    no_keys_left
     # The console writes "^C" at its cursor in the text memory, which mode
     # 13h does not show (and which its mode switch cleared).
     "$check" screen "$out/c/AFTER.TXT" break || fail "no ^C in the text memory"

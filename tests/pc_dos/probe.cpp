@@ -4,6 +4,8 @@
 //   mode MM                  the video mode (interrupt 10h AH=0Fh), hex
 //   vector 1B SSSS:OOOO      the Ctrl-Break vectors, from the vector table
 //   vector 23 SSSS:OOOO
+//   keys N                   the key words waiting in the BIOS keyboard
+//                            buffer (40h:1Ah-1Ch), decimal
 //   then the 25 rows of 80 characters of the text memory at B800h, each
 //   followed by CR LF.
 //
@@ -12,7 +14,7 @@
 // point into PROBE.EXE.
 //
 // PROBE /K instead installs the Ctrl+Pause key of break_key.S and stays
-// resident.
+// resident; PROBE /K /T installs it with keys typed ahead after the break.
 #include "pc_dos/dos.h"
 
 // A far address as a far jump reads it from memory: offset, then segment.
@@ -24,6 +26,7 @@ struct FarAddress {
 extern "C" {
 void break_key_handler();
 extern FarAddress break_key_previous;
+extern std::uint8_t break_key_type_ahead;
 extern char __program_paragraphs[];  // from the linker script
 extern std::uint16_t dos_psp_segment;
 }
@@ -52,20 +55,26 @@ void end_line() {
     length = 0;
 }
 
-// The command tail in the PSP is " /K" or " /k".
-bool asked_to_install() {
+// The command tail in the PSP holds the switch /LETTER (in either case).
+bool asked_for(char letter) {
     const std::uint8_t tail_length = peek8(dos_psp_segment, 0x80);
     for (std::uint16_t i = 0; i + 1 < tail_length; ++i) {
         const std::uint8_t c = peek8(dos_psp_segment, static_cast<std::uint16_t>(0x81 + i));
         const std::uint8_t next = peek8(dos_psp_segment, static_cast<std::uint16_t>(0x82 + i));
-        if (c == '/' && (next == 'K' || next == 'k')) return true;
+        if (c == '/' && (next == letter || next == letter + ('a' - 'A'))) return true;
     }
     return false;
+}
+
+void put_decimal(unsigned value) {
+    if (value >= 10) put_decimal(value / 10);
+    put(static_cast<char>('0' + value % 10));
 }
 
 [[noreturn]] void install_break_key() {
     const Vector previous = get_vector(0x15);
     break_key_previous = {previous.offset, previous.segment};
+    break_key_type_ahead = asked_for('T') ? 1 : 0;
     set_vector(0x15, {our_segment(), static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(&break_key_handler))});
     put_text("Ctrl+Pause gives Ctrl-Break");
     end_line();
@@ -80,7 +89,7 @@ bool asked_to_install() {
 }  // namespace
 
 extern "C" [[noreturn]] void dos_main() {
-    if (asked_to_install()) install_break_key();
+    if (asked_for('K')) install_break_key();
     Registers r{};
     r.ds = r.es = our_segment();
     r.ax = 0x0F00;
@@ -99,6 +108,15 @@ extern "C" [[noreturn]] void dos_main() {
         put_hex(peek16(0, static_cast<std::uint16_t>(number * 4)), 4);
         end_line();
     }
+
+    // The buffer's words run from its head to its tail, each 2 bytes, within
+    // the buffer's start and end (offsets in segment 40h).
+    const unsigned head = peek16(0x40, 0x1A), tail = peek16(0x40, 0x1C);
+    const unsigned start = peek16(0x40, 0x80), end = peek16(0x40, 0x82);
+    const unsigned size = end - start;
+    put_text("keys ");
+    put_decimal(size == 0 ? 0 : (tail + size - head) % size / 2);
+    end_line();
 
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
