@@ -60,6 +60,7 @@ struct GifRecording::State {
 
     // The kept frame waiting for the next one to tell its delay.
     bool have_pending = false;
+    bool completed = false;  // the last image and the trailer are written
     std::vector<std::uint8_t> pending_pixels;
     Palette pending_palette{};
     std::int64_t pending_time = 0;
@@ -155,27 +156,37 @@ Error GifRecording::frame(std::uint64_t index, std::int64_t time, const std::uin
     return {};
 }
 
-Error GifRecording::finish() {
+Error GifRecording::complete() {
     State& s = *state_;
     if (!s.path) return {};
     if (s.have_pending) {
         // The last frame stays up for the two refreshes of a kept frame.
         if (Error error = s.write_pending(s.pending_time + 2 * dots_per_refresh)) return error;
+        s.have_pending = false;
     }
-    if (s.gif == nullptr) {
-        s.file.discard();
-    } else {
-        int error = 0;
-        const int ok = EGifCloseFile(s.gif, &error);
-        s.gif = nullptr;
-        if (ok != GIF_OK) {
-            if (s.sink.write_errno != 0) return cannot_write(*s.path, std::strerror(s.sink.write_errno));
-            return cannot_write(*s.path, GifErrorString(error));
-        }
+    if (s.gif == nullptr) return {};
+    int error = 0;
+    const int ok = EGifCloseFile(s.gif, &error);
+    s.gif = nullptr;
+    if (ok != GIF_OK) {
+        if (s.sink.write_errno != 0) return cannot_write(*s.path, std::strerror(s.sink.write_errno));
+        return cannot_write(*s.path, GifErrorString(error));
+    }
+    s.completed = true;
+    return s.file.complete();
+}
+
+Error GifRecording::finish() {
+    State& s = *state_;
+    if (!s.path) return {};
+    if (Error error = complete()) return error;
+    if (s.completed) {
         if (Error failure = s.file.commit()) return failure;
+    } else {
+        s.file.discard();  // no frame came: no file
     }
     s.path.reset();
-    s.have_pending = false;
+    s.completed = false;
     return {};
 }
 

@@ -42,9 +42,12 @@ public:
     // end) tells its delay.
     Error frame(std::uint64_t index, std::int64_t time, const std::uint8_t* pixels, const emulated::Palette& palette);
 
-    // Writes the last image and completes the file. With no frame presented
-    // there is no picture to keep: the file is taken back, and that is no
-    // failure.
+    // Writes the last image and the trailer, still under the file's
+    // temporary name: what can fail for want of room fails here.
+    Error complete();
+
+    // Completes the file and puts it in place. With no frame presented there
+    // is no picture to keep: the file is taken back, and that is no failure.
     Error finish();
 
     // Removes the unfinished file.

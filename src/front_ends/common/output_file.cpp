@@ -121,19 +121,23 @@ Error OutputFile::create(const std::string& path) {
     return {};
 }
 
-Error OutputFile::commit() {
-    if (file_ != nullptr) {
-        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-        const int saved = errno;
-        const bool closed = standard_output_ || std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!flushed || !closed) {
-            if (!flushed) errno = saved;
-            Error error = cannot_write(name_, describe_errno());
-            discard();
-            return error;
-        }
+Error OutputFile::complete() {
+    if (file_ == nullptr) return {};
+    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+    const int saved = errno;
+    const bool closed = standard_output_ || std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!flushed || !closed) {
+        if (!flushed) errno = saved;
+        Error error = cannot_write(name_, describe_errno());
+        discard();
+        return error;
     }
+    return {};
+}
+
+Error OutputFile::commit() {
+    if (Error error = complete()) return error;
     if (temp_path_.empty()) return {};
     // mkstemp made it private; give it the mode a new file would get.
     const mode_t mask = ::umask(0);

@@ -39,8 +39,12 @@ public:
     // Written straight: what is written arrives at once, and cannot be taken back.
     bool straight() const { return file_ != nullptr && temp_path_.empty(); }
 
-    // Flushes and closes the file and renames it to its name, with the mode a
-    // new file gets under the umask. A file that fails is removed.
+    // Flushes and closes the file, still under its temporary name (what can
+    // fail for want of room fails here). A file that fails is removed.
+    Error complete();
+
+    // Completes the file and renames it to its name, with the mode a new file
+    // gets under the umask. A file that fails is removed.
     Error commit();
 
     // Closes the file and removes it when it was written under a temporary name.

@@ -51,16 +51,20 @@ Error Outputs::text_screen(const Machine& m) {
 }
 
 Error Outputs::finish() {
-    if (text_path_) {
-        if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), text_file_.stream()) != text_.size()) {
-            Error error = cannot_write(*text_path_, std::strerror(errno));
-            text_file_.discard();
-            return error;
-        }
-        if (Error error = text_file_.commit()) return error;
-        text_path_.reset();
+    // Every file is completed before any is put in place, so that one that
+    // fails for want of room takes the others back with it.
+    Error error;
+    if (text_path_ && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), text_file_.stream()) != text_.size())
+        error = cannot_write(*text_path_, std::strerror(errno));
+    if (!error && text_path_) error = text_file_.complete();
+    if (!error) error = recording_.complete();
+    if (!error && text_path_) error = text_file_.commit();
+    if (!error) error = recording_.finish();
+    if (error) {
+        abort();
+        return error;
     }
-    if (Error error = recording_.finish()) return error;
+    text_path_.reset();
     frames_.keep();
     return {};
 }

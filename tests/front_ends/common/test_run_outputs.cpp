@@ -156,10 +156,12 @@ TEST_F(RunEndingOutputs, AFailingOutputPutsBackSaysWhyLeavesWithOneAndLeavesNoth
 }
 
 TEST_F(RunEndingOutputs, AnOutputFailingAtTheEndLeavesWithOneAndTakesBackTheRun) {
-    // The GIF goes to /dev/full: it fails when it is completed.
+    // The GIF goes to /dev/full: it fails when it is completed, and takes
+    // back the text dump, complete by then, with it.
     RecordedEnding ending(dir);
     RunOutputs outputs(ending, true);
-    const Options asked = options({"--dump-frames", (dir / "frames").string(), "--record", "/dev/full"});
+    const Options asked = options({"--dump-frames", (dir / "frames").string(), "--dump-text",
+                                   (dir / "title.txt").string(), "--record", "/dev/full"});
     ASSERT_EQ(std::string(outputs.open(asked)), "");
     run_a_little(outputs);
     ASSERT_TRUE(fs::exists(dir / "frames" / "frame-00002.png"));
