@@ -12,7 +12,7 @@
 #   FUZZ_JOBS=2                        how many targets at a time (default: nproc)
 #   FUZZ_BUILD=build/fuzz              where binaries, corpora and crashes go (the preset's folder)
 #   FUZZ_CXX=clang++                   another clang (default clang++-14, as the preset)
-#   FUZZ_FLAGS=...                     more compiler flags
+#   FUZZ_FLAGS=...                     more compiler (and linker) flags
 #
 # The corpus a run grows is kept in $FUZZ_BUILD/corpus/TARGET and used again
 # by the next run; the seeds in the repository are never written. A crash is
@@ -74,10 +74,10 @@ done
 
 started=$SECONDS
 
-# The build: the fuzz preset's, in $build (FUZZ_FLAGS as CMAKE_CXX_FLAGS),
+# The build: the fuzz preset's, in $build (FUZZ_FLAGS as KALVORIN_FUZZ_FLAGS),
 # then the targets named, all at once; when that fails, each alone, so that
 # the summary tells which failed and the others still run.
-if ! cmake --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="${FUZZ_FLAGS:-}" \
+if ! cmake --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DKALVORIN_FUZZ_FLAGS="${FUZZ_FLAGS:-}" \
      >"$build/logs/configure.log" 2>&1; then
   cat "$build/logs/configure.log" >&2
   echo "fuzz: configuring the fuzz build in $build failed ($build/logs/configure.log)" >&2
