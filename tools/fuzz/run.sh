@@ -3,11 +3,11 @@
 # AddressSanitizer, UndefinedBehaviorSanitizer and the integer checks),
 # replays the crash inputs kept in fuzz/regressions/, then runs every target
 # for FUZZ_SECONDS (default 60) starting from its seed corpus in fuzz/corpus/,
-# and prints the figures. The targets are built first, JOBS compilers at a
-# time; then they run side by side, as many at a time as there are cores:
-# each one is replayed and fuzzed on one core of its own.
+# and prints the figures. The targets are built first, FUZZ_JOBS compilers
+# at a time; then they run side by side, as many at a time as there are
+# cores: each one is replayed and fuzzed on one core of its own.
 #
-#   tools/fuzz/run.sh                      every target, a minute each
+#   tools/fuzz/run.sh                  every target, a minute each
 #   FUZZ_SECONDS=3600 tools/fuzz/run.sh quad span
 #   FUZZ_JOBS=2                        how many targets at a time (default: nproc)
 #   FUZZ_BUILD=build/fuzz              where binaries, corpora and crashes go (the preset's folder)
@@ -144,7 +144,7 @@ fuzz_target() {
 }
 
 # Ctrl-C or a kill of the script ends the targets still running: each job
-# and the compiler or fuzzer it runs.
+# and the fuzzer it runs.
 pids=()
 # shellcheck disable=SC2317  # called by the trap
 stop_targets() {
