@@ -30,10 +30,11 @@ debug: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 
-# The web page: the program and the emulated PC in WebAssembly, in one file.
+# The web page: the program and the emulated PC in WebAssembly, in one file
+# (the web preset, with tools/web/wasm32-wasi.cmake).
 web: web-deps
-	cmake -S src/front_ends/browser -B build/web-build --toolchain $(CURDIR)/tools/web/wasm32-wasi.cmake >/dev/null
-	cmake --build build/web-build -j $(JOBS)
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
 
 # Closing the window (exit code 255, as Ctrl-Break) is the usual end. Where
 # no window can be opened (exit code 1, said why), the last line says what
@@ -52,29 +53,29 @@ check: test-deps release debug web
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	tests/front_ends/browser/run.sh build/web/index.html build/release/kalvorin
-	tools/valgrind-run.sh build/release/kalvorin
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz.sh
+	tools/check/valgrind.sh build/release/kalvorin
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz/run.sh
 
 # The headless demo under valgrind's memcheck: no error, no leak.
 valgrind: test-deps release
-	tools/valgrind-run.sh build/release/kalvorin
+	tools/check/valgrind.sh build/release/kalvorin
 
-# The libFuzzer targets in fuzz/, built with clang, each for FUZZ_SECONDS
-# side by side, JOBS at a time (make fuzz FUZZ_SECONDS=3600 for a long run by
-# hand).
+# The libFuzzer targets in fuzz/, built with clang (the fuzz preset), each
+# for FUZZ_SECONDS side by side, JOBS at a time (make fuzz FUZZ_SECONDS=3600
+# for a long run by hand).
 fuzz: test-deps
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz/run.sh
 
 # PREFIX/bin/kalvorin, and the documents in PREFIX/share/doc/kalvorin
 # (DESTDIR, when set, is put before PREFIX, as for packaging).
 install: release
 	cmake --install build/release --prefix "$(PREFIX)"
 
-# The MS-DOS program, from the same sources (tools/build-dos.sh); the list
+# The MS-DOS program, from the same sources (tools/dos/build.sh); the list
 # tools/packages/dos.txt adds the 16-bit compiler's libraries and DOSBox.
 dos:
 	@tools/install-deps.sh build dos
-	tools/build-dos.sh build/dos
+	tools/dos/build.sh build/dos
 
 bench: test-deps release
 	./build/release/kalvorin_bench

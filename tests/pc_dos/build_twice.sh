@@ -9,9 +9,9 @@ src=$1 out=$2
 fail() { echo "FAIL: $*"; exit 1; }
 export KALVORIN_WERROR=1
 rm -rf "$out/dos" "$out/dos-again"
-"$src/tools/build-dos.sh" "$out/dos" || fail "the DOS build failed"
-"$src/tools/build-dos.sh" "$out/dos-again" || fail "the second DOS build failed"
-"$src/tools/build-dos.sh" --probe "$out/dos" || fail "PROBE.EXE did not build"
+"$src/tools/dos/build.sh" "$out/dos" || fail "the DOS build failed"
+"$src/tools/dos/build.sh" "$out/dos-again" || fail "the second DOS build failed"
+"$src/tools/dos/build.sh" --probe "$out/dos" || fail "PROBE.EXE did not build"
 cmp "$out/dos/KALVORIN.EXE" "$out/dos-again/KALVORIN.EXE" || fail "two builds gave different executables"
 # Every string instruction addresses through ESI and EDI (67h prefix): one
 # that takes SI and DI, as GCC's own inline ones do in 16-bit code, would

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds KALVORIN.EXE, the MS-DOS program (386 or later with a floating-point
-# unit), from the program's sources and the DOS side of its boundary
-# (src/pc_dos), with Debian's g++ in its 16-bit mode (-m16: 32-bit code with
-# size prefixes that runs in real mode) and ld with src/pc_dos/kalvorin.ld,
-# which lays out the MZ header. No DOS compiler, no C or C++ library.
+# unit), from the program's sources (as cmake/KalvorinProgram.cmake lists
+# them for every build) and the DOS side of its boundary (src/pc_dos), with
+# Debian's g++ in its 16-bit mode (-m16: 32-bit code with size prefixes that
+# runs in real mode) and ld with src/pc_dos/kalvorin.ld, which lays out the
+# MZ header. No DOS compiler, no C or C++ library.
 #
-#   tools/build-dos.sh [OPTION] [OUT_DIR]     (default OUT_DIR: build/dos)
+#   tools/dos/build.sh [OPTION] [OUT_DIR]     (default OUT_DIR: build/dos)
 #
 #   --byte-blocks   for measurements: the whole-plane clear and copy in bytes
 #   --frame-stats   for measurements: at the end, each part's frames and the
@@ -17,7 +18,7 @@
 # Warnings are errors with KALVORIN_WERROR=1 in the environment (as in the
 # tests), so that a newer compiler's new warning never stops a build.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 
 variant=program
 defines=()
@@ -32,10 +33,11 @@ while [[ $# -gt 0 && $1 == --* ]]; do
   shift
 done
 out=${1:-$here/build/dos}
-[[ $# -le 1 ]] || { echo "usage: build-dos.sh [--byte-blocks] [--frame-stats] [--probe] [OUT_DIR]" >&2; exit 2; }
+[[ $# -le 1 ]] || { echo "usage: tools/dos/build.sh [--byte-blocks] [--frame-stats] [--probe] [OUT_DIR]" >&2; exit 2; }
 
 cxx=${CXX_DOS:-g++}
 command -v "$cxx" >/dev/null || { echo "build-dos: $cxx is missing (Debian's g++, with g++-multilib)" >&2; exit 1; }
+command -v cmake >/dev/null || { echo "build-dos: cmake is missing (Debian's cmake)" >&2; exit 1; }
 
 # 386 code for real mode: no SSE or CMOV, no PIC, no exceptions or RTTI, no
 # stack protector or unwind tables (nothing here would serve them), every
@@ -70,8 +72,9 @@ compile "$here/src/pc_dos/blocks.cpp"
 compile "$here/src/pc_dos/$frames"
 if [[ $variant == program ]]; then
   exe=KALVORIN.EXE
-  for source in "$here"/src/{demo,display,geometry,raster,scene}/*.cpp "$here"/src/pc_dos/pc_dos.cpp "$here"/src/pc_dos/sin.cpp \
-                "$here"/src/pc_dos/main.cpp; do
+  mapfile -t program < <(cmake -P "$here/cmake/KalvorinProgram.cmake")
+  [[ ${#program[@]} -gt 0 ]] || { echo "build-dos: cmake/KalvorinProgram.cmake listed no source" >&2; exit 1; }
+  for source in "${program[@]}" "$here"/src/pc_dos/pc_dos.cpp "$here"/src/pc_dos/sin.cpp "$here"/src/pc_dos/main.cpp; do
     compile "$source"
   done
 else
