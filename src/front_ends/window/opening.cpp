@@ -106,10 +106,6 @@ int render_driver_index(const char* wanted) {
     return -1;
 }
 
-std::string cannot_draw() {
-    return std::string("cannot draw in a window (") + SDL_GetError() + "); --headless runs without one";
-}
-
 // The renderer: SDL's pick, unless that is an OpenGL the processor draws.
 // Such an OpenGL costs the processor four to eight times what SDL's own
 // software renderer costs drawing into the window system's shared image (and
@@ -142,6 +138,10 @@ std::string make_renderer(OpenWindow& opened, std::uint32_t flags) {
 }
 
 }  // namespace
+
+std::string cannot_draw() {
+    return std::string("cannot draw in a window (") + SDL_GetError() + "); --headless runs without one";
+}
 
 Opening open_window(const Options& options) {
     Opening opening;

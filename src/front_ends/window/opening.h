@@ -82,4 +82,7 @@ struct Opening {
 // Opens the window, hidden, as the options ask, with its renderer.
 Opening open_window(const Options& options);
 
+// What is said when SDL cannot draw in the window (SDL_GetError says why).
+std::string cannot_draw();
+
 }  // namespace kalvorin::front_ends

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -113,9 +114,7 @@ std::string Window::open() {
     no_display_ = opening.no_display;
     if (!opening.error.empty()) return opening.error;
     screen_ = std::make_unique<WindowScreen>(options_, window_, !pacer_.real_time());
-    if (!screen_->create())
-        return std::string("cannot draw in a window (") + SDL_GetError() + "); --headless runs without one";
-    return {};
+    return screen_->create() ? std::string() : cannot_draw();
 }
 
 void Window::show() {

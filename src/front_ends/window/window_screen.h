@@ -1,7 +1,7 @@
 // What the window shows: the machine's screen as it was last looked at
 // (screen_tracker.h), brought to the presentation (presentation.h), drawn and
-// presented. Paced by the host's display (--vsync), presents are kept at
-// least its refresh apart, should the host not wait for it.
+// presented. Paced by the host's display (--vsync), presents are kept nearly
+// its refresh apart, should the host not wait for it.
 #pragma once
 
 #include <cstdint>
