@@ -54,7 +54,7 @@ public:
     // Returns an error message, or "".
     std::string open();
     bool no_display() const { return no_display_; }
-    std::string open_outputs() { return outputs_.open(options_); }
+    Error open_outputs() { return outputs_.open(options_); }
 
     // Shows the window with the machine's screen as it stands.
     void show();
@@ -307,8 +307,8 @@ int run_window(const Options& options, NoDisplayFallback no_display) {
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
         return 1;
     }
-    if (const std::string error = window.open_outputs(); !error.empty()) {
-        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+    if (const Error error = window.open_outputs()) {
+        std::fprintf(stderr, "kalvorin: %s\n", error.message().c_str());
         return 1;
     }
     power_on(window, options.heap_bytes);
