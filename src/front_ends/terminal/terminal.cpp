@@ -46,11 +46,10 @@
 #include "front_ends/common/run_stats.h"
 #include "front_ends/terminal/terminal_keys.h"
 #include "front_ends/terminal/terminal_picture.h"
+#include "front_ends/terminal/terminal_queries.h"
 #include "front_ends/terminal/terminal_text.h"
 #include "pc_emulated/machine.h"
 #include "pc_emulated/vga_palette.h"
-
-extern char** environ;
 
 #if KALVORIN_LEAK_CHECKER
 // libchafa's worker threads (GLib's thread pool) keep what they allocated
@@ -201,12 +200,6 @@ TerminalGeometry read_geometry(const TerminalGeometry& known_cells) {
     return g;
 }
 
-std::vector<std::string> environment() {
-    std::vector<std::string> env;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
-    return env;
-}
-
 // What the screen shows at one refresh, for the writer.
 struct Screen {
     bool graphics = false;
@@ -222,7 +215,7 @@ struct Screen {
 
 class Writer {
 public:
-    explicit Writer(PictureStyle style) : encoder_(style, environment()) {}
+    explicit Writer(PictureStyle style) : encoder_(style, process_environment()) {}
 
     ~Writer() { stop(); }
 
@@ -705,14 +698,6 @@ TerminalAnswers ask_terminal(bool ask_graphics, std::string& received) {
     return answers;
 }
 
-bool environment_is(const char* name, std::initializer_list<const char*> values) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return false;
-    for (const char* v : values)
-        if (std::strcmp(value, v) == 0) return true;
-    return false;
-}
-
 bool standard_streams_are_terminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
 bool term_can_place_characters(const char* term) {
@@ -747,9 +732,6 @@ int run_terminal(const Options& options) {
                          option);
             return 2;
         }
-    const std::string& mode = options.terminal_mode;
-    const bool linux_console = std::strncmp(term, "linux", 5) == 0;
-
     Outputs outputs;
     if (const std::string error = outputs.open(options.dump_frames, options.dump_text, options.record);
         !error.empty()) {
@@ -777,8 +759,8 @@ int run_terminal(const Options& options) {
 
     // What the terminal can show.
     std::string early_input;
-    const bool want_graphics = mode == "auto" || mode == "pixels";
-    const TerminalAnswers answers = ask_terminal(want_graphics && !linux_console, early_input);
+    const Environment environment = process_environment();
+    const TerminalAnswers answers = ask_terminal(asks_for_graphics(options.terminal_mode, environment), early_input);
     // The cell's size: as the terminal's size in pixels gives it, else as
     // the terminal answered, else a common 10x20.
     TerminalGeometry cells;
@@ -787,31 +769,7 @@ int run_terminal(const Options& options) {
         cells.cell_height = answers.cell_height;
     }
     const TerminalGeometry geometry = read_geometry(cells);
-    PictureStyle style;
-    style.half_blocks_only = linux_console;
-    const bool kitty = answers.kitty || std::getenv("KITTY_WINDOW_ID") != nullptr;
-    if (mode == "sixel")
-        style.kind = PictureKind::sixel;
-    else if (mode == "kitty")
-        style.kind = PictureKind::kitty;
-    else if (mode == "pixels")
-        style.kind = kitty ? PictureKind::kitty : PictureKind::sixel;
-    else if (mode == "auto" && kitty)
-        style.kind = PictureKind::kitty;
-    else if (mode == "auto" && answers.sixel)
-        style.kind = PictureKind::sixel;
-    else
-        style.kind = PictureKind::symbols;
-    if (mode == "truecolor")
-        style.colours = SymbolColours::truecolour;
-    else if (mode == "256")
-        style.colours = SymbolColours::indexed_256;
-    else if (mode == "16")
-        style.colours = SymbolColours::indexed_16;
-    else if (environment_is("COLORTERM", {"truecolor", "24bit"}))
-        style.colours = SymbolColours::truecolour;
-    else
-        style.colours = symbol_colours_for(environment());
+    const PictureStyle style = choose_picture_style(options.terminal_mode, environment, answers);
 
     Terminal terminal(options, outputs, style, geometry);
 
