@@ -1,8 +1,44 @@
 #include "front_ends/terminal/terminal_queries.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
 extern char** environ;
 
 namespace kalvorin::front_ends {
+
+TerminalAnswers ask_terminal(const TerminalSession& session, bool ask_graphics, std::string& received) {
+    std::string query;
+    if (ask_graphics) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    query += "\x1b[16t\x1b[c";
+    session.write_all(query);
+    using SteadyClock = std::chrono::steady_clock;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(answer_timeout_ms);
+    TerminalAnswers answers;
+    while (!answers.device_attributes) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        if (left <= 0) break;
+        pollfd p{session.input(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        char bytes[1024];
+        const ssize_t n = ::read(session.input(), bytes, sizeof bytes);
+        if (n <= 0) break;
+        received.append(bytes, static_cast<std::size_t>(n));
+        answers = parse_answers(received);
+    }
+    return answers;
+}
+
+TerminalGeometry answered_cells(const TerminalAnswers& answers) {
+    TerminalGeometry cells;
+    if (answers.cell_width > 0 && answers.cell_height > 0) {
+        cells.cell_width = answers.cell_width;
+        cells.cell_height = answers.cell_height;
+    }
+    return cells;
+}
 
 Environment process_environment() {
     Environment env;

@@ -9,8 +9,24 @@
 
 #include "front_ends/terminal/terminal_keys.h"
 #include "front_ends/terminal/terminal_picture.h"
+#include "front_ends/terminal/terminal_session.h"
 
 namespace kalvorin::front_ends {
+
+// How long the terminal is given to answer the start-up queries.
+inline constexpr int answer_timeout_ms = 500;
+
+// Asks the terminal about itself (device attributes, the cell's size, and
+// with `ask_graphics` the kitty protocol) and waits for the answers, up to
+// answer_timeout_ms; a terminal that does not answer is taken to have
+// nothing. Whatever else arrives meanwhile (keys typed) is left in
+// `received`, for the key decoder.
+TerminalAnswers ask_terminal(const TerminalSession& session, bool ask_graphics, std::string& received);
+
+// A cell's size as the terminal answered it, else a common 10x20 (the
+// terminal's size in pixels, where it tells it, comes first: see
+// TerminalSession::geometry).
+TerminalGeometry answered_cells(const TerminalAnswers& answers);
 
 // The environment, as NAME=VALUE entries (as environ holds them).
 using Environment = std::vector<std::string>;
