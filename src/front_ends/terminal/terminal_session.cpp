@@ -62,7 +62,7 @@ TerminalSession::~TerminalSession() {
     sigaction(SIGTSTP, &default_action, nullptr);
     for (int s : fatal_signals) sigaction(s, &previous_fatal_[s], nullptr);
     live_session = nullptr;
-    for (int fd : {output_, wake_[0], wake_[1]})
+    for (int fd : {output_, terminal_output_, null_output_, wake_[0], wake_[1]})
         if (fd >= 0) ::close(fd);
 }
 
@@ -76,6 +76,8 @@ std::string TerminalSession::open() {
     if (output_ < 0) output_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (output_ < 0 || ::tcgetattr(input_, &saved_mode_) != 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         return failure("cannot use the terminal");
+    terminal_output_ = ::fcntl(output_, F_DUPFD_CLOEXEC, 3);
+    null_output_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 
     live_session = this;
     struct sigaction action {};
@@ -117,6 +119,14 @@ bool TerminalSession::restore_terminal() {
     write_all_blocking(output_, restore_sequence, sizeof restore_sequence - 1);
     ::tcsetattr(input_, TCSADRAIN, &saved_mode_);
     return true;
+}
+
+void TerminalSession::silence_output() {
+    if (null_output_ >= 0 && terminal_output_ >= 0) ::dup2(null_output_, output_);
+}
+
+void TerminalSession::restore_output() {
+    if (terminal_output_ >= 0) ::dup2(terminal_output_, output_);
 }
 
 std::string TerminalSession::hold_standard_output() {
@@ -163,6 +173,7 @@ TerminalSession::Events TerminalSession::take_events() {
         continued_ = 0;
         if (taken_ == 2) {
             taken_ = 0;
+            restore_output();
             events.taken_again = enter_raw_mode();
         }
     }
@@ -211,7 +222,10 @@ void TerminalSession::on_signal(int signal) {
 // put back before the process stops, and taken again when it continues.
 void TerminalSession::on_stop(int) {
     const int saved = errno;
-    if (TerminalSession* session = live_session; session != nullptr && session->restore_terminal()) session->taken_ = 2;
+    if (TerminalSession* session = live_session; session != nullptr && session->restore_terminal()) {
+        session->silence_output();
+        session->taken_ = 2;
+    }
     ::kill(::getpid(), SIGSTOP);
     errno = saved;
 }
@@ -220,7 +234,7 @@ void TerminalSession::on_stop(int) {
 // did before (a sanitizer's report, a core dump).
 void TerminalSession::on_fatal(int signal) {
     if (TerminalSession* session = live_session; session != nullptr) {
-        session->restore_terminal();
+        if (session->restore_terminal()) session->silence_output();
         sigaction(signal, &session->previous_fatal_[signal], nullptr);
     } else {
         std::signal(signal, SIG_DFL);

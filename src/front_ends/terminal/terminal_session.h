@@ -11,6 +11,12 @@
 // writes to standard output meanwhile (a run-time error's report) is kept
 // and written after the terminal is given back, on the normal screen.
 //
+// After a fatal signal or a stop has given the terminal back, what is still
+// written to output() (by a writer thread that runs on while the signal's
+// earlier handler reports, or until the stop takes effect) goes nowhere, so
+// that nothing is drawn over the normal screen; a continue brings the
+// terminal back to output() before taking it again.
+//
 // Ctrl-Break's signals (SIGINT, SIGTERM, SIGHUP), a new size (SIGWINCH) and
 // the continue after a stop (SIGCONT) are noted and wake the front end's
 // wait (wake_input); take_events says which came.
@@ -80,6 +86,8 @@ public:
 private:
     bool restore_terminal();  // async-signal-safe; whether the terminal was taken
     bool enter_raw_mode();
+    void silence_output();  // async-signal-safe: output() goes nowhere
+    void restore_output();  // output() is the terminal again
 
     static void on_signal(int signal);
     static void on_stop(int signal);
@@ -88,6 +96,8 @@ private:
 
     int input_ = -1;
     int output_ = -1;
+    int terminal_output_ = -1;  // the terminal, kept while output() goes nowhere
+    int null_output_ = -1;      // nowhere: /dev/null
     termios saved_mode_{};
     int wake_[2] = {-1, -1};
     volatile std::sig_atomic_t taken_ = 0;  // 1: taken; 2: given back for a stop, to be taken again

@@ -67,6 +67,7 @@ run_in_pane() {
   rm -f "$out/stats.txt" "$out/pipe.bin" "$out/pid" "$out/tty" "$out/stty.before"
   {
     echo "printf 'before the run\\n'"
+    echo 'ulimit -c 0'
     printf 'tty >%q; stty -g >%q\n' "$out/tty" "$out/stty.before"
     printf '(echo "$BASHPID" >%q; exec env' "$out/pid"
     printf ' %q' "${env[@]}" "$kalvorin" "$@"
@@ -219,6 +220,31 @@ wait_for 10 ended_with 203 || fail "--heap 0 did not end with exit code 203"
 check_restored "after run-time error 203"
 grep -qx "Runtime error 203 at 0000:0A2F." "$out/pane.txt" || fail "the run-time error report is not on the normal screen"
 echo "run-time error 203: the report is on the normal screen"
+
+# --- An output that fails: exit code 1, one line, the terminal given back --------------------------------
+run_in_pane -- --terminal --dump-text /dev/full
+wait_for 20 ended_with 1 || fail "--dump-text /dev/full did not end with exit code 1"
+check_restored "after a failed output"
+[[ $(cat "$out/stats.txt") == "kalvorin: cannot write '/dev/full': No space left on device" ]] ||
+  fail "a failed output: not the one line that says why"
+echo "a failed output: $(cat "$out/stats.txt")"
+
+# --- A fatal signal: the terminal given back before the signal does what it did before --------------
+run_in_pane -- --terminal-mode truecolor
+wait_for 20 title_ok || fail "the title screen (SIGSEGV)"
+tmux_ send-keys -t demo Enter
+wait_for 20 solid_ok || fail "the solid part (SIGSEGV)"
+program=$(cat "$out/pid" 2>/dev/null)
+[[ -n "$program" ]] || fail "cannot find the program's process"
+kill -SEGV "$program"
+# The signal's own end: killed by it (128 + 11), or a sanitizer's report
+# (which takes a while to symbolize) and its exit code.
+wait_for 40 eval 'tmux_ capture-pane -p -t demo | grep -qE "^exit code [1-9][0-9]*$"' ||
+  fail "SIGSEGV did not end the program"
+code=$(tmux_ capture-pane -p -t demo | sed -n 's/^exit code //p')
+[[ $code != 255 && $code != 0 ]] || fail "SIGSEGV ended the program with exit code $code, as if it were handled"
+echo "SIGSEGV during the solid part: exit code $code"
+check_restored "after SIGSEGV"
 
 # --- TERM=dumb: one line, exit code 1 -----------------------------------------------------------------
 run_in_pane TERM=dumb -- --terminal
