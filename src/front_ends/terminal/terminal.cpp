@@ -74,15 +74,15 @@ int run_terminal(const Options& options) {
     // The front end is large (the screen it shows, the one it hands over),
     // so it is not kept on the stack.
     const auto front_end = std::make_unique<TerminalFrontEnd>(options, session);
-    if (const std::string error = front_end->open_outputs(); !error.empty()) {
+    // The outputs are checked before the terminal is taken, so that a refusal
+    // is said on the normal screen.
+    std::string error = front_end->open_outputs();
+    if (error.empty()) error = session.open();
+    if (error.empty()) error = session.take();
+    if (!error.empty()) {
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
         return 1;
     }
-    for (const auto& step : {&TerminalSession::open, &TerminalSession::take})
-        if (const std::string error = (session.*step)(); !error.empty()) {
-            std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
-            return 1;
-        }
 
     // What the terminal can show.
     std::string early_input;  // keys typed while the terminal was being asked
@@ -93,7 +93,7 @@ int run_terminal(const Options& options) {
     const PictureStyle style = choose_picture_style(options.terminal_mode, environment, answers);
 
     // Standard output is held back until the terminal is put back.
-    if (const std::string error = session.hold_standard_output(); !error.empty()) {
+    if (error = session.hold_standard_output(); !error.empty()) {
         session.give_back();
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
         return 1;
