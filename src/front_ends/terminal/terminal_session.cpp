@@ -53,15 +53,16 @@ std::string failure(const char* what) { return std::string(what) + " (" + std::s
 }  // namespace
 
 TerminalSession::~TerminalSession() {
-    if (live_session != this) return;
-    give_back();
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    for (int s : noted_signals) sigaction(s, &default_action, nullptr);
-    sigaction(SIGTSTP, &default_action, nullptr);
-    for (int s : fatal_signals) sigaction(s, &previous_fatal_[s], nullptr);
-    live_session = nullptr;
+    if (live_session == this) {
+        give_back();
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        sigemptyset(&default_action.sa_mask);
+        for (int s : noted_signals) sigaction(s, &default_action, nullptr);
+        sigaction(SIGTSTP, &default_action, nullptr);
+        for (int s : fatal_signals) sigaction(s, &previous_fatal_[s], nullptr);
+        live_session = nullptr;
+    }
     for (int fd : {output_, terminal_output_, null_output_, wake_[0], wake_[1]})
         if (fd >= 0) ::close(fd);
 }
