@@ -76,8 +76,11 @@ int run_terminal(const Options& options) {
     const auto front_end = std::make_unique<TerminalFrontEnd>(options, session);
     // The outputs are checked before the terminal is taken, so that a refusal
     // is said on the normal screen.
-    std::string error = front_end->open_outputs();
-    if (error.empty()) error = session.open();
+    if (const Error refused = front_end->open_outputs()) {
+        std::fprintf(stderr, "kalvorin: %s\n", refused.message().c_str());
+        return 1;
+    }
+    std::string error = session.open();
     if (error.empty()) error = session.take();
     if (!error.empty()) {
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());

@@ -41,7 +41,7 @@ unsigned long long count(std::uint64_t n) { return static_cast<unsigned long lon
 TerminalFrontEnd::TerminalFrontEnd(const Options& options, TerminalSession& session)
     : options_(options), session_(session), outputs_(*this, options.stats) {}
 
-std::string TerminalFrontEnd::open_outputs() { return outputs_.open(options_); }
+Error TerminalFrontEnd::open_outputs() { return outputs_.open(options_); }
 
 void TerminalFrontEnd::start(PictureStyle style, const std::vector<std::string>& environment, TerminalGeometry geometry,
                              std::string_view early_input) {

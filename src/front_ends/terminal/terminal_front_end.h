@@ -39,7 +39,7 @@ public:
 
     // Opens the outputs the options ask for (before the terminal is taken).
     // Returns "" or an error message.
-    std::string open_outputs();
+    Error open_outputs();
 
     // The machine has been switched on: its clock starts now, the writer
     // starts with `style` for a terminal of `geometry`, and the keys typed
