@@ -256,7 +256,9 @@
     shownFrames = run.exports.kalvorin_shown_frames();
     paint();
     canvasMs += performance.now() - converted;
-    if (firstTitleMs === null && pictureMode === 2 && run.state === "waiting for a key") firstTitleMs = performance.now();
+    if (firstTitleMs === null && pictureMode === 2 && run.state === "waiting for a key") {
+      firstTitleMs = performance.now();
+    }
   }
 
   // The picture enlarged by whole factors with nearest-neighbour sampling
@@ -327,58 +329,58 @@
     }, "image/png");
   }
 
-  // A recording: every frame the program writes from the first after it
-  // starts (at the title, the first of the solid part) until it stops (the
-  // button or Alt+R again, or the program's end), each frame timed by the
-  // refresh the emulated time was in when it was written, so that a frame
-  // lasts as many refreshes as it stayed: the track's timescale is 125,875 a
-  // second, in which a refresh (359,200 dots of 25.175 MHz) is 1796 exactly.
-  // Each 320x200 frame is enlarged 4 times (nearest neighbour) to 1280x800,
-  // whose pixels are shown 5:6 (pasp), the picture at 4:3 as 1280x960.
+  // A recording: every frame the program writes from the first one after
+  // it starts (at the title: the solid part's first) until it stops (the
+  // button or Alt+R again, or the program's end). Each frame is timed by the
+  // refresh the emulated time was in when it was written, so a frame lasts
+  // as many refreshes as it stayed: in the track's timescale, 125,875 a
+  // second, a refresh (359,200 dots of 25.175 MHz) is 1796 exactly. The
+  // 320x200 frames are enlarged 4 times (kalvorinMp4.toI420x4) to 1280x800,
+  // whose pixels are shown 5:6 (pasp): the picture at 4:3, 1280x960.
   //
-  // A frame is copied when it is written (256,000 bytes of RGBA), not when
-  // the page next draws, so none is missed however the tab draws, and
-  // waits in a queue for the encoder, which is given a few at a time from
-  // a task of its own: the program never waits for it. Where the encoder
-  // falls behind the frames wait in the queue, none dropped, at 256,000
-  // bytes each (18 MB for each second of 70 frames it is behind). The
-  // encoded samples are kept until the file is written.
+  // A frame is copied as it is written (256,000 bytes of RGBA), not when the
+  // page next draws, so none is missed however often the tab draws. It waits
+  // in a queue, and a task of its own hands the encoder a few at a time: the
+  // program never waits for the encoder. Where the encoder falls behind,
+  // the frames wait, none dropped, 256,000 bytes each (18 MB for each second
+  // behind). The encoded samples are kept until the file is written.
   const TIMESCALE = 125875, REFRESH_UNITS = 1796;
   const RECORD_WIDTH = 1280, RECORD_HEIGHT = 800;
-  const KEY_FRAME_EVERY = 140;  // frames: a key frame each 2 s, where a player can seek to
-  const ENCODER_QUEUE = 3;      // frames given to the encoder ahead of its output
-  // H.264 at level 4.2 (1280x800 at 70 frames a second): High, Main,
-  // Constrained Baseline, the first the browser encodes.
+  const KEY_FRAME_EVERY = 140;  // frames: a key frame each 2 s, for a player to seek to
+  const ENCODER_QUEUE = 3;      // frames handed to the encoder ahead of its output
+  // H.264 at level 4.2 (1280x800 at 70 frames a second): High, Main or
+  // Constrained Baseline, the first the browser encodes. The bit rate leaves
+  // no error to be seen in the colours (the page's tests decode a recording
+  // and compare it with the frames written).
   const RECORD_CODECS = ["avc1.64002a", "avc1.4d002a", "avc1.42e02a"];
-  // The bit rate: enough that the recording shows no error in the colours
-  // (the page's tests decode one and compare it with the frame written).
   const RECORD_BITRATE = 24_000_000;
   const BT709 = { primaries: "bt709", transfer: "bt709", matrix: "bt709", fullRange: false };
+  const RECORD_LABELS = { off: "Record", armed: "Stop recording", recording: "Stop recording", saving: "Saving…" };
 
   const pumpChannel = new MessageChannel();
   const recorder = {
-    // "probing" (asking the browser), "unavailable" (the button stays
-    // hidden), "off", "armed" (for the next frame), "recording", "saving"
+    // "probing" (asking the browser), "unavailable" (no button), "off",
+    // "armed" (for the next frame), "recording", "saving"
     state: "probing",
-    config: null,          // the encoder's configuration, once the browser has said it takes it
+    config: null,     // the encoder's configuration, which the browser takes
     recordings: 0,
-    // The recording on now.
+    picture: null,    // a frame enlarged, as I420, for the encoder
+    // The recording on now:
     encoder: null,
     queue: [],        // frames waiting for the encoder: { rgba, refresh }
-    refreshes: [],    // the refresh of each frame taken, in order
+    refreshes: [],    // the refresh of each frame taken
+    firstFrame: -1,   // the program's number (from 0) of the first frame taken
+    given: 0,         // frames handed to the encoder
     byTimestamp: new Map(),  // a frame's timestamp (microseconds) to its refresh
     samples: [],      // the encoder's output: { data, key, refresh }
-    firstFrame: -1,   // the program's number (from 0) of the first frame taken
-    description: null,
+    description: null,  // its decoder configuration record (avcC)
     failure: null,
-    given: 0,         // frames given to the encoder
-    picture: null,    // the enlarged frame as I420, for the encoder
-    drained: null,    // resolves when the queue is empty (or the encoder fails)
+    drained: null,    // called when the queue is empty (or the encoder failed)
 
     takesFrames() { return this.state === "armed" || this.state === "recording"; },
 
-    // Finds the first of the codecs the browser encodes at this size;
-    // without WebCodecs' VideoEncoder or H.264 the Record button stays hidden.
+    // Finds the first codec the browser encodes; where there is no
+    // VideoEncoder, or no H.264 in it, the Record button stays hidden.
     async probe() {
       this.state = "unavailable";
       if (typeof VideoEncoder !== "function" || typeof VideoFrame !== "function") return;
@@ -400,10 +402,9 @@
     },
 
     show() {
-      const label = { off: "Record", armed: "Stop recording", recording: "Stop recording", saving: "Saving…" };
-      recordButton.hidden = !(this.state in label);
+      recordButton.hidden = !(this.state in RECORD_LABELS);
       recordButton.disabled = this.state === "saving";
-      recordButton.textContent = label[this.state] ?? "Record";
+      recordButton.textContent = RECORD_LABELS[this.state] ?? "Record";
       recordButton.setAttribute("aria-pressed", String(this.takesFrames()));
     },
 
@@ -413,19 +414,12 @@
     },
 
     begin() {
-      this.queue = [];
-      this.refreshes = [];
-      this.byTimestamp = new Map();
-      this.samples = [];
-      this.firstFrame = -1;
-      this.description = null;
-      this.failure = null;
-      this.given = 0;
+      Object.assign(this, { queue: [], refreshes: [], firstFrame: -1, given: 0, byTimestamp: new Map(), samples: [],
+                            description: null, failure: null });
       this.picture ??= new Uint8Array(RECORD_WIDTH * RECORD_HEIGHT * 3 / 2);
       this.encoder = new VideoEncoder({
         output: (chunk, metadata) => this.output(chunk, metadata),
-        error: (error) => {
-          // The recording stops, and says why when it has no file to save.
+        error: (error) => {  // the recording stops; with no file to save, it says why
           this.failure = error;
           this.drained?.();
           if (this.state === "armed") statusLine.textContent = `the recording could not be made: ${error.message}`;
@@ -438,10 +432,10 @@
       this.show();
     },
 
-    // Frame `run.frames - 1` of the program has just been written, in refresh `refresh`.
+    // Frame `writer.frames - 1` of the program has just been written, in refresh `refresh`.
     frame(writer, refresh) {
       lookAtScreen();
-      if (pictureMode !== 1) return;  // frames are written in the graphics mode only
+      if (pictureMode !== 1) return;  // (frames are written in the graphics mode only)
       const [width, height] = MODE_SIZES[1];
       const rgba = new Uint8Array(writer.memory(), writer.exports.kalvorin_pixels(), width * height * 4).slice();
       if (this.state === "armed") {
@@ -453,16 +447,13 @@
       pumpChannel.port2.postMessage(0);
     },
 
-    timestamp(refresh) { return Math.round((refresh - this.refreshes[0]) * REFRESH_UNITS * 1e6 / TIMESCALE); },
-
-    // Gives the encoder the frames waiting, a few ahead of its output.
+    // Hands the encoder the frames waiting, a few ahead of its output.
     pump() {
       if (this.encoder === null || this.failure !== null) return;
       while (this.queue.length > 0 && this.encoder.encodeQueueSize < ENCODER_QUEUE) {
         const { rgba, refresh } = this.queue.shift();
-        const [width, height] = MODE_SIZES[1];
-        kalvorinMp4.toI420x4(rgba, width, height, this.picture);
-        const timestamp = this.timestamp(refresh);
+        kalvorinMp4.toI420x4(rgba, ...MODE_SIZES[1], this.picture);
+        const timestamp = Math.round((refresh - this.refreshes[0]) * REFRESH_UNITS * 1e6 / TIMESCALE);
         this.byTimestamp.set(timestamp, refresh);
         const frame = new VideoFrame(this.picture, { format: "I420", codedWidth: RECORD_WIDTH,
                                                      codedHeight: RECORD_HEIGHT, timestamp, colorSpace: BT709 });
@@ -473,10 +464,11 @@
     },
 
     output(chunk, metadata) {
-      if (metadata?.decoderConfig?.description && this.description === null) {
-        const d = metadata.decoderConfig.description;
-        this.description = ArrayBuffer.isView(d) ? new Uint8Array(d.buffer, d.byteOffset, d.byteLength).slice()
-                                                 : new Uint8Array(d).slice();
+      const description = metadata?.decoderConfig?.description;
+      if (description && this.description === null) {
+        this.description = ArrayBuffer.isView(description)
+          ? new Uint8Array(description.buffer, description.byteOffset, description.byteLength).slice()
+          : new Uint8Array(description).slice();
       }
       const data = new Uint8Array(chunk.byteLength);
       chunk.copyTo(data);
@@ -484,10 +476,10 @@
       this.pump();
     },
 
-    // Stops taking frames; the file is written once the encoder has them all.
+    // Stops taking frames; the file is saved once the encoder has them all.
     stop() {
       if (!this.takesFrames()) return;
-      if (this.state === "armed") {  // no frame came: there is nothing to keep
+      if (this.state === "armed") {  // no frame came: nothing to save
         if (this.encoder.state !== "closed") this.encoder.close();
         this.encoder = null;
         this.state = "off";
@@ -499,11 +491,8 @@
       this.save().catch((error) => {
         statusLine.textContent = `the recording could not be made: ${error.message}`;
       }).finally(() => {
-        if (this.encoder !== null && this.encoder.state !== "closed") this.encoder.close();
-        this.encoder = null;
-        this.queue = [];
-        this.samples = [];
-        this.state = "off";
+        if (this.encoder.state !== "closed") this.encoder.close();
+        Object.assign(this, { encoder: null, queue: [], samples: [], byTimestamp: new Map(), state: "off" });
         this.show();
       });
     },
@@ -518,17 +507,17 @@
       }
       if (this.failure === null) await this.encoder.flush();
       if (this.failure !== null) throw this.failure;
-      // Each sample lasts until the next one's refresh, the last one refresh.
+      // Each sample lasts until the next one's refresh, the last one a refresh.
       const samples = this.samples.map((s, i) => {
         const next = i + 1 < this.samples.length ? this.samples[i + 1].refresh : s.refresh + 1;
         return { data: s.data, key: s.key, duration: (next - s.refresh) * REFRESH_UNITS };
       });
-      if (samples.length !== this.refreshes.length || samples.some((s) => !(s.duration > 0)))
+      if (samples.length !== this.refreshes.length || !samples.every((s) => s.duration > 0))
         throw new Error("the encoder did not give back each frame once, in order");
       if (this.description === null) throw new Error("the encoder gave no H.264 configuration");
       const parts = kalvorinMp4.mux({
         width: RECORD_WIDTH, height: RECORD_HEIGHT, displayWidth: RECORD_WIDTH, displayHeight: RECORD_HEIGHT * 6 / 5,
-        sar: [5, 6], colour: { primaries: 1, transfer: 1, matrix: 1, fullRange: false },
+        sar: [5, 6], colour: { primaries: 1, transfer: 1, matrix: 1, fullRange: false },  // BT.709, limited range
         avcC: this.description, timescale: TIMESCALE,
       }, samples);
       download(new Blob(parts, { type: "video/mp4" }), `kalvorin-${++this.recordings}.mp4`);

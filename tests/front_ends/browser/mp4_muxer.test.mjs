@@ -114,7 +114,8 @@ const cases = [
     sar: [5, 6], colour: { primaries: 1, transfer: 1, matrix: 1, fullRange: false }, names: ["bt709", "tv"],
     keys: "encoder", largeFile: true },
   { name: "another timescale, shape and colours; every sample key", timescale: 90000, unit: 1500,
-    steps: [1, 2, 1, 2, 1, 2, 1, 2, 1, 4], sar: [8, 9], colour: { primaries: 6, transfer: 6, matrix: 6, fullRange: true },
+    steps: [1, 2, 1, 2, 1, 2, 1, 2, 1, 4], sar: [8, 9],
+    colour: { primaries: 6, transfer: 6, matrix: 6, fullRange: true },
     names: ["smpte170m", "pc"], keys: "all", largeFile: false },
 ];
 

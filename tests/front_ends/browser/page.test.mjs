@@ -628,7 +628,7 @@ describe("recordings", () => {
       { name: "no VideoEncoder", init: "delete window.VideoEncoder" },
       { name: "no VideoFrame", init: "delete window.VideoFrame" },
       { name: "no H.264",
-        init: "if (window.VideoEncoder) VideoEncoder.isConfigSupported = async (c) => ({ supported: false, config: c })" },
+        init: "if (window.VideoEncoder) VideoEncoder.isConfigSupported = async (c) => ({ supported: false })" },
       { name: "an encoder that throws when asked",
         init: "if (window.VideoEncoder) VideoEncoder.isConfigSupported = () => Promise.reject(new TypeError('no'))" },
     ];
@@ -728,7 +728,7 @@ describe("recordings", () => {
       assert.equal(s.state === "sleeping" || s.state === "running", true, `${how}: the demo stopped (${s.state})`);
       assert.equal(s.framesPerPalette.length, 1, `${how}: the recording moved the demo on`);
       assert.equal(await page.evaluate(() => document.activeElement.id), "stage", `${how}: the focus left the demo`);
-      files.push({ path, suggested, ...(await recorded(page)), solid: Infinity });
+      files.push({ path, suggested, ...(await recorded(page)) });
     }
     assert.deepEqual(files.map((f) => f.suggested), ["kalvorin-1.mp4", "kalvorin-2.mp4"]);
     assert.ok(files[1].firstFrame > files[0].firstFrame + files[0].refreshes.length - 1, "the recordings overlap");
@@ -738,9 +738,11 @@ describe("recordings", () => {
       expectFile(info, f.refreshes);
       assert.ok(f.refreshes.length >= 40);
       // The first frame is the one written first after the start, the last
-      // the one written last before the stop.
-      assert.equal(nearest(rgb[0], f.firstFrame, f.solid), f.firstFrame, "the first frame is not the one taken first");
-      assert.equal(nearest(rgb[last], f.firstFrame + last, f.solid), f.firstFrame + last, "the last frame is not the last");
+      // the one written last before the stop (all of them the solid part's).
+      const [first, final] = [f.firstFrame, f.firstFrame + last];
+      assert.ok(final < 360, "the solid part ran past the headless run's");
+      assert.equal(nearest(rgb[0], first, Infinity), first, "the first frame is not the one taken first");
+      assert.equal(nearest(rgb[last], final, Infinity), final, "the last frame is not the one taken last");
     }
     await done();
   });
