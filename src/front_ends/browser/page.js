@@ -427,7 +427,13 @@
         },
       });
       this.encoder.addEventListener("dequeue", () => this.pump());
-      this.encoder.configure(this.config);
+      try {
+        this.encoder.configure(this.config);
+      } catch (error) {
+        statusLine.textContent = `the recording could not be made: ${error.message}`;
+        this.encoder = null;
+        return;
+      }
       this.state = "armed";
       this.show();
     },

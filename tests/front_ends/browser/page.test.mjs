@@ -777,6 +777,31 @@ describe("recordings", () => {
     await done();
   });
 
+  // An encoder the browser said it took, which then fails: the recording
+  // stops and says why, and the demo goes on.
+  test("an encoder that fails: the recording stops and says so; the demo goes on", TIMEOUT, async () => {
+    const init = `if (window.VideoEncoder) {
+      const configure = VideoEncoder.prototype.configure;
+      VideoEncoder.prototype.configure = function (config) { configure.call(this, { ...config, codec: "avc1.ff00ff" }); };
+    }`;
+    const { page, done } = await open("http", { init });
+    await atTitle(page);
+    if (!(await encodesH264(page))) return done();
+    await probed(page);
+    let downloads = 0;
+    page.on("download", () => ++downloads);
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 10);
+    await page.keyboard.press("Alt+KeyR");
+    const s = await until(page, "the recording given up", (t) => t.recorder === "off");
+    assert.match(s.status, /^the recording could not be made: /);
+    assert.equal((await recordButton(page)).text, "Record");
+    await inGraphics(page, s.shownFrames + 20);
+    assert.equal((await state(page)).framesPerPalette.length, 1);
+    assert.equal(downloads, 0);
+    await done();
+  });
+
   test("armed at the title and broken before a frame: no file", TIMEOUT, async () => {
     const { page, done } = await open("http");
     await atTitle(page);
