@@ -39,8 +39,10 @@ KALVORIN_PAGE_IMPORT(now) double page_now();
 // `until_key`, until a key comes). The only import that suspends.
 KALVORIN_PAGE_IMPORT(sleep) void page_sleep(double until_ms, int until_key);
 // A whole frame has just reached the display memory; the DAC's generation
-// (bumped on every change of the DAC) at that moment.
-KALVORIN_PAGE_IMPORT(frame_written) void page_frame_written(double dac_generation);
+// (bumped on every change of the DAC) at that moment, and the refresh the
+// emulated time is in (the emulated time in dots / 359,200), by which the
+// page's recordings time their frames.
+KALVORIN_PAGE_IMPORT(frame_written) void page_frame_written(double dac_generation, double refresh);
 // The program has ended with this exit code; does not return.
 KALVORIN_PAGE_IMPORT(ended) void page_ended(int code);
 }
@@ -83,7 +85,10 @@ public:
         pacer_.now();
     }
 
-    void frame_written() override { page_frame_written(static_cast<double>(machine.dac_generation)); }
+    void frame_written() override {
+        page_frame_written(static_cast<double>(machine.dac_generation),
+                           static_cast<double>(refresh_index(pacer_.time())));
+    }
 
     [[noreturn]] void end_program(int code) override {
         std::fflush(stdout);
