@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The web page's tests (page.test.mjs) in Debian's chromium, driven by
+# The web page's tests (page.test.mjs, settings.test.mjs) in Debian's chromium, driven by
 # playwright-core as tests/front_ends/browser/package-lock.json pins it (installed with
 # npm ci into the build folder; no browser is downloaded).
 #
@@ -34,5 +34,5 @@ cp "$here/package.json" "$here/package-lock.json" "$here"/*.mjs "$out/node/"
 
 cd "$out/node"
 KALVORIN_PAGE=$page KALVORIN_FRAMES=$out/frames KALVORIN_FONT=$font KALVORIN_TITLE=$here/../../support/expected_title.h \
-KALVORIN_CHROMIUM=$chromium KALVORIN_OUT=$out/kept \
-  exec node --test --test-concurrency=1 --test-reporter=tap page.test.mjs
+KALVORIN_CHROMIUM=$chromium KALVORIN_OUT=$out/kept KALVORIN_BINARY=$kalvorin \
+  exec node --test --test-concurrency=1 --test-reporter=tap page.test.mjs settings.test.mjs
