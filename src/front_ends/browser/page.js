@@ -2,7 +2,8 @@
 // The page's front end. The program and the emulated PC run as WebAssembly
 // (page.cpp); this script gives them the clock (performance.now()), wakes
 // them when they sleep, hands them the keys, draws their screen into the
-// canvas on each animation frame and shows how the program ended.
+// canvas on each animation frame and shows how the program ended (or, when
+// the page's settings are refused, why it did not run).
 (() => {
   const wasmBase64 = "@WASM_BASE64@";
 
