@@ -4,16 +4,16 @@
 // them when they sleep, hands them the keys, draws their screen into the
 // canvas on each animation frame, records the frames as an MP4 video where
 // the browser can encode H.264 (mp4_muxer.js, put before this script) and
-// shows how the program ended.
+// shows how the program ended (or, when the page's settings are refused, why
+// it did not run).
 (() => {
   const wasmBase64 = "@WASM_BASE64@";
 
-  // The conventional memory the program may take, in bytes: 600 KiB, or the
-  // page's ?heap=N (at most 640 KiB), as the native build's --heap.
-  const heapBytes = (() => {
-    const asked = new URLSearchParams(location.search).get("heap");
-    return asked !== null && /^[0-9]{1,7}$/.test(asked) ? Math.min(Number(asked), 655360) : 614400;
-  })();
+  // The page's settings: ?heap=N is --heap=N, the conventional memory the
+  // program may take (600 KiB when not given). They are read as the command
+  // line's are, and refused as it refuses them: a bad one is said under the
+  // picture and nothing runs, as a bad command line runs nothing.
+  const heapValues = new URLSearchParams(location.search).getAll("heap");
 
   // What kalvorin_key says it did with a key.
   const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4, KEY_PAUSED = 5, KEY_RESUMED = 6,
@@ -50,7 +50,7 @@
   // One run of the program, from power-on to its exit code.
   class Run {
     constructor(module) {
-      this.state = "running";  // "sleeping", "waiting for a key", "ended"
+      this.state = "running";  // "sleeping", "waiting for a key", "ended"; "refused": not run
       this.started = false;
       this.rewinding = false;
       this.wakeAt = 0;
@@ -83,6 +83,30 @@
       this.exports = this.instance.exports;
       this.exports._initialize();
       this.asyncifyData = this.exports.kalvorin_asyncify_data();
+      this.heapBytes = 0;
+    }
+
+    // Reads the page's settings; null when they are good, else the line
+    // that refuses them.
+    parseSettings() {
+      const encoder = new TextEncoder();
+      for (const value of heapValues) {
+        const bytes = encoder.encode(value);
+        new Uint8Array(this.memory(), this.exports.kalvorin_add_heap_value(bytes.length), bytes.length).set(bytes);
+      }
+      const refusal = this.exports.kalvorin_read_settings();
+      if (refusal !== 0) {
+        const memory = new Uint8Array(this.memory());
+        return new TextDecoder().decode(memory.subarray(refusal, memory.indexOf(0, refusal)));
+      }
+      this.heapBytes = this.exports.kalvorin_heap_bytes();
+      return null;
+    }
+
+    // Settings that are refused: nothing runs, and the line says why.
+    refuse(line) {
+      this.state = "refused";
+      statusLine.textContent = line;
     }
 
     memory() { return this.exports.memory.buffer; }
@@ -125,7 +149,7 @@
 
     // Runs the program until it sleeps again or ends.
     step() {
-      if (this.state === "ended" || this.state === "running" && this.started) return;
+      if (this.state === "ended" || this.state === "refused" || this.state === "running" && this.started) return;
       if (this.started) {
         this.exports.asyncify_start_rewind(this.asyncifyData);
         this.rewinding = true;
@@ -134,7 +158,7 @@
       this.state = "running";
       const begun = performance.now();
       try {
-        this.exports.kalvorin_run(heapBytes);
+        this.exports.kalvorin_run(this.heapBytes);
         this.programMs += performance.now() - begun;
       } catch (error) {
         if (!(error instanceof Ended)) {
@@ -168,6 +192,7 @@
 
     // A key pressed on the page; what kalvorin_key did with it.
     key(code, modifiers) {
+      if (this.state === "refused") return 0;
       if (code.length === 0 || code.length > 32 || !/^[A-Za-z0-9]+$/.test(code)) return 0;
       const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_key_code(), code.length);
       for (let i = 0; i < code.length; ++i) buffer[i] = code.charCodeAt(i);
@@ -216,6 +241,11 @@
     pictureNew = false;
     report.hidden = true;
     againButton.hidden = true;
+    const refusal = run.parseSettings();
+    if (refusal !== null) {
+      run.refuse(refusal);
+      return;
+    }
     statusLine.textContent = RUNNING_STATUS;
     run.step();
     updatePicture();
@@ -240,7 +270,7 @@
 
   // Brings the picture up to date with the machine's screen.
   function updatePicture() {
-    if (run === null) return;
+    if (run === null || run.state === "refused") return;
     lookAtScreen();
     const converted = performance.now();
     if (!pictureNew) return;

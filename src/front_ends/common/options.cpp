@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <optional>
+#include <utility>
 
-#include "front_ends/common/outputs.h"
+#include "front_ends/common/output_file.h"
+#include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
 
@@ -27,7 +28,6 @@ constexpr OptionReach option_reach[] = {
     {"--square-pixels", window_front_end},
     {"--integer-scale", window_front_end},
     {"--vsync", window_front_end},
-    {"--keys", window_front_end | headless_front_end},
     {"--terminal", terminal_front_end},
     {"--terminal-mode", terminal_front_end},
 };
@@ -56,12 +56,33 @@ const char* name_of(FrontEnds front_end) {
     return "this front end";
 }
 
+// A file name's extension: from the last dot of its last part, where that
+// part is not all extension (".gif", "..") - as std::filesystem has it,
+// written out so that the page, whose library has no file system, parses
+// the command line's options too.
+std::string extension_of(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name == "..") return {};
+    return name.substr(dot);
+}
+
 // A --record name whose extension says another format than GIF.
 bool names_another_format(const std::string& path) {
     if (path == standard_output_name) return false;
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = extension_of(path);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return !extension.empty() && extension != ".gif";
+}
+
+// Standard output is the terminal the demo is drawn in: a recording or a
+// text dump sent there would be drawn over it.
+std::string terminal_output_refusal(const Options& options) {
+    for (const auto& [option, path] :
+         {std::pair{"--record", &options.record}, std::pair{"--dump-text", &options.dump_text}})
+        if (*path == standard_output_name)
+            return std::string(option) + " - would write into the terminal the demo is shown in; give it a file";
+    return {};
 }
 
 bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
@@ -74,7 +95,34 @@ bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t&
     return value <= limit;
 }
 
+std::string given_twice(const std::string& option) { return option + " is given twice: give it once"; }
+
+// --heap's value: "" and the bytes, or the line that refuses it.
+std::string parse_heap(const std::string& text, std::uint32_t& bytes) {
+    std::uint64_t value = 0;
+    if (!parse_unsigned(text, max_heap_bytes, value))
+        return "--heap takes a number of bytes from 0 to " + std::to_string(max_heap_bytes) + ", not '" + text + "'";
+    bytes = static_cast<std::uint32_t>(value);
+    return {};
+}
+
 }  // namespace
+
+HeapSetting parse_heap_setting(const std::vector<std::string>& values) {
+    HeapSetting setting{default_heap_bytes, {}};
+    if (values.size() > 1)
+        setting.error = given_twice("--heap");
+    else if (!values.empty())
+        setting.error = parse_heap(values.front(), setting.bytes);
+    return setting;
+}
+
+std::string refusal(const Options& options, FrontEnds front_end, const std::string& where) {
+    for (const std::string& option : options.given)
+        if ((reach_of(option) & front_end) == 0) return option + " has no meaning " + where;
+    if (front_end == terminal_front_end) return terminal_output_refusal(options);
+    return {};
+}
 
 FrontEnds chosen_front_end(const Options& options) {
     if (options.headless) return headless_front_end;
@@ -107,7 +155,8 @@ std::string usage_text() {
            "  the program as Ctrl-Break does.\n"
            "\n"
            "Terminal options (the terminal is the default where no display can be\n"
-           "opened and standard input and output are a terminal):\n"
+           "opened and standard input and output are a terminal; a window option\n"
+           "is then refused as with --terminal):\n"
            "  --terminal         run in this terminal: text as characters, the cube as\n"
            "                     pixels (sixel, kitty) or as block symbols;\n"
            "                     Ctrl-\\ is Ctrl-Break\n"
@@ -119,14 +168,15 @@ std::string usage_text() {
            "  --headless         run without a window, on a virtual clock: the same\n"
            "                     result on every machine, keys from the key script\n"
            "\n"
-           "Options of every front end (--keys: the window and --headless):\n"
+           "Options of every front end:\n"
            "  --keys SCRIPT      items N:KEY separated by white space: KEY is typed once\n"
            "                     N frames have been presented (0: before the program\n"
-           "                     starts); in the window beside your own keys. KEY is\n"
-           "                     a printable character or Enter, Esc, Space, Tab,\n"
-           "                     Backspace, F1-F10, Up, Down, Left, Right, Home, End,\n"
-           "                     PgUp, PgDn, Ins, Del, Ctrl-A-Ctrl-Z, Ctrl-Break (the\n"
-           "                     names in any case).\n"
+           "                     starts); in the window and the terminal on the real\n"
+           "                     clock, beside your own keys. KEY is a printable\n"
+           "                     character or Enter, Esc, Space, Tab, Backspace,\n"
+           "                     F1-F10, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
+           "                     Ins, Del, Ctrl-A-Ctrl-Z, Ctrl-Break (the names in\n"
+           "                     any case).\n"
            "                     Headless default: \"0:Enter 360:Space 720:Space\".\n"
            "  --stats            at exit, report the frames presented and the time\n"
            "                     they took on standard error\n"
@@ -144,8 +194,9 @@ std::string usage_text() {
            "A value may also be joined to its option: --heap=64000. Each option with a\n"
            "value is given once.\n"
            "\n"
-           "FILE - is standard output. An output that is a symbolic link writes the\n"
-           "file it points to. A run that fails removes the files it had written.\n"
+           "FILE - is standard output (refused in the terminal, which is drawn\n"
+           "there). An output that is a symbolic link writes the file it points\n"
+           "to. A run that fails removes the files it had written.\n"
            "\n"
            "Exit codes: 0 normal end; 1 an output cannot be written or no display;\n"
            "2 bad command line; 3 headless: the key script is used up while the\n"
@@ -226,12 +277,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
                 return fail("--record writes a GIF: '" + text + "' names another format (give it a .gif name)");
             o.record = text;
         } else if (argument == "--heap") {
-            std::uint64_t bytes = 0;
             if (!value(text)) return fail("--heap needs a number of bytes");
-            if (!parse_unsigned(text, max_heap_bytes, bytes))
-                return fail("--heap takes a number of bytes from 0 to " + std::to_string(max_heap_bytes) + ", not '" +
-                            text + "'");
-            o.heap_bytes = static_cast<std::uint32_t>(bytes);
+            if (std::string refused = parse_heap(text, o.heap_bytes); !refused.empty()) return fail(std::move(refused));
         } else if (argument == "--scale") {
             std::uint64_t scale = 0;
             if (!value(text)) return fail("--scale needs a number");
@@ -244,7 +291,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         if (attached && !takes_value) return fail(argument + " takes no value, not '" + *attached + "'");
         if (takes_value) {
             if (std::find(valued_seen.begin(), valued_seen.end(), argument) != valued_seen.end())
-                return fail(argument + " is given twice: give it once");
+                return fail(given_twice(argument));
             valued_seen.push_back(argument);
         }
     }
@@ -252,8 +299,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         return fail("--dump-text and --record cannot both write to standard output (-)");
     if (!o.help && !o.version) {
         const FrontEnds front_end = chosen_front_end(o);
-        for (const std::string& option : o.given)
-            if ((reach_of(option) & front_end) == 0) return fail(option + " has no meaning with " + name_of(front_end));
+        if (std::string refused = refusal(o, front_end, std::string("with ") + name_of(front_end)); !refused.empty())
+            return fail(std::move(refused));
     }
     ParsedScript script = parse_script(o.keys ? *o.keys : default_key_script);
     if (!script.error.empty()) return fail(script.error);

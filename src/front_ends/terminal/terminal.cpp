@@ -10,10 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "demo/demo.h"
-#include "front_ends/common/outputs.h"
 #include "front_ends/common/run_stats.h"
 #include "front_ends/terminal/terminal_front_end.h"
 #include "front_ends/terminal/terminal_queries.h"
@@ -58,16 +56,6 @@ int run_terminal(const Options& options) {
                      term == nullptr ? "" : term);
         return 1;
     }
-    // Standard output is the terminal the demo is drawn in: a recording or a
-    // text dump sent there would be drawn over it.
-    for (const auto& [option, path] :
-         {std::pair{"--record", &options.record}, std::pair{"--dump-text", &options.dump_text}})
-        if (*path == standard_output_name) {
-            std::fprintf(stderr, "kalvorin: %s - would write into the terminal the demo is shown in; give it a file\n",
-                         option);
-            return 2;
-        }
-
     // The program's end leaves the process from inside the run, so the
     // session lives until then.
     TerminalSession session;

@@ -39,7 +39,7 @@ unsigned long long count(std::uint64_t n) { return static_cast<unsigned long lon
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(const Options& options, TerminalSession& session)
-    : options_(options), session_(session), outputs_(*this, options.stats) {}
+    : options_(options), session_(session), outputs_(*this, options.stats), script_(options) {}
 
 Error TerminalFrontEnd::open_outputs() { return outputs_.open(options_); }
 
@@ -51,6 +51,7 @@ void TerminalFrontEnd::start(PictureStyle style, const std::vector<std::string>&
     stats_.start();
     writer_->start();
     show_refresh();
+    script_.type_due();
     feed(early_input);
 }
 
@@ -189,7 +190,10 @@ void TerminalFrontEnd::show_refresh() {
 
 void TerminalFrontEnd::text_screen_waits() { outputs_.text_screen_waits(machine); }
 
-void TerminalFrontEnd::frame_written() { outputs_.frame_written(machine.frames_written - 1, pacer_.time(), machine); }
+void TerminalFrontEnd::frame_written() {
+    outputs_.frame_written(machine.frames_written - 1, pacer_.time(), machine);
+    script_.type_due();
+}
 
 void TerminalFrontEnd::end_program(int code) { outputs_.end(code); }
 

@@ -1,7 +1,8 @@
 // The terminal front end: the emulated PC on the real clock (the shared
 // Pacer), its screen shown in the terminal by the writer, its keys from the
 // terminal's bytes, its outputs and its end as every front end has them
-// (RunOutputs).
+// (RunOutputs). The --keys script's keys are typed beside the terminal's, as
+// in the window (ScriptBesideUser).
 //
 // The emulated VGA refreshes on the real clock at 70.086 Hz, as in the
 // window. Each time the emulated time enters a new refresh and the screen has
@@ -23,6 +24,7 @@
 #include "front_ends/common/pacer.h"
 #include "front_ends/common/run_outputs.h"
 #include "front_ends/common/screen_tracker.h"
+#include "front_ends/common/script_beside_user.h"
 #include "front_ends/terminal/terminal_keys.h"
 #include "front_ends/terminal/terminal_picture.h"
 #include "front_ends/terminal/terminal_session.h"
@@ -42,8 +44,9 @@ public:
     Error open_outputs();
 
     // The machine has been switched on: its clock starts now, the writer
-    // starts with `style` for a terminal of `geometry`, and the keys typed
-    // while the terminal was asked about itself are typed.
+    // starts with `style` for a terminal of `geometry`, the script's keys of
+    // frame 0 are typed, then the keys typed while the terminal was asked
+    // about itself.
     void start(PictureStyle style, const std::vector<std::string>& environment, TerminalGeometry geometry,
                std::string_view early_input);
 
@@ -77,6 +80,7 @@ private:
     const Options& options_;
     TerminalSession& session_;
     RunOutputs outputs_;
+    ScriptBesideUser script_;
     Pacer pacer_;
     FrameStats stats_;
     ScreenTracker tracker_{ScreenTracker::Settings{.text_pixels = false}};

@@ -152,9 +152,9 @@ Opening open_window(const Options& options) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, visible_video_drivers(video_drivers(), wayland_reachable()).c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         opening.no_display = true;
-        opening.error = "no display to open a window on (" +
-                        missing_display(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")) +
-                        "); --headless runs without one";
+        opening.no_display_reason = "no display to open a window on (" +
+                                    missing_display(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")) + ")";
+        opening.error = opening.no_display_reason + "; --headless runs without one";
         return opening;
     }
     opened.video_driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "no";

@@ -77,6 +77,9 @@ struct Opening {
     OpenWindow window;
     std::string error;        // "" when the window is open (hidden)
     bool no_display = false;  // there was no display to open it on
+    // Then why, for a line that goes on: "no display to open a window on
+    // (neither DISPLAY nor WAYLAND_DISPLAY is set)".
+    std::string no_display_reason;
 };
 
 // Opens the window, hidden, as the options ask, with its renderer.

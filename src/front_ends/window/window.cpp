@@ -24,7 +24,7 @@
 #include "front_ends/common/frame_stats.h"
 #include "front_ends/common/pacer.h"
 #include "front_ends/common/run_outputs.h"
-#include "front_ends/common/script.h"
+#include "front_ends/common/script_beside_user.h"
 #include "front_ends/window/opening.h"
 #include "front_ends/window/screenshot.h"
 #include "front_ends/window/window_events.h"
@@ -44,7 +44,7 @@ public:
           pacer_(steady_nanoseconds,
                  options.vsync ? EmulatedClock::Pace::host_refresh : EmulatedClock::Pace::real_time),
           outputs_(*this, options.stats),
-          script_(options.keys ? options.script : std::vector<ScriptItem>{}) {}
+          script_(options) {}
     ~Window() override { put_back(); }
 
     Window(const Window&) = delete;
@@ -54,13 +54,14 @@ public:
     // Returns an error message, or "".
     std::string open();
     bool no_display() const { return no_display_; }
+    const std::string& no_display_reason() const { return no_display_reason_; }
     Error open_outputs() { return outputs_.open(options_); }
 
     // Shows the window with the machine's screen as it stands.
     void show();
 
     // Types the --keys script's keys that are due (typed beside the user's).
-    void type_script_keys() { script_.type_due(machine.frames_written); }
+    void type_script_keys() { script_.type_due(); }
 
     // --- FrontEnd ---
     std::int64_t now() override { return pacer_.now(); }
@@ -96,9 +97,10 @@ private:
     Pacer pacer_;
     FrameStats stats_;
     RunOutputs outputs_;
-    ScriptPlayer script_;
+    ScriptBesideUser script_;
     OpenWindow window_;
     bool no_display_ = false;
+    std::string no_display_reason_;
     std::unique_ptr<WindowScreen> screen_;
 
     std::int64_t shown_refresh_ = -1;  // the refresh the window shows
@@ -112,6 +114,7 @@ std::string Window::open() {
     Opening opening = open_window(options_);
     window_ = opening.window;
     no_display_ = opening.no_display;
+    no_display_reason_ = opening.no_display_reason;
     if (!opening.error.empty()) return opening.error;
     screen_ = std::make_unique<WindowScreen>(options_, window_, !pacer_.real_time());
     return screen_->create() ? std::string() : cannot_draw();
@@ -303,7 +306,7 @@ void Window::frame_written() {
 int run_window(const Options& options, NoDisplayFallback no_display) {
     Window window(options);
     if (const std::string error = window.open(); !error.empty()) {
-        if (window.no_display() && no_display != nullptr) return no_display(options);
+        if (window.no_display() && no_display != nullptr) return no_display(options, window.no_display_reason());
         std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
         return 1;
     }

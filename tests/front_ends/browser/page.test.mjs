@@ -8,36 +8,20 @@
 //   KALVORIN_CHROMIUM   the browser
 //   KALVORIN_OUT        where failing pictures (and the recordings) are kept
 //   KALVORIN_MP4_CHECK  the recordings' reader and decoder (mp4_check.cpp)
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { pathToFileURL } from "node:url";
+import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
-import { chromium } from "playwright-core";
 import { readPng } from "./png.mjs";
-import { serve } from "./server.mjs";
+import { PACING_TIMEOUT, TIMEOUT, ended, env, open, state, until, useBrowser } from "./page_driver.mjs";
 
-const env = (name) => {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set (run the tests through run.sh)`);
-  return value;
-};
-const pagePath = env("KALVORIN_PAGE");
 const framesDir = env("KALVORIN_FRAMES");
 const out = env("KALVORIN_OUT");
 const mp4Check = env("KALVORIN_MP4_CHECK");
 
 const REFRESH_MS = 359200 / 25175;  // 800 dots a line, 449 lines, 25.175 MHz: 14.268 ms
-
-// How long a test may take before it fails: a fault that leaves it waiting
-// for something that never comes fails it in seconds, not never. A test
-// takes 1-6 s (pacing: 13 s) on a 2-core machine.
-const TIMEOUT = { timeout: 30_000 };
-const PACING_TIMEOUT = { timeout: 60_000 };
-// How long one of playwright's own waits (a navigation, an event) may take.
-const WAIT_MS = 10_000;
 
 // --- What the pictures must be ---------------------------------------------------------------
 
@@ -95,63 +79,12 @@ function keep(name, picture, expected) {
 
 // --- The browser ---------------------------------------------------------------------------------
 
-let browser, server;
-const fileUrl = pathToFileURL(pagePath).href;
-
-before(async () => {
-  server = await serve(dirname(pagePath));
-  browser = await chromium.launch({
-    executablePath: env("KALVORIN_CHROMIUM"),
-    // playwright adds --no-sandbox itself, and a fresh profile.
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
-}, TIMEOUT);
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-}, TIMEOUT);
-
-// Opens the page; collects the console's errors and every request. `init`
-// runs in the page before its own script.
-async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 }, init = null } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch: touch, acceptDownloads: true });
-  context.setDefaultTimeout(WAIT_MS);
-  if (init !== null) await context.addInitScript(init);
-  const page = await context.newPage();
-  const errors = [], requests = [];
-  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
-  page.on("pageerror", (error) => errors.push(error.message));
-  context.on("request", (request) => requests.push(request.url()));
-  const url = (where === "http" ? `${server.origin}/` : fileUrl) + query;
-  await page.goto(url);
-  const done = async () => {
-    await context.close();
-    assert.deepEqual(errors, [], "the console showed errors");
-    const own = where === "http" ? [`${server.origin}/`, `${server.origin}/${query}`] : [fileUrl, fileUrl + query];
-    assert.deepEqual(requests.filter((r) => !own.includes(r)), [], "the page asked for more than its own file");
-  };
-  return { page, done };
-}
-
-const state = (page) => page.evaluate(() => window.kalvorinPage.state());
-
-async function until(page, what, check, seconds = 10) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const s = await state(page);
-    if (check(s)) return s;
-    if (Date.now() > deadline) assert.fail(`${what}: the page never got there (${JSON.stringify(s)})`);
-    await page.waitForTimeout(20);
-  }
-}
+useBrowser();
 
 const atTitle = (page) => until(page, "the title waits for a key",
                                 (s) => s.state === "waiting for a key" && s.width === 720 && s.firstTitleMs !== null);
 const inGraphics = (page, frames) => until(page, `${frames} frames shown`,
                                            (s) => s.width === 320 && s.shownFrames >= frames);
-const ended = (page) => until(page, "the end", (s) => s.state === "ended");
 
 async function picture(page) {
   const p = await page.evaluate(() => window.kalvorinPage.picture());

@@ -107,5 +107,37 @@ TEST(CommandLine, BadInputIsAnError) {
     for (const auto& arguments : cases) EXPECT_NE(parse(arguments).error, "") << arguments[0];
 }
 
+TEST(CommandLine, RecordRefusesANameOfAnotherFormat) {
+    // --help: "--record FILE.gif ... (another extension is refused)". The
+    // extension is the file's, not a folder's; a name that is all extension
+    // (".gif") or has none is a name.
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"run.gif", false},
+        {"RUN.GIF", false},
+        {"run", false},
+        {"-", false},
+        {".gif", false},
+        {"dir.d/run", false},
+        {"a.b/run.gif", false},
+        {"/tmp/x.y/.png", false},
+        {"run.png", true},
+        {"run.gif.mp4", true},
+        {"dir.gif/run.apng", true},
+        {"run.", true},
+    };
+    for (const Case& c : cases) {
+        const std::string error = parse({"--headless", "--record", c.name}).error;
+        EXPECT_EQ(error.empty(), !c.refused) << c.name << ": " << error;
+        if (c.refused) {
+            EXPECT_EQ(error, std::string("--record writes a GIF: '") + c.name +
+                                 "' names another format (give it a .gif name)");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kalvorin::front_ends
