@@ -54,6 +54,7 @@ library() {
 }
 library '^front_ends/window/' 'SDL'
 library '^front_ends/common/outputs\.cpp$' 'png\.h|gif_lib\.h'
+library '^front_ends/common/video_(encoder|picture)\.cpp$' 'libav|libsw'
 library '^front_ends/terminal/' 'chafa'
 library '^front_ends/terminal/' 'sixel'
 

@@ -56,14 +56,6 @@ const char* name_of(FrontEnds front_end) {
     return "this front end";
 }
 
-// A --record name whose extension says another format than GIF.
-bool names_another_format(const std::string& path) {
-    if (path == standard_output_name) return false;
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return !extension.empty() && extension != ".gif";
-}
-
 bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
     if (text.empty() || text.size() > 19) return false;
     value = 0;
@@ -75,6 +67,15 @@ bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t&
 }
 
 }  // namespace
+
+std::optional<RecordFormat> record_format_of(const std::string& name) {
+    if (name == standard_output_name) return RecordFormat::mp4;
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension.empty() || extension == ".gif") return RecordFormat::gif;
+    if (extension == ".mp4") return RecordFormat::mp4;
+    return std::nullopt;
+}
 
 FrontEnds chosen_front_end(const Options& options) {
     if (options.headless) return headless_front_end;
@@ -135,8 +136,14 @@ std::string usage_text() {
            "  --dump-frames DIR  write every presented frame as DIR/frame-NNNNN.png\n"
            "                     (indexed colour); a DIR that already holds such\n"
            "                     files is refused, never mixed\n"
-           "  --record FILE.gif  record the presented frames as an animated GIF at\n"
-           "                     the real pace (another extension is refused)\n"
+           "  --record FILE      record the presented frames at the real pace:\n"
+           "                     FILE.gif (or a name without extension) as an\n"
+           "                     animated GIF of every other frame; FILE.mp4 (or -)\n"
+           "                     as H.264 video of every frame, enlarged 4x, a\n"
+           "                     fragmented MP4 when written to -, a pipe or a\n"
+           "                     device (another extension is refused)\n"
+           "  --lossless         with --record FILE.mp4: 320x200 in RGB, lossless H.264\n"
+           "                     that gives back every pixel exactly\n"
            "  --heap BYTES       free conventional memory (default 614400, at most\n"
            "                     655360)\n"
            "  --help, --version\n"
@@ -200,6 +207,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.vsync = true;
         } else if (argument == "--stats") {
             o.stats = true;
+        } else if (argument == "--lossless") {
+            o.lossless = true;
         } else if (argument == "--terminal") {
             o.terminal = true;
         } else if (argument == "--terminal-mode") {
@@ -222,8 +231,9 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.dump_text = text;
         } else if (argument == "--record") {
             if (!value(text) || text.empty()) return fail("--record needs a file");
-            if (names_another_format(text))
-                return fail("--record writes a GIF: '" + text + "' names another format (give it a .gif name)");
+            if (!record_format_of(text))
+                return fail("--record writes a GIF or an MP4: '" + text +
+                            "' names another format (give it a .gif or an .mp4 name)");
             o.record = text;
         } else if (argument == "--heap") {
             std::uint64_t bytes = 0;
@@ -248,6 +258,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             valued_seen.push_back(argument);
         }
     }
+    if (o.lossless && (!o.record || record_format_of(*o.record) != RecordFormat::mp4))
+        return fail("--lossless is for an MP4 recording: give it with --record FILE.mp4");
     if (o.dump_text == standard_output_name && o.record == standard_output_name)
         return fail("--dump-text and --record cannot both write to standard output (-)");
     if (!o.help && !o.version) {

@@ -8,7 +8,21 @@ namespace kalvorin::front_ends {
 void RunEnding::leave(int code) { std::exit(code); }
 
 std::string RunOutputs::open(const Options& options) {
-    return outputs_.open(options.dump_frames, options.dump_text, options.record);
+    // An MP4 --record is the video recording's; a GIF one the outputs'. The
+    // video first: a missing encoder is told before any file is made.
+    const bool video = options.record && record_format_of(*options.record) == RecordFormat::mp4;
+    if (video) {
+        // A virtual clock may wait for the encoder; real time never does.
+        const WhenBehind when_behind =
+            chosen_front_end(options) == headless_front_end ? WhenBehind::wait : WhenBehind::grow;
+        if (std::string error = video_.open(
+                *options.record, options.lossless ? VideoQuality::lossless : VideoQuality::share, when_behind);
+            !error.empty())
+            return error;
+    }
+    std::string error = outputs_.open(options.dump_frames, options.dump_text, video ? std::nullopt : options.record);
+    if (!error.empty()) video_.abort();
+    return error;
 }
 
 void RunOutputs::text_screen_waits(const Machine& m) {
@@ -17,14 +31,16 @@ void RunOutputs::text_screen_waits(const Machine& m) {
 }
 
 void RunOutputs::frame_written(std::uint64_t index, std::int64_t time, const Machine& m) {
-    if (!outputs_.active()) return;
+    if (!active()) return;
     if (const std::string error = outputs_.frame(index, time, m.display_memory.data(), m.dac); !error.empty())
         fail(error);
+    if (const std::string error = video_.frame(time, m.display_memory.data(), m.dac); !error.empty()) fail(error);
 }
 
 void RunOutputs::end(int code) {
     std::fflush(stdout);
     if (const std::string error = outputs_.finish(); !error.empty()) fail(error);
+    if (const std::string error = video_.finish(); !error.empty()) fail(error);
     ending_.put_back();
     if (stats_) ending_.print_stats();
     ending_.leave(code);
@@ -33,6 +49,7 @@ void RunOutputs::end(int code) {
 
 void RunOutputs::fail(const std::string& message) {
     outputs_.abort();
+    video_.abort();
     ending_.put_back();
     std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
     ending_.leave(1);

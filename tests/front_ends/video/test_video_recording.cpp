@@ -1,0 +1,166 @@
+// The recording in the process, frame by frame: how long each frame lasts,
+// no frame no file, what abort() takes back, a missing encoder told at open
+// in one line, and a failed write told at the next frame and at finish().
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "front_ends/common/video_recording.h"
+#include "front_ends/video/decoded_video.h"
+#include "support/work_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace kalvorin::testing {
+namespace {
+
+using emulated::dots_per_refresh;
+using emulated::Palette;
+using front_ends::VideoQuality;
+using front_ends::VideoRecording;
+using front_ends::WhenBehind;
+
+constexpr std::int64_t refresh = dots_per_refresh;
+
+// Frame n: every pixel colour 7, which is (n, 63 - n, 2n) in the DAC.
+struct NumberedFrame {
+    explicit NumberedFrame(int n) : pixels(64000, 7) {
+        palette[7] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(63 - n),
+                      static_cast<std::uint8_t>(2 * n)};
+    }
+    std::vector<std::uint8_t> rgb() const {
+        std::vector<std::uint8_t> out;
+        for (int i = 0; i < 64000; ++i)
+            for (std::uint8_t v : {palette[7].red, palette[7].green, palette[7].blue})
+                out.push_back(static_cast<std::uint8_t>((v * 255 + 31) / 63));
+        return out;
+    }
+    std::vector<std::uint8_t> pixels;
+    Palette palette{};
+};
+
+class VideoRecordingTest : public WorkFolderTest {};
+
+// A frame that stays up several refreshes lasts that long; two frames in
+// one refresh are both kept, the second a refresh later.
+TEST_F(VideoRecordingTest, EachFrameLastsTheRefreshesItStayedUp) {
+    const fs::path path = dir / "stamps.mp4";
+    const std::int64_t times[] = {3 * refresh + 5, 4 * refresh,     7 * refresh + 9, 8 * refresh,
+                                  9 * refresh + 1, 9 * refresh + 2, 12 * refresh};
+    const std::int64_t stamps[] = {0, 1, 4, 5, 6, 7, 9};
+    const std::int64_t lasts[] = {1, 3, 1, 1, 1, 2, 1};  // the last one refresh
+    {
+        VideoRecording recording;
+        ASSERT_EQ(recording.open(path.string(), VideoQuality::lossless, WhenBehind::wait), "");
+        for (int n = 0; n < 7; ++n) {
+            const NumberedFrame frame(n);
+            ASSERT_EQ(recording.frame(times[n], frame.pixels.data(), frame.palette), "");
+        }
+        ASSERT_EQ(recording.finish(), "");
+    }
+    DecodedVideo video;
+    ASSERT_EQ(video.open(path.string()), "");
+    EXPECT_EQ(video.facts().duration, 10 * 1796);
+    DecodedFrame decoded;
+    int n = 0;
+    for (; video.next(decoded); ++n) {
+        ASSERT_LT(n, 7);
+        EXPECT_EQ(decoded.pts, stamps[n] * 1796) << n;
+        EXPECT_EQ(decoded.duration, lasts[n] * 1796) << n;
+        EXPECT_TRUE(decoded.rgb == NumberedFrame(n).rgb()) << n;
+    }
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"stamps.mp4"});
+}
+
+TEST_F(VideoRecordingTest, NoFrameNoFile) {
+    VideoRecording recording;
+    ASSERT_EQ(recording.open((dir / "empty.mp4").string(), VideoQuality::share, WhenBehind::wait), "");
+    EXPECT_TRUE(recording.active());
+    EXPECT_EQ(recording.finish(), "");
+    EXPECT_FALSE(recording.active());
+    EXPECT_TRUE(names_in(dir).empty());
+}
+
+TEST_F(VideoRecordingTest, AbortTakesBackWhatWasWritten) {
+    for (bool by_destructor : {false, true}) {
+        VideoRecording recording;
+        ASSERT_EQ(recording.open((dir / "run.mp4").string(), VideoQuality::share, WhenBehind::grow), "");
+        for (int n = 0; n < 100; ++n) {
+            const NumberedFrame frame(n % 32);
+            ASSERT_EQ(recording.frame(n * refresh, frame.pixels.data(), frame.palette), "");
+        }
+        EXPECT_EQ(names_in(dir).size(), 1u);  // the temporary file
+        if (!by_destructor) {
+            recording.abort();
+            EXPECT_TRUE(names_in(dir).empty());
+        }
+    }
+    EXPECT_TRUE(names_in(dir).empty());
+}
+
+TEST_F(VideoRecordingTest, AMissingEncoderIsToldAtOpenInOneLine) {
+    const std::string path = (dir / "run.mp4").string();
+    struct Case {
+        VideoQuality quality;
+        std::string name, error;
+    };
+    const Case cases[] = {
+        {VideoQuality::share, path,
+         "cannot record '" + path + "': this libavcodec has no libx264-absent encoder, which H.264 needs"},
+        {VideoQuality::lossless, path,
+         "cannot record '" + path +
+             "': this libavcodec has no libx264-absent encoder, which lossless RGB H.264 (--lossless) needs"},
+        {VideoQuality::share, "-",
+         "cannot record to standard output: this libavcodec has no libx264-absent encoder, which H.264 needs"},
+    };
+    for (const Case& c : cases) {
+        VideoRecording recording;
+        EXPECT_EQ(recording.open(c.name, c.quality, WhenBehind::wait, "libx264-absent"), c.error);
+        EXPECT_FALSE(recording.active());
+        EXPECT_TRUE(names_in(dir).empty());
+    }
+    // The build's own encoders are there.
+    for (VideoQuality quality : {VideoQuality::share, VideoQuality::lossless}) {
+        VideoRecording recording;
+        EXPECT_EQ(recording.open(path, quality, WhenBehind::wait), "");
+    }
+    EXPECT_TRUE(names_in(dir).empty());
+}
+
+// /dev/full takes nothing: the encoder's thread fails, and the next frame
+// (or finish(), if no frame comes) says so, and every later call again.
+TEST_F(VideoRecordingTest, AFailedWriteIsToldAtTheNextCallAndAtFinish) {
+    const fs::path full = dir / "full.mp4";
+    fs::create_symlink("/dev/full", full);
+    const std::string error = "cannot write '" + full.string() + "': No space left on device";
+    {
+        VideoRecording recording;
+        ASSERT_EQ(recording.open(full.string(), VideoQuality::share, WhenBehind::wait), "");
+        std::string said;
+        int n = 0;
+        for (; n < 5000 && said.empty(); ++n) {
+            const NumberedFrame frame(n % 64);
+            said = recording.frame(n * refresh, frame.pixels.data(), frame.palette);
+        }
+        EXPECT_EQ(said, error) << "after " << n << " frames";
+        const NumberedFrame frame(0);
+        EXPECT_EQ(recording.frame(n * refresh, frame.pixels.data(), frame.palette), error);
+        EXPECT_EQ(recording.finish(), error);
+    }
+    {
+        VideoRecording recording;
+        ASSERT_EQ(recording.open(full.string(), VideoQuality::lossless, WhenBehind::grow), "");
+        const NumberedFrame frame(1);
+        ASSERT_EQ(recording.frame(0, frame.pixels.data(), frame.palette), "");
+        EXPECT_EQ(recording.finish(), error);
+    }
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"full.mp4"});
+    EXPECT_TRUE(fs::is_symlink(full));
+}
+
+}  // namespace
+}  // namespace kalvorin::testing
