@@ -19,8 +19,6 @@ std::string said(int code) {
     return text;
 }
 
-std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5); }
-
 }  // namespace
 
 DecodedVideo::~DecodedVideo() {
@@ -43,6 +41,7 @@ std::string DecodedVideo::open(const std::string& url) {
     codec_ = avcodec_alloc_context3(decoder);
     avcodec_parameters_to_context(codec_, stream->codecpar);
     codec_->pkt_timebase = stream->time_base;
+    codec_->thread_count = 0;  // as many as there are cores
     if (const int opened = avcodec_open2(codec_, decoder, nullptr); opened < 0)
         return error_ = "cannot open the decoder: " + said(opened);
     packet_ = av_packet_alloc();
@@ -62,13 +61,13 @@ std::string DecodedVideo::open(const std::string& url) {
     return {};
 }
 
-bool DecodedVideo::next(DecodedFrame& frame) {
+bool DecodedVideo::next(DecodedFrame& frame, bool pictures) {
     for (;;) {
         const int received = avcodec_receive_frame(codec_, picture_);
         if (received == 0) {
             frame.pts = picture_->best_effort_timestamp;
             frame.duration = picture_->pkt_duration;
-            const bool ok = to_rgb(picture_, frame);
+            const bool ok = !pictures || to_rgb(picture_, frame);
             av_frame_unref(picture_);
             return ok;
         }
@@ -120,24 +119,27 @@ bool DecodedVideo::to_rgb(const AVFrame* picture, DecodedFrame& frame) {
             std::string("unexpected pixel format ") + av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture->format));
         return false;
     }
-    // BT.601, limited range: Y' 16-235, Cb and Cr 16-240 about 128; each
-    // term tabled once, in floating point, and the sum rounded.
-    double luma[256], red_cr[256], green_cb[256], green_cr[256], blue_cb[256];
+    // BT.601, limited range: Y' 16-235, Cb and Cr 16-240 about 128. Each
+    // term is tabled once, worked out in floating point and kept with 16
+    // fraction bits; the sum is rounded to nearest.
+    constexpr double one = 1 << 16;
+    std::int32_t luma[256], red_cr[256], green_cb[256], green_cr[256], blue_cb[256];
     for (int v = 0; v < 256; ++v) {
-        luma[v] = (v - 16) * 255.0 / 219;
         const double chroma = (v - 128) * 255.0 / 224;
-        red_cr[v] = 1.402 * chroma;
-        green_cb[v] = -0.344136 * chroma;
-        green_cr[v] = -0.714136 * chroma;
-        blue_cb[v] = 1.772 * chroma;
+        luma[v] = static_cast<std::int32_t>(std::lround((v - 16) * 255.0 / 219 * one + one / 2));
+        red_cr[v] = static_cast<std::int32_t>(std::lround(1.402 * chroma * one));
+        green_cb[v] = static_cast<std::int32_t>(std::lround(-0.344136 * chroma * one));
+        green_cr[v] = static_cast<std::int32_t>(std::lround(-0.714136 * chroma * one));
+        blue_cb[v] = static_cast<std::int32_t>(std::lround(1.772 * chroma * one));
     }
+    const auto to_byte = [](std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v >> 16, 0, 255)); };
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* ys = picture->data[0] + y * picture->linesize[0];
         const std::uint8_t* cbs = picture->data[1] + (y / 2) * picture->linesize[1];
         const std::uint8_t* crs = picture->data[2] + (y / 2) * picture->linesize[2];
         std::uint8_t* p = &frame.rgb[static_cast<std::size_t>(y) * w * 3];
         for (int x = 0; x < w; ++x, p += 3) {
-            const double l = luma[ys[x]];
+            const std::int32_t l = luma[ys[x]];
             const int cb = cbs[x / 2], cr = crs[x / 2];
             p[0] = to_byte(l + red_cr[cr]);
             p[1] = to_byte(l + green_cb[cb] + green_cr[cr]);
@@ -147,24 +149,25 @@ bool DecodedVideo::to_rgb(const AVFrame* picture, DecodedFrame& frame) {
     return true;
 }
 
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    double squares = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
-        squares += d * d;
-    }
-    if (squares == 0) return std::numeric_limits<double>::infinity();
-    return 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares);
-}
-
-double share_within(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int tolerance) {
+Likeness compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int tolerance) {
+    std::uint64_t squares = 0;
     std::size_t close = 0;
-    for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    const std::size_t n = std::min(a.size(), b.size()) / 3 * 3;
+    for (std::size_t i = 0; i < n; i += 3) {
         int worst = 0;
-        for (std::size_t c = i; c < i + 3; ++c) worst = std::max(worst, std::abs(int{a[c]} - int{b[c]}));
+        for (std::size_t c = i; c < i + 3; ++c) {
+            const int d = std::abs(int{a[c]} - int{b[c]});
+            squares += static_cast<std::uint64_t>(d * d);
+            worst = std::max(worst, d);
+        }
         close += worst <= tolerance;
     }
-    return static_cast<double>(close) / static_cast<double>(a.size() / 3);
+    Likeness likeness;
+    likeness.psnr = squares == 0
+                        ? std::numeric_limits<double>::infinity()
+                        : 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / static_cast<double>(squares));
+    likeness.share_within = n == 0 ? 0 : static_cast<double>(close) / static_cast<double>(n / 3);
+    return likeness;
 }
 
 std::vector<std::uint8_t> enlarged(const std::vector<std::uint8_t>& rgb, int width, int height, int factor) {

@@ -49,8 +49,8 @@ public:
     const VideoStreamFacts& facts() const { return facts_; }
 
     // The next frame in presentation order; false at the end or on an error
-    // (error() then says it).
-    bool next(DecodedFrame& frame);
+    // (error() then says it). With `pictures` false, its time only.
+    bool next(DecodedFrame& frame, bool pictures = true);
     const std::string& error() const { return error_; }
 
 private:
@@ -66,11 +66,14 @@ private:
     std::string error_;
 };
 
-// Peak signal-to-noise ratio of two RGB pictures of the same size, in dB
-// (infinity when equal), and the share of pixels whose every component is
-// within `tolerance` of the other's.
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
-double share_within(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int tolerance);
+// How alike two RGB pictures of the same size are: the peak signal-to-noise
+// ratio in dB (infinity when equal), and the share of pixels whose every
+// component is within `tolerance` of the other's.
+struct Likeness {
+    double psnr = 0;
+    double share_within = 0;
+};
+Likeness compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int tolerance);
 
 // An RGB picture enlarged `factor` times by repeating each pixel.
 std::vector<std::uint8_t> enlarged(const std::vector<std::uint8_t>& rgb, int width, int height, int factor);

@@ -162,7 +162,7 @@ TEST_F(VideoFaults, CtrlBreakKeepsACompleteRecording) {
     ASSERT_EQ(video.open(path.string()), "");
     DecodedFrame decoded;
     std::int64_t n = 0;
-    for (; video.next(decoded); ++n) ASSERT_EQ(decoded.pts, n * 1796);
+    for (; video.next(decoded, false); ++n) ASSERT_EQ(decoded.pts, n * 1796);
     EXPECT_EQ(video.error(), "");
     EXPECT_GT(n, 100);
     EXPECT_EQ(video.facts().frames, n);

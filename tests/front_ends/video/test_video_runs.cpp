@@ -86,11 +86,11 @@ TEST_F(VideoRuns, TheShareCopyShowsEveryFrameEnlargedWithNoVisibleError) {
         EXPECT_EQ(decoded.pts, n * refresh);
         const std::vector<std::uint8_t> expected = enlarged(frame(n), 320, 200, 4);
         ASSERT_EQ(decoded.rgb.size(), expected.size());
-        const double p = psnr(decoded.rgb, expected), s = share_within(decoded.rgb, expected, 3);
-        EXPECT_GE(p, 45.0) << "frame " << n;
-        EXPECT_GE(s, 0.99) << "frame " << n;
-        worst_psnr = std::min(worst_psnr, p);
-        worst_share = std::min(worst_share, s);
+        const Likeness likeness = compare(decoded.rgb, expected, 3);
+        EXPECT_GE(likeness.psnr, 45.0) << "frame " << n;
+        EXPECT_GE(likeness.share_within, 0.99) << "frame " << n;
+        worst_psnr = std::min(worst_psnr, likeness.psnr);
+        worst_share = std::min(worst_share, likeness.share_within);
     }
     EXPECT_EQ(video.error(), "");
     EXPECT_EQ(n, run_frames);
@@ -125,7 +125,7 @@ TEST_F(VideoRuns, BothCopiesTellTheRateTheAspectAndTheLength) {
         // Every frame lasts its refresh: the last one too.
         DecodedFrame decoded;
         std::int64_t total = 0;
-        while (video.next(decoded)) total += decoded.duration;
+        while (video.next(decoded, false)) total += decoded.duration;
         EXPECT_EQ(total, run_frames * refresh);
     }
 }
@@ -149,7 +149,7 @@ TEST_F(VideoRuns, StandardOutputIsAnMp4AReaderTakesFromAPipe) {
     for (; video.next(decoded); ++n) {
         ASSERT_LT(n, run_frames);
         EXPECT_EQ(decoded.pts, n * refresh);
-        EXPECT_GE(psnr(decoded.rgb, enlarged(frame(n), 320, 200, 4)), 45.0) << "frame " << n;
+        EXPECT_GE(compare(decoded.rgb, enlarged(frame(n), 320, 200, 4), 3).psnr, 45.0) << "frame " << n;
     }
     close(ends[0]);
     const Ran r = finish_kalvorin(pid, out, err);
@@ -176,7 +176,7 @@ TEST_F(VideoRuns, WhatIsWrittenStraightIsFragmented) {
     ASSERT_EQ(video.open(out.string()), "");
     DecodedFrame decoded;
     int n = 0;
-    while (video.next(decoded)) ++n;
+    while (video.next(decoded, false)) ++n;
     EXPECT_EQ(n, run_frames);
 }
 
