@@ -15,7 +15,6 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "front_ends/common/video_picture.h"
 
@@ -85,9 +84,6 @@ struct VideoEncoder::State {
     AVPacket* packet = nullptr;
     std::unique_ptr<VideoPictureMaker> maker;
     bool header_written = false;
-    // How long each frame sent is shown, by its time stamp: the encoder's
-    // packets come out in decoding order, without it.
-    std::map<std::int64_t, std::int64_t> durations;
 
     std::string fail(const std::string& what, int code) {
         if (sink.write_errno != 0) return video_cannot_write(file->name(), std::strerror(sink.write_errno));
@@ -118,7 +114,10 @@ std::string VideoEncoder::State::open_codec(const AVCodec* encoder) {
     codec->color_range = share ? AVCOL_RANGE_MPEG : AVCOL_RANGE_JPEG;
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_IEC61966_2_1;
-    codec->thread_count = 0;  // as many as there are cores
+    // A fixed number of threads, whatever the cores: x264 decides by it, and
+    // so the same run makes the same bytes on every machine (the headless
+    // promise). Four keep two cores busy.
+    codec->thread_count = 4;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (file->straight()) {
         // For a player reading along: a fragment a second, and the frames in
@@ -198,10 +197,11 @@ std::string VideoEncoder::State::send(AVFrame* picture) {
         const int received = avcodec_receive_packet(codec, packet);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return {};
         if (received < 0) return fail("the encoder", received);
-        if (const auto shown = durations.find(packet->pts); shown != durations.end()) {
-            packet->duration = shown->second;
-            durations.erase(shown);
-        }
+        // A frame lasts until the next one's time stamp, which the MP4 keeps
+        // (its sample times; a fragment ends where the next, which starts on
+        // a key frame, begins). Only the last frame has no next one: it lasts
+        // one refresh.
+        packet->duration = 1;
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         const int written = av_interleaved_write_frame(format, packet);  // takes the packet's data
@@ -230,8 +230,7 @@ std::string VideoEncoder::open(VideoQuality quality, VideoFile& file, const char
     return error;
 }
 
-std::string VideoEncoder::encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts,
-                                 std::int64_t duration) {
+std::string VideoEncoder::encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts) {
     State& s = *state_;
     if (!s.header_written)
         if (std::string error = s.write_header(); !error.empty()) return error;
@@ -243,7 +242,6 @@ std::string VideoEncoder::encode(const std::uint8_t* pixels, const Palette& pale
     }
     if (!s.maker->make(pixels, palette, planes)) return s.fail("the picture conversion", AVERROR(EINVAL));
     s.frame->pts = pts;
-    s.durations[pts] = duration;
     return s.send(s.frame);
 }
 
@@ -275,7 +273,6 @@ void VideoEncoder::close() {
     }
     s.stream = nullptr;
     s.header_written = false;
-    s.durations.clear();
     s.sink = Sink{};
 }
 

@@ -46,10 +46,10 @@ public:
     // a libavcodec without the encoder is told here, before anything runs.
     [[nodiscard]] std::string open(VideoQuality quality, VideoFile& file, const char* encoder_name);
 
-    // Encodes frame `pts` (in refreshes from the first frame), shown for
-    // `duration` refreshes. Returns an error message or "".
-    [[nodiscard]] std::string encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts,
-                                     std::int64_t duration);
+    // Encodes the frame shown from refresh `pts` (counted from the first
+    // frame's) until the next frame's; the last one for one refresh. The
+    // stamps go up. Returns an error message or "".
+    [[nodiscard]] std::string encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts);
 
     // Drains the encoder and completes the MP4 (with no frame encoded,
     // nothing is written). Returns an error message or "".

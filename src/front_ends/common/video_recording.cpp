@@ -60,23 +60,15 @@ std::string VideoRecording::open(const std::string& name, VideoQuality quality, 
     return error;
 }
 
-// The encoder's thread: each frame is encoded once the next one tells how
-// long it stays up; the last one stays up for one refresh.
+// The encoder's thread.
 void VideoRecording::encode_frames() {
     std::string error;
-    std::unique_ptr<VideoFrame> held;
-    while (std::unique_ptr<VideoFrame> next = queue_->take()) {
-        if (held != nullptr) {
-            error = encoder_.encode(held->pixels.data(), held->palette, held->pts, next->pts - held->pts);
-            queue_->give_back(std::move(held));
-        }
-        held = std::move(next);
+    while (std::unique_ptr<VideoFrame> frame = queue_->take()) {
+        error = encoder_.encode(frame->pixels.data(), frame->palette, frame->pts);
+        queue_->give_back(std::move(frame));
         if (!error.empty()) break;
     }
-    if (error.empty() && !aborting_) {
-        if (held != nullptr) error = encoder_.encode(held->pixels.data(), held->palette, held->pts, 1);
-        if (error.empty()) error = encoder_.finish();
-    }
+    if (error.empty() && !aborting_) error = encoder_.finish();
     if (!error.empty()) {
         {
             const std::lock_guard lock(error_mutex_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@ struct Ran {
 struct RunSettings {
     std::optional<rlim_t> file_size_limit;
     int standard_output = -1;  // a descriptor to give as standard output, instead of a file
+    int cores = 0;             // the first this many cores only (0: all there are)
 };
 
 // Starts the executable; returns its process id.
@@ -45,6 +47,17 @@ inline pid_t start_kalvorin(const std::vector<std::string>& arguments, const std
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*settings.file_size_limit, *settings.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (settings.cores > 0) {
+            cpu_set_t allowed, only;
+            CPU_ZERO(&only);
+            sched_getaffinity(0, sizeof allowed, &allowed);
+            for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < settings.cores; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_SET(cpu, &only);
+                    ++taken;
+                }
+            sched_setaffinity(0, sizeof only, &only);
         }
         std::vector<char*> argv{const_cast<char*>(KALVORIN_BINARY)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -3,13 +3,17 @@
 // in one line, and a failed write told at the next frame and at finish().
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "front_ends/common/video_recording.h"
 #include "front_ends/video/decoded_video.h"
+#include "front_ends/video/mp4_fragments.h"
 #include "support/work_folder.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +78,44 @@ TEST_F(VideoRecordingTest, EachFrameLastsTheRefreshesItStayedUp) {
     }
     EXPECT_EQ(n, 7);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"stamps.mp4"});
+}
+
+// Written straight, the MP4 comes in fragments: a frame that stays up at
+// the end of a fragment lasts its refreshes too, not one and then a gap
+// before the next fragment. (Fragments here hold a few frames each, every
+// frame a new colour.)
+TEST_F(VideoRecordingTest, AFrameEndingAFragmentLastsItsRefreshes) {
+    const fs::path fifo = dir / "pipe.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string bytes;
+    std::thread reader([&] { bytes = read_file(fifo); });
+    std::vector<std::int64_t> lasts;
+    {
+        VideoRecording recording;
+        EXPECT_EQ(recording.open(fifo.string(), VideoQuality::lossless, WhenBehind::wait), "");
+        std::int64_t at = 0;
+        for (int n = 0; n < 150; ++n) {
+            const NumberedFrame frame(n % 64);
+            EXPECT_EQ(recording.frame(at * refresh, frame.pixels.data(), frame.palette), "");
+            lasts.push_back(n == 149 ? 1 : 1 + n % 3);
+            at += lasts.back();
+        }
+        EXPECT_EQ(recording.finish(), "");
+    }
+    reader.join();
+    const std::vector<Mp4Fragment> fragments = mp4_fragments(bytes);
+    ASSERT_GE(fragments.size(), 2u);
+    std::vector<std::int64_t> durations;
+    std::uint64_t end = 0;
+    for (const Mp4Fragment& fragment : fragments) {
+        EXPECT_EQ(fragment.start, end) << "a gap or an overlap before fragment " << &fragment - fragments.data();
+        for (std::uint32_t d : fragment.durations) {
+            durations.push_back(d / 1796);
+            EXPECT_EQ(d % 1796, 0u);
+            end += d;
+        }
+    }
+    EXPECT_EQ(durations, lasts);
 }
 
 TEST_F(VideoRecordingTest, NoFrameNoFile) {

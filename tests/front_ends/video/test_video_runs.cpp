@@ -130,6 +130,25 @@ TEST_F(VideoRuns, BothCopiesTellTheRateTheAspectAndTheLength) {
     }
 }
 
+// The headless run gives the same result on every machine: the encoder
+// works the same way whatever the cores (here one, or every one there is).
+TEST_F(VideoRuns, TheSameRunMakesTheSameBytesOnAnyNumberOfCores) {
+    for (bool lossless : {false, true}) {
+        std::string bytes[2];
+        for (int cores : {1, 0}) {
+            std::vector<std::string> arguments = {"--headless", "--record", (dir / "run.mp4").string()};
+            if (lossless) arguments.push_back("--lossless");
+            RunSettings settings;
+            settings.cores = cores;
+            const Ran r = run_kalvorin(dir, arguments, settings);
+            ASSERT_EQ(r.code, 0) << r.err;
+            bytes[cores == 0] = read_file(dir / "run.mp4");
+        }
+        EXPECT_GT(bytes[0].size(), 100000u);
+        EXPECT_TRUE(bytes[0] == bytes[1]) << (lossless ? "lossless" : "share") << " copies differ";
+    }
+}
+
 // kalvorin --headless --record - | player -
 TEST_F(VideoRuns, StandardOutputIsAnMp4AReaderTakesFromAPipe) {
     dump_frames();
