@@ -9,7 +9,7 @@ void RunEnding::leave(int code) { std::exit(code); }
 
 std::string RunOutputs::open(const Options& options) {
     // An MP4 --record is the video recording's; a GIF one the outputs'. The
-    // video first: a missing encoder is told before any file is made.
+    // video first: a missing encoder is told before any output is made.
     const bool video = options.record && record_format_of(*options.record) == RecordFormat::mp4;
     if (video) {
         // A virtual clock may wait for the encoder; real time never does.

@@ -73,6 +73,13 @@ const char* video_encoder_name(VideoQuality quality) {
     return quality == VideoQuality::share ? "libx264" : "libx264rgb";
 }
 
+std::string video_encoder_missing(const std::string& name, VideoQuality quality, const char* encoder_name) {
+    if (avcodec_find_encoder_by_name(encoder_name) != nullptr) return {};
+    const std::string what = quality == VideoQuality::share ? "H.264" : "lossless RGB H.264 (--lossless)";
+    return "cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
+           ": this libavcodec has no " + encoder_name + " encoder, which " + what + " needs";
+}
+
 struct VideoEncoder::State {
     VideoQuality quality = VideoQuality::share;
     VideoFile* file = nullptr;
@@ -126,10 +133,11 @@ std::string VideoEncoder::State::open_codec(const AVCodec* encoder) {
         codec->gop_size = 70;
         codec->max_b_frames = 0;
     }
-    // The share copy at x264's fastest: its other presets spend their time
-    // on what these flat colours do not need (and lose more of the edges,
-    // measured in docs/performance.md); the lossless copy is small enough
-    // to spend a little more on a smaller file.
+    // The share copy at x264's fastest preset: the slower ones spend their
+    // time on what these flat colours do not need, and on the default run
+    // they keep the cube's edges less well (their macroblock tree lowers the
+    // quality of blocks that later frames do not reuse). The lossless copy,
+    // a sixteenth of the pixels, can spend a little more on a smaller file.
     AVDictionary* settings = nullptr;
     av_dict_set(&settings, "preset", share ? "ultrafast" : "veryfast", 0);
     av_dict_set(&settings, share ? "crf" : "qp", share ? "12" : "0", 0);
@@ -218,12 +226,9 @@ std::string VideoEncoder::open(VideoQuality quality, VideoFile& file, const char
     State& s = *state_;
     s.quality = quality;
     s.file = &file;
+    if (std::string missing = video_encoder_missing(file.name(), quality, encoder_name); !missing.empty())
+        return missing;
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoder_name);
-    if (encoder == nullptr) {
-        const std::string what = quality == VideoQuality::share ? "H.264" : "lossless RGB H.264 (--lossless)";
-        return "cannot record " + (file.name() == "-" ? std::string("to standard output") : "'" + file.name() + "'") +
-               ": this libavcodec has no " + encoder_name + " encoder, which " + what + " needs";
-    }
     std::string error = s.open_format();
     if (error.empty()) error = s.open_codec(encoder);
     if (!error.empty()) close();
@@ -232,6 +237,7 @@ std::string VideoEncoder::open(VideoQuality quality, VideoFile& file, const char
 
 std::string VideoEncoder::encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts) {
     State& s = *state_;
+    if (s.codec == nullptr || s.maker == nullptr) return "the video encoder is not open";
     if (!s.header_written)
         if (std::string error = s.write_header(); !error.empty()) return error;
     if (const int writable = av_frame_make_writable(s.frame); writable < 0) return s.fail("a frame", writable);
@@ -247,7 +253,7 @@ std::string VideoEncoder::encode(const std::uint8_t* pixels, const Palette& pale
 
 std::string VideoEncoder::finish() {
     State& s = *state_;
-    if (!s.header_written) return {};
+    if (s.codec == nullptr || !s.header_written) return {};
     if (std::string error = s.send(nullptr); !error.empty()) return error;
     if (const int written = av_write_trailer(s.format); written < 0) return s.fail("the MP4 index", written);
     avio_flush(s.format->pb);

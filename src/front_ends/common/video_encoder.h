@@ -33,6 +33,10 @@ static_assert(dot_clock_hz * video_refresh_numerator == dots_per_refresh * video
 // The libavcodec encoder each quality is made with.
 const char* video_encoder_name(VideoQuality quality);
 
+// Whether libavcodec has the encoder: "" if it does, else the one line that
+// says what is missing for recording to `name`.
+std::string video_encoder_missing(const std::string& name, VideoQuality quality, const char* encoder_name);
+
 class VideoEncoder {
 public:
     VideoEncoder();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace kalvorin::front_ends {
@@ -29,6 +30,9 @@ std::int64_t VideoClock::stamp(std::int64_t time) {
 std::string VideoRecording::open(const std::string& name, VideoQuality quality, WhenBehind when_behind,
                                  const char* encoder_name) {
     abort();
+    if (encoder_name == nullptr) encoder_name = video_encoder_name(quality);
+    // A missing encoder first: without it there is nothing to write.
+    if (std::string missing = video_encoder_missing(name, quality, encoder_name); !missing.empty()) return missing;
     if (std::string error = file_.create(name); !error.empty()) return error;
     queue_.emplace(when_behind, frames_in_flight);
     clock_ = VideoClock{};
@@ -39,18 +43,32 @@ std::string VideoRecording::open(const std::string& name, VideoQuality quality, 
     // share that thread's priority; open() waits to tell how it went.
     std::promise<std::string> opened;
     std::future<std::string> outcome = opened.get_future();
-    worker_ = std::thread([this, quality, when_behind, encoder_name, opened = std::move(opened)]() mutable {
+    const auto start = [&](auto work) {
+        try {
+            worker_ = std::thread(std::move(work));
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    };
+    const bool started = start([this, quality, when_behind, encoder_name, opened = std::move(opened)]() mutable {
         // Beside a front end that keeps real time, the encoder takes the time
         // left over: the front end must never miss a refresh for it.
         if (when_behind == WhenBehind::grow) {
             const auto me = static_cast<id_t>(::gettid());
             ::setpriority(PRIO_PROCESS, me, ::getpriority(PRIO_PROCESS, me) + 10);
         }
-        std::string error = encoder_.open(quality, file_, encoder_name ? encoder_name : video_encoder_name(quality));
+        std::string error = encoder_.open(quality, file_, encoder_name);
         const bool ok = error.empty();
         opened.set_value(std::move(error));
         if (ok) encode_frames();
     });
+    if (!started) {
+        queue_.reset();
+        file_.discard();
+        return "cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
+               ": no thread for the encoder";
+    }
     std::string error = outcome.get();
     if (!error.empty()) {
         worker_.join();
@@ -85,7 +103,7 @@ std::string VideoRecording::worker_error() const {
 }
 
 std::string VideoRecording::frame(std::int64_t time, const std::uint8_t* pixels, const Palette& palette) {
-    if (!active()) return {};
+    if (!active() || pixels == nullptr) return {};
     if (failed_) return worker_error();
     if (!queue_->put(pixels, palette, clock_.stamp(time))) return worker_error();
     return {};

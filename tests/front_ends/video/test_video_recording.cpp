@@ -158,6 +158,10 @@ TEST_F(VideoRecordingTest, AMissingEncoderIsToldAtOpenInOneLine) {
              "': this libavcodec has no libx264-absent encoder, which lossless RGB H.264 (--lossless) needs"},
         {VideoQuality::share, "-",
          "cannot record to standard output: this libavcodec has no libx264-absent encoder, which H.264 needs"},
+        // Told first, before a folder that is not there.
+        {VideoQuality::share, (dir / "missing" / "run.mp4").string(),
+         "cannot record '" + (dir / "missing" / "run.mp4").string() +
+             "': this libavcodec has no libx264-absent encoder, which H.264 needs"},
     };
     for (const Case& c : cases) {
         VideoRecording recording;
