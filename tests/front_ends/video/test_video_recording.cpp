@@ -3,10 +3,14 @@
 // in one line, and a failed write told at the next frame and at finish().
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +120,42 @@ TEST_F(VideoRecordingTest, AFrameEndingAFragmentLastsItsRefreshes) {
         }
     }
     EXPECT_EQ(durations, lasts);
+}
+
+// The nice value of each of the process's threads, by thread id.
+std::map<int, int> thread_nice_values() {
+    std::map<int, int> nice;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        const std::string stat = read_file(task.path() / "stat");
+        // After the command's name in parentheses: state is field 3, nice 19.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {}
+        nice[std::stoi(task.path().filename().string())] = std::stoi(field);
+    }
+    return nice;
+}
+
+// Beside a front end that keeps real time, the encoder's threads (its own
+// and those of libx264) run 10 nicer than the front end, which keeps its
+// own; on a virtual clock they run as the rest.
+TEST_F(VideoRecordingTest, RealTimeGoesBeforeTheEncoder) {
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    for (WhenBehind when_behind : {WhenBehind::grow, WhenBehind::wait}) {
+        const std::map<int, int> before = thread_nice_values();
+        VideoRecording recording;
+        ASSERT_EQ(recording.open((dir / "run.mp4").string(), VideoQuality::share, when_behind), "");
+        int encoder_threads = 0, nicer = 0;
+        for (const auto& [tid, nice] : thread_nice_values()) {
+            if (before.count(tid) != 0) continue;
+            ++encoder_threads;
+            nicer += nice == own + 10;
+        }
+        EXPECT_GE(encoder_threads, 2);  // the recording's own, and libx264's
+        EXPECT_EQ(nicer, when_behind == WhenBehind::grow ? encoder_threads : 0);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), own);
+        recording.abort();
+    }
 }
 
 TEST_F(VideoRecordingTest, NoFrameNoFile) {
