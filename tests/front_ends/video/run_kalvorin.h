@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/work_folder.h"
@@ -43,6 +45,9 @@ inline pid_t start_kalvorin(const std::vector<std::string>& arguments, const std
         dup2(in, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
+        // Nothing else of the test's: a pipe's other end left open here
+        // would keep the run writing into it after the test has gone.
+        close_range(3, ~0u, 0);
         if (settings.file_size_limit) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*settings.file_size_limit, *settings.file_size_limit};
@@ -68,9 +73,20 @@ inline pid_t start_kalvorin(const std::vector<std::string>& arguments, const std
     return pid;
 }
 
-inline Ran finish_kalvorin(pid_t pid, const std::filesystem::path& out, const std::filesystem::path& err) {
+// Waits for its end; a run still going after `patience` (short of the
+// tests' timeout) is killed, and did not exit.
+inline Ran finish_kalvorin(pid_t pid, const std::filesystem::path& out, const std::filesystem::path& err,
+                           std::chrono::seconds patience = std::chrono::seconds(90)) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     Ran r;
     if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
     r.out = read_file(out);

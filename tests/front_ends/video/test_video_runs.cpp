@@ -4,11 +4,14 @@
 // VGA's refresh, a 4:3 picture and the run's length; standard output is a
 // fragmented MP4 that a reader takes from a pipe as it comes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,12 +156,17 @@ TEST_F(VideoRuns, TheSameRunMakesTheSameBytesOnAnyNumberOfCores) {
 TEST_F(VideoRuns, StandardOutputIsAnMp4AReaderTakesFromAPipe) {
     dump_frames();
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     const fs::path out = dir.string() + ".stdout", err = dir.string() + ".stderr";
     RunSettings settings;
     settings.standard_output = ends[1];
-    const pid_t pid = start_kalvorin({"--headless", "--record", "-"}, out, err, settings);
+    pid_t pid = start_kalvorin({"--headless", "--record", "-"}, out, err, settings);
     close(ends[1]);
+    // A failed assertion leaves no run behind.
+    const auto reap = [&](void*) {
+        if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    };
+    const std::unique_ptr<void, decltype(reap)> reaper(&pid, reap);
     DecodedVideo video;
     ASSERT_EQ(video.open("pipe:" + std::to_string(ends[0])), "");
     EXPECT_EQ(video.facts().width, 1280);
@@ -172,6 +180,7 @@ TEST_F(VideoRuns, StandardOutputIsAnMp4AReaderTakesFromAPipe) {
     }
     close(ends[0]);
     const Ran r = finish_kalvorin(pid, out, err);
+    pid = -1;
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(n, run_frames) << video.error();
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"frames"});
