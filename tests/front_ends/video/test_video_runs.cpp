@@ -162,9 +162,12 @@ TEST_F(VideoRuns, StandardOutputIsAnMp4AReaderTakesFromAPipe) {
     settings.standard_output = ends[1];
     pid_t pid = start_kalvorin({"--headless", "--record", "-"}, out, err, settings);
     close(ends[1]);
-    // A failed assertion leaves no run behind.
+    // A failed assertion leaves no run behind, nor its files.
     const auto reap = [&](void*) {
-        if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            finish_kalvorin(pid, out, err);
+        }
     };
     const std::unique_ptr<void, decltype(reap)> reaper(&pid, reap);
     DecodedVideo video;
