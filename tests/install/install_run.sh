@@ -16,7 +16,7 @@ kalvorin=$prefix/bin/kalvorin
 [[ -x "$kalvorin" ]] || fail "no executable at $kalvorin"
 [[ $("$kalvorin" --version) == "kalvorin $version" ]] || fail "the installed kalvorin --version says '$("$kalvorin" --version)'"
 # It needs nothing from the build folder: a headless run from elsewhere.
-(cd / && "$kalvorin" --headless --record - | head -c 6 >"$prefix/signature") 2>/dev/null
+(cd / && "$kalvorin" --headless --record /dev/stdout | head -c 6 >"$prefix/signature") 2>/dev/null
 [[ $(cat "$prefix/signature") == GIF89a ]] || fail "the installed kalvorin did not record a GIF"
 [[ -f "$prefix/share/doc/kalvorin/README.md" ]] || fail "README.md is not in share/doc/kalvorin"
 echo "installed and ran from $prefix"

@@ -62,6 +62,7 @@ library() {
 library '^front_ends/window/' 'SDL'
 library '^front_ends/common/indexed_png\.cpp$' 'png\.h'
 library '^front_ends/common/gif_recording\.cpp$' 'gif_lib\.h'
+library '^front_ends/common/video_(encoder|picture)\.cpp$' 'libav|libsw'
 library '^front_ends/terminal/' 'chafa'
 library '^front_ends/terminal/' 'sixel'
 

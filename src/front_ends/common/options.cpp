@@ -67,14 +67,6 @@ std::string extension_of(const std::string& path) {
     return name.substr(dot);
 }
 
-// A --record name whose extension says another format than GIF.
-bool names_another_format(const std::string& path) {
-    if (path == standard_output_name) return false;
-    std::string extension = extension_of(path);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return !extension.empty() && extension != ".gif";
-}
-
 // Standard output is the terminal the demo is drawn in: a recording or a
 // text dump sent there would be drawn over it.
 std::string terminal_output_refusal(const Options& options) {
@@ -122,6 +114,15 @@ std::string refusal(const Options& options, FrontEnds front_end, const std::stri
         if ((reach_of(option) & front_end) == 0) return option + " has no meaning " + where;
     if (front_end == terminal_front_end) return terminal_output_refusal(options);
     return {};
+}
+
+std::optional<RecordFormat> record_format_of(const std::string& name) {
+    if (name == standard_output_name) return RecordFormat::mp4;
+    std::string extension = extension_of(name);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension.empty() || extension == ".gif") return RecordFormat::gif;
+    if (extension == ".mp4") return RecordFormat::mp4;
+    return std::nullopt;
 }
 
 FrontEnds chosen_front_end(const Options& options) {
@@ -185,8 +186,15 @@ std::string usage_text() {
            "  --dump-frames DIR  write every presented frame as DIR/frame-NNNNN.png\n"
            "                     (indexed colour); a DIR that already holds such\n"
            "                     files is refused, never mixed\n"
-           "  --record FILE.gif  record the presented frames as an animated GIF at\n"
-           "                     the real pace (another extension is refused)\n"
+           "  --record FILE      record the presented frames at the real pace:\n"
+           "                     FILE.gif (or a name without extension) as an\n"
+           "                     animated GIF of every other frame; FILE.mp4 (or -)\n"
+           "                     as H.264 video of every frame, each pixel 4x4\n"
+           "                     (1280x800, shown 4:3), a fragmented MP4 when written\n"
+           "                     to -, a pipe or a device (another extension is\n"
+           "                     refused)\n"
+           "  --lossless         with --record FILE.mp4: 320x200 in RGB, lossless\n"
+           "                     H.264 that gives back every pixel exactly\n"
            "  --heap BYTES       free conventional memory (default 614400, at most\n"
            "                     655360)\n"
            "  --help, --version\n"
@@ -251,6 +259,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.vsync = true;
         } else if (argument == "--stats") {
             o.stats = true;
+        } else if (argument == "--lossless") {
+            o.lossless = true;
         } else if (argument == "--terminal") {
             o.terminal = true;
         } else if (argument == "--terminal-mode") {
@@ -273,8 +283,9 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.dump_text = text;
         } else if (argument == "--record") {
             if (!value(text) || text.empty()) return fail("--record needs a file");
-            if (names_another_format(text))
-                return fail("--record writes a GIF: '" + text + "' names another format (give it a .gif name)");
+            if (!record_format_of(text))
+                return fail("--record writes a GIF or an MP4: '" + text +
+                            "' names another format (give it a .gif or an .mp4 name)");
             o.record = text;
         } else if (argument == "--heap") {
             if (!value(text)) return fail("--heap needs a number of bytes");
@@ -295,6 +306,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             valued_seen.push_back(argument);
         }
     }
+    if (o.lossless && (!o.record || record_format_of(*o.record) != RecordFormat::mp4))
+        return fail("--lossless is for an MP4 recording: give it with --record FILE.mp4");
     if (o.dump_text == standard_output_name && o.record == standard_output_name)
         return fail("--dump-text and --record cannot both write to standard output (-)");
     if (!o.help && !o.version) {

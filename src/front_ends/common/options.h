@@ -32,7 +32,8 @@ struct Options {
     std::vector<ScriptItem> script;          // parsed from keys, or the default script
     std::optional<std::string> dump_frames;  // folder
     std::optional<std::string> dump_text;    // file
-    std::optional<std::string> record;       // .gif file
+    std::optional<std::string> record;       // a .gif or an .mp4 file (record_format_of says which)
+    bool lossless = false;                   // the MP4 in 320x200 RGB, every pixel exact
     std::uint32_t heap_bytes = default_heap_bytes;
 
     // The window.
@@ -69,6 +70,13 @@ inline constexpr const char* terminal_modes[] = {"auto",    "pixels",    "sixel"
 
 // The script used when --keys is not given: each part shows one whole cycle.
 inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";
+
+// What --record writes to a name: its extension says (in any case); a name
+// without one (a pipe, a device) is a GIF, except standard output ("-"),
+// which gets the MP4 that a player reads as it comes. Nothing for a name
+// that says another format.
+enum class RecordFormat { gif, mp4 };
+std::optional<RecordFormat> record_format_of(const std::string& name);
 
 struct ParsedOptions {
     Options options;

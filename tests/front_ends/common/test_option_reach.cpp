@@ -24,7 +24,8 @@ namespace {
 //   - --keys reaches every front end with a command line: the headless
 //     run's script, and in the window and the terminal keys typed on the
 //     real clock beside the user's own;
-//   - --stats, --dump-text, --dump-frames, --record and --heap are options
+//   - --stats, --dump-text, --dump-frames, --record (with --lossless for an
+//     MP4) and --heap are options
 //     of every front end that has a command line; the terminal has --stats
 //     of its own and its outputs "work as in the window";
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
@@ -44,6 +45,7 @@ constexpr Reach expected_reach[] = {
     {"--dump-text",       "title.txt", true,    true,  true,    false},
     {"--dump-frames",     "frames",    true,    true,  true,    false},
     {"--record",          "run.gif",   true,    true,  true,    false},
+    {"--lossless",        nullptr,     true,    true,  true,    false},  // with --record FILE.mp4
     {"--heap",            "1000",      true,    true,  true,    true},
     {"--fullscreen",      nullptr,     false,   true,  false,   false},
     {"--scale",           "2",         false,   true,  false,   false},
@@ -73,14 +75,24 @@ std::set<std::string> options_named_in(const std::string& text) {
     return names;
 }
 
+// The option as given: with what it goes with (--lossless is an MP4
+// recording's), and its value.
+std::vector<std::string> given(const Reach& reach) {
+    std::vector<std::string> arguments;
+    if (std::string(reach.option) == "--lossless") arguments = {"--record", "run.mp4"};
+    arguments.push_back(reach.option);
+    if (reach.value != nullptr) arguments.push_back(reach.value);
+    return arguments;
+}
+
 // An option reaches a front end with a command line when, given with what
 // chooses that front end, the command line is good and still chooses it.
 bool reaches(const Reach& reach, FrontEnds front_end) {
     std::vector<std::string> arguments;
     if (front_end == headless_front_end) arguments.push_back("--headless");
     if (front_end == terminal_front_end) arguments.push_back("--terminal");
-    arguments.push_back(reach.option);
-    if (reach.value != nullptr) arguments.push_back(reach.value);
+    const std::vector<std::string> option = given(reach);
+    arguments.insert(arguments.end(), option.begin(), option.end());
     const ParsedOptions parsed = parse_options(arguments);
     return parsed.error.empty() && chosen_front_end(parsed.options) == front_end;
 }
@@ -142,8 +154,8 @@ TEST(OptionReach, AnOptionOutsideItsReachIsRefusedNamingTheFrontEnd) {
             const std::string option = reach.option;
             if (expected || option == "--headless" || option == "--terminal" || option == "--terminal-mode") continue;
             std::vector<std::string> arguments = chosen.arguments;
-            arguments.push_back(option);
-            if (reach.value != nullptr) arguments.push_back(reach.value);
+            const std::vector<std::string> with = given(reach);
+            arguments.insert(arguments.end(), with.begin(), with.end());
             EXPECT_EQ(parse_options(arguments).error, option + " has no meaning with " + chosen.name)
                 << option << " with " << chosen.name;
         }
@@ -157,8 +169,7 @@ TEST(OptionReach, TheTerminalFallenBackToRefusesWhatTheTerminalAskedForRefuses) 
     for (const Reach& reach : expected_reach) {
         const std::string option = reach.option;
         if (!reach.window || option == "--help" || option == "--version") continue;
-        std::vector<std::string> arguments = {option};
-        if (reach.value != nullptr) arguments.push_back(reach.value);
+        std::vector<std::string> arguments = given(reach);
         const ParsedOptions window = parse_options(arguments);
         ASSERT_EQ(window.error, "") << option;
         const std::string fallen = refusal(window.options, terminal_front_end, "there");

@@ -124,17 +124,21 @@ TEST(CommandLine, RecordRefusesANameOfAnotherFormat) {
         {"dir.d/run", false},
         {"a.b/run.gif", false},
         {"/tmp/x.y/.png", false},
+        {"run.mp4", false},
+        {"run.gif.mp4", false},
+        {"RUN.MP4", false},
         {"run.png", true},
-        {"run.gif.mp4", true},
+        {"run.mp4.gif.webm", true},
         {"dir.gif/run.apng", true},
+        {"dir.mp4/run.apng", true},
         {"run.", true},
     };
     for (const Case& c : cases) {
         const std::string error = parse({"--headless", "--record", c.name}).error;
         EXPECT_EQ(error.empty(), !c.refused) << c.name << ": " << error;
         if (c.refused) {
-            EXPECT_EQ(error, std::string("--record writes a GIF: '") + c.name +
-                                 "' names another format (give it a .gif name)");
+            EXPECT_EQ(error, std::string("--record writes a GIF or an MP4: '") + c.name +
+                                 "' names another format (give it a .gif or an .mp4 name)");
         }
     }
 }
