@@ -22,6 +22,11 @@
 #                BREAKKEY run twice, each to a file: the first says it is
 #                installed, the second finds it and says so; Ctrl+Pause at
 #                the title then gives "^C" and exit code 255 (one break)
+#   readme       the README's command, pasted as it is (in a folder where
+#                build/dos is DOS_DIR), with DOSBox's own default
+#                configuration, which DOSBox writes where the README says:
+#                the title screen, the solid part at DOSBox's "max" speed
+#                (its window's title), and after Ctrl+Pause DOSBox closes
 #   memory       less than 64,000 bytes left (LOADFIX): "Runtime error 203
 #                at SSSS:OOOO." and CR LF on standard output, exit code 203,
 #                the location the program's call of the heap
@@ -312,6 +317,34 @@ case $scenario in
     after_run 03
     no_keys_left
     "$check" screen "$out/c/AFTER.TXT" title-break || fail "no ^C under the title"
+    ;;
+  readme)
+    readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
+    command=$(sed -n '/^## Real DOS/,/^## [^R]/p' "$readme" | grep -m1 '^dosbox .*build/dos')
+    [[ -n $command ]] || fail "no dosbox command for build/dos in the README's Real DOS section"
+    echo "the README's command: $command"
+    mkdir -p "$out/build"
+    ln -s "$(realpath "$dos")" "$out/build/dos"
+    mkdir -p "$out/home/.dosbox"
+    ln -s "$out/cap" "$out/home/.dosbox/capture"  # DOSBox's default: captures in ~/.dosbox/capture
+    host_frames
+    HOME="$out/home" SDL_AUDIODRIVER=dummy bash -c "cd '$out' && exec $command" >"$out/dosbox.log" 2>&1 &
+    dosbox_pid=$!
+    window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$dosbox_pid" 2>/dev/null | head -n1)
+    [[ -n "$window_id" ]] || { cat "$out/dosbox.log"; fail "no DOSBox window appeared"; }
+    timeout 10 xdotool windowfocus --sync "$window_id" || fail "cannot focus DOSBox's window"
+    wait_for_title
+    conf=$out/home/.dosbox/dosbox-0.74-3.conf
+    [[ -f $conf ]] || fail "DOSBox wrote no configuration at ~/.dosbox/dosbox-0.74-3.conf: $(find "$out/home" -type f)"
+    grep -qx 'cycles=auto' "$conf" || fail "the default configuration does not say cycles=auto"
+    key Return
+    wait_for_frame 0 359
+    title=$(xdotool getwindowname "$window_id")
+    [[ $title == *"Cpu speed: max 100% cycles"* ]] || fail "DOSBox's title during the solid part: $title"
+    echo "DOSBox's title: $title"
+    key ctrl+Pause
+    wait_for_exit
+    echo "DOSBox closed after Ctrl+Pause"
     ;;
   memory)
     # First the free memory, then LOADFIX takes all but 40 KiB of it: room
