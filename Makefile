@@ -3,13 +3,15 @@
 # make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60), JOBS at a time
 # make web    builds the web page, build/web/index.html
 # make install  builds and installs kalvorin under PREFIX (default /usr/local)
+# make uninstall removes what make install installed
+# make deb    builds the Debian package, build/deb/kalvorin_VERSION_ARCH.deb
 # make dos    builds build/dos/KALVORIN.EXE, the MS-DOS program
 # make format lays out every C++ file as .clang-format says
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz install dos format
+.PHONY: demo check deps test-deps web-deps release debug web bench clean valgrind fuzz install uninstall deb dos format
 
 # What building and running needs (tools/packages/build.txt); everything
 # the tests add too (every list in tools/packages/).
@@ -66,10 +68,16 @@ valgrind: test-deps release
 fuzz: test-deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz/run.sh
 
-# PREFIX/bin/kalvorin, and the documents in PREFIX/share/doc/kalvorin
-# (DESTDIR, when set, is put before PREFIX, as for packaging).
+# PREFIX/bin/kalvorin, its manual page in PREFIX/share/man/man1, and the
+# documents in PREFIX/share/doc/kalvorin (DESTDIR, when set, is put before
+# PREFIX, as for packaging).
 install: release
 	cmake --install build/release --prefix "$(PREFIX)"
+
+# What make install put in place, as build/release/install_manifest.txt
+# lists it.
+uninstall:
+	tools/uninstall.sh build/release
 
 # The MS-DOS program, from the same sources (tools/dos/build.sh); the list
 # tools/packages/dos.txt adds the 16-bit compiler's libraries and DOSBox.
