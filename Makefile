@@ -49,13 +49,15 @@ demo: release
 
 # Every test, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the headless demo under valgrind's
-# memcheck, the web page in chromium, and every fuzz target for FUZZ_SECONDS,
-# JOBS targets side by side.
+# memcheck, the web page in chromium, the Debian package (built as make deb
+# builds it, then unpacked and run: under a minute on two cores), and every
+# fuzz target for FUZZ_SECONDS, JOBS targets side by side.
 check: test-deps release debug web
 	ctest --preset release -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	tests/front_ends/browser/run.sh build/web/index.html build/release/kalvorin
 	tools/check/valgrind.sh build/release/kalvorin
+	JOBS=$(JOBS) timeout 600 tests/package/deb_run.sh . build/package-test
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) tools/fuzz/run.sh
 
 # The headless demo under valgrind's memcheck: no error, no leak.
@@ -78,6 +80,13 @@ install: release
 # lists it.
 uninstall:
 	tools/uninstall.sh build/release
+
+# The Debian package, with debhelper and CMake (debian/), in a copy of the
+# source tree, checked by lintian (tools/deb/build.sh):
+# build/deb/kalvorin_VERSION_ARCH.deb.
+deb:
+	@tools/install-deps.sh build dos web deb
+	JOBS=$(JOBS) tools/deb/build.sh build/deb
 
 # The MS-DOS program, from the same sources (tools/dos/build.sh); the list
 # tools/packages/dos.txt adds the 16-bit compiler's libraries and DOSBox.
