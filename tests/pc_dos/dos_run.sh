@@ -34,9 +34,9 @@
 # Every scenario also runs a command after the program (PROBE.EXE, which
 # loads where the program was) and checks that the vectors of interrupts
 # 1Bh and 23h are what they were before it; after Ctrl-Break, that the
-# BIOS keyboard buffer is empty. DOS_DIR holds KALVORIN.EXE, its
-# ELF (for the symbols), BREAKKEY.COM and PROBE.EXE; KALVORIN is the host's executable, for
-# the headless frames.
+# BIOS keyboard buffer is empty. DOS_DIR holds KALVORIN.EXE, its ELF (for
+# the symbols), BREAKKEY.COM and PROBE.EXE; KALVORIN is the host's
+# executable, for the headless frames.
 set -uo pipefail
 set -m
 
@@ -79,8 +79,9 @@ export DISPLAY=":$(head -n1 "$out/display")"
 
 # --- DOSBox ---------------------------------------------------------------------------------------
 # run_batch COMMAND_LINE...: RUN.BAT installs the Ctrl+Pause key (the lines
-# of $install; src/pc_dos/break_key.S), records the state before, runs the lines, writes the
-# exit code of the first to RC.TXT, and records the state after.
+# of $install; src/pc_dos/break_key.S), records the state before, runs the
+# lines, writes the exit code of the first to RC.TXT, and records the state
+# after.
 run_batch() {
   {
     echo "@ECHO OFF"
