@@ -11,6 +11,9 @@
 #   --byte-blocks   for measurements: the whole-plane clear and copy in bytes
 #   --frame-stats   for measurements: at the end, each part's frames and the
 #                   refreshes that passed without one, on standard output
+#   --no-unreal     for measurements: no switch to unreal mode at start-up
+#                   (runs only where segment limits are not enforced, as in
+#                   DOSBox; tools/dos/default-cycles.sh)
 #   --probe         the test's helper PROBE.EXE instead (tests/pc_dos/probe.cpp)
 #
 # Writes OUT_DIR/KALVORIN.EXE and OUT_DIR/BREAKKEY.COM (or PROBE.EXE), the
@@ -27,13 +30,14 @@ while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --byte-blocks) defines+=(-DKALVORIN_DOS_BYTE_BLOCKS) ;;
     --frame-stats) frames=frame_stats.cpp ;;
+    --no-unreal) defines+=(-DKALVORIN_DOS_NO_UNREAL) ;;
     --probe) variant=probe ;;
     *) echo "build-dos: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 out=${1:-$here/build/dos}
-[[ $# -le 1 ]] || { echo "usage: tools/dos/build.sh [--byte-blocks] [--frame-stats] [--probe] [OUT_DIR]" >&2; exit 2; }
+[[ $# -le 1 ]] || { echo "usage: tools/dos/build.sh [--byte-blocks] [--frame-stats] [--no-unreal] [--probe] [OUT_DIR]" >&2; exit 2; }
 
 cxx=${CXX_DOS:-g++}
 command -v "$cxx" >/dev/null || { echo "build-dos: $cxx is missing (Debian's g++, with g++-multilib)" >&2; exit 1; }
