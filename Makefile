@@ -85,7 +85,7 @@ uninstall:
 # source tree, checked by lintian (tools/deb/build.sh):
 # build/deb/kalvorin_VERSION_ARCH.deb.
 deb:
-	@tools/install-deps.sh build dos web deb
+	@tools/install-deps.sh build dos deb
 	JOBS=$(JOBS) tools/deb/build.sh build/deb
 
 # The MS-DOS program, from the same sources (tools/dos/build.sh); the list

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make deb as its user meets it (run by make check): the package builds
-# with debhelper and lintian finds no error in it (tools/deb/build.sh); it
+# make deb as its user meets it (run by make check): what make deb installs
+# holds every package debian/control builds with; the package builds with
+# debhelper and lintian finds no error in it (tools/deb/build.sh); it
 # is unpacked into an empty folder as the root of a system, and there
 #   - it holds the executable, the manual page, the README, docs/, the
 #     copyright, and in /usr/share/kalvorin the web page and the MS-DOS
@@ -20,6 +21,18 @@ for tool in dpkg-deb dpkg-parsechangelog man objdump ldd; do
 done
 rm -rf "$out"
 mkdir -p "$out"
+
+# make deb installs tools/packages/{build,dos,deb}.txt: they must hold every
+# package debian/control builds with, or make deb fails on a fresh system.
+lists=$(cat "$src"/tools/packages/{build,dos,deb}.txt | grep -v -E '^\s*(#|$)')
+unlisted=()
+while read -r package; do
+  [[ $package == debhelper-compat ]] && continue
+  grep -qx -- "$package" <<<"$lists" || unlisted+=("$package")
+done < <(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$src/debian/control" | sed 's/^Build-Depends://' |
+         grep -v -E '^[A-Z][A-Za-z-]*:' | tr ',' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$')
+[[ ${#unlisted[@]} -eq 0 ]] ||
+  fail "debian/control builds with packages that tools/packages/{build,dos,deb}.txt do not list: ${unlisted[*]}"
 
 start=$SECONDS
 "$src/tools/deb/build.sh" "$out/deb" || fail "make deb failed"
