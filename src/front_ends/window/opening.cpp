@@ -163,8 +163,9 @@ Opening open_window(const Options& options) {
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = start_scale(PixelRect{usable.x, usable.y, usable.w, usable.h}, options.scale, base);
-    std::uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Opened as a window: --fullscreen puts it in full screen before it is
+    // shown (full_screen.h), and Alt+Enter brings it back at this size.
+    const std::uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     opened.window = SDL_CreateWindow("Kalvorin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * base.w,
                                      scale * base.h, flags);
     if (opened.window == nullptr) {
@@ -178,7 +179,7 @@ Opening open_window(const Options& options) {
 
     // On a high-density screen the window's size is in points: a size asked
     // for with --scale is meant in real pixels.
-    if (options.scale > 0 && !options.fullscreen) {
+    if (options.scale > 0) {
         int window_w = 0, window_h = 0, pixels_w = 0, pixels_h = 0;
         SDL_GetWindowSize(opened.window, &window_w, &window_h);
         SDL_GetRendererOutputSize(opened.renderer, &pixels_w, &pixels_h);

@@ -25,6 +25,7 @@
 #include "front_ends/common/pacer.h"
 #include "front_ends/common/run_outputs.h"
 #include "front_ends/common/script_beside_user.h"
+#include "front_ends/window/full_screen.h"
 #include "front_ends/window/opening.h"
 #include "front_ends/window/screenshot.h"
 #include "front_ends/window/window_events.h"
@@ -99,6 +100,7 @@ private:
     RunOutputs outputs_;
     ScriptBesideUser script_;
     OpenWindow window_;
+    std::unique_ptr<FullScreen> full_screen_;
     bool no_display_ = false;
     std::string no_display_reason_;
     std::unique_ptr<WindowScreen> screen_;
@@ -116,6 +118,8 @@ std::string Window::open() {
     no_display_ = opening.no_display;
     no_display_reason_ = opening.no_display_reason;
     if (!opening.error.empty()) return opening.error;
+    full_screen_ = std::make_unique<FullScreen>(window_.window);
+    if (options_.fullscreen) full_screen_->set(true);
     screen_ = std::make_unique<WindowScreen>(options_, window_, !pacer_.real_time());
     return screen_->create() ? std::string() : cannot_draw();
 }
@@ -136,8 +140,9 @@ void Window::put_back() {
 void Window::print_stats() {
     std::fprintf(stderr, "kalvorin: %s, %s\n", stats_.run_summary(pacer_.time(), machine.frames_written).c_str(),
                  stats_.presentation_summary().c_str());
-    std::fprintf(stderr, "kalvorin: %s; %s (%s)\n", screen_->cost_summary().c_str(), stats_.processor_summary().c_str(),
-                 window_.description().c_str());
+    std::fprintf(stderr, "kalvorin: %s; %s (%s; full screen %s)\n", screen_->cost_summary().c_str(),
+                 stats_.processor_summary().c_str(), window_.description().c_str(),
+                 full_screen_->by_system() ? "by the window manager" : "by the window itself");
 }
 
 // --- Time --------------------------------------------------------------------------------------
@@ -260,8 +265,7 @@ void Window::handle(const SDL_Event& event) {
 }
 
 void Window::toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    full_screen_->toggle();
     screen_->redraw();
 }
 

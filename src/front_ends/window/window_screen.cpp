@@ -1,19 +1,31 @@
 #include "front_ends/window/window_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
+#include "front_ends/window/x11_desktop.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
 
 using namespace kalvorin::emulated;
 
+PixelRect shown_output(int output_w, int output_h, int window_w, int window_h, std::optional<PixelRect> x11) {
+    PixelRect shown{0, 0, output_w, output_h};
+    if (x11 && window_w > 0 && window_h > 0) {
+        shown.w = std::clamp(static_cast<int>(static_cast<long long>(x11->w) * output_w / window_w), 0, output_w);
+        shown.h = std::clamp(static_cast<int>(static_cast<long long>(x11->h) * output_h / window_h), 0, output_h);
+    }
+    return shown;
+}
+
 WindowScreen::WindowScreen(const Options& options, const OpenWindow& window, bool host_paced)
     : options_(options),
       window_(window.window),
       renderer_(window.renderer),
       max_texture_(window.max_texture),
+      software_(window.software),
       host_paced_(host_paced),
       min_present_interval_(std::chrono::nanoseconds(window.min_present_interval_ns)),
       // The software path scales only the columns that changed as well.
@@ -54,6 +66,19 @@ std::string WindowScreen::draw(bool ahead) {
     const auto start = SteadyClock::now();
     WindowArea area;
     SDL_GetRendererOutputSize(renderer_, &area.window_w, &area.window_h);
+    if (software_) {
+        // The picture goes where the window shows it: SDL's image is shown
+        // from its top-left corner, and cropped where the X window is
+        // smaller (it is being resized). Looked at only when something
+        // happened to the window.
+        if (redraw_) {
+            int window_w = 0, window_h = 0;
+            SDL_GetWindowSize(window_, &window_w, &window_h);
+            shown_ = shown_output(area.window_w, area.window_h, window_w, window_h, x11_geometry(window_));
+        }
+        area.window_w = std::min(area.window_w, shown_.w);
+        area.window_h = std::min(area.window_h, shown_.h);
+    }
     area.graphics = tracker_.graphics();
     area.layout = layout_picture(area.window_w, area.window_h, area.graphics ? graphics_width : text_width,
                                  area.graphics ? graphics_height : text_height, options_.square_pixels,

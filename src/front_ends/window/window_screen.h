@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "front_ends/common/options.h"
@@ -16,6 +17,14 @@
 namespace kalvorin::front_ends {
 
 using namespace kalvorin::emulated;
+
+// Of the renderer's output of `output_w` x `output_h` pixels, for a window
+// that SDL takes to be `window_w` x `window_h` (in points), the size that the
+// window shows where its image is shown from its top-left corner, as SDL's
+// software renderer's is: all of it, or the X window's size `x11` (in points,
+// when known) where that is smaller. While a window manager resizes the
+// window, SDL can take it for the size asked for before it has it.
+PixelRect shown_output(int output_w, int output_h, int window_w, int window_h, std::optional<PixelRect> x11);
 
 class WindowScreen {
 public:
@@ -67,6 +76,7 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     int max_texture_;
+    bool software_;
     bool host_paced_;
     SteadyClock::duration min_present_interval_;
     SteadyClock::time_point last_present_{};
@@ -75,7 +85,9 @@ private:
     PresentationCosts costs_;
     std::unique_ptr<Presentation> presentation_;
     bool redraw_ = true;
-    bool drawn_ahead_ = false;  // a frame is drawn in the window, and the next refresh presents it
+    bool drawn_ahead_ = false;
+    PixelRect
+        shown_{};  // the software renderer's output that the window showed at the last whole drawing  // a frame is drawn in the window, and the next refresh presents it
 };
 
 }  // namespace kalvorin::front_ends

@@ -4,39 +4,45 @@
 # solid part for SECONDS/2, the glenz part for SECONDS/2, then the end; the
 # program's --stats lines and /usr/bin/time's figures for the whole process.
 #
-#   pace_under_xvfb.sh KALVORIN [--seconds S] [--busy N] [--renderer NAME] [--screen WxH] [-- OPTION...]
+#   pace_under_xvfb.sh KALVORIN [--seconds S] [--busy N] [--renderer NAME] [--screen WxH]
+#                      [--window-manager] [--toggles N] [-- OPTION...]
 #
 # --busy N keeps N other cores busy meanwhile (shell loops, stopped at the
 # end); --renderer sets SDL_RENDER_DRIVER (opengl, opengles2, software);
-# --screen is the virtual display's size (default 1280x1024); the options
-# after -- go to the program (for example --scale 1).
+# --screen is the virtual display's size (default 1280x1024);
+# --window-manager runs evilwm on the display (by default there is none);
+# --toggles N types Alt+Enter N times in the solid part, 1 s apart from 1 s
+# into it; the options after -- go to the program (for example --scale 1).
 set -uo pipefail
 
 kalvorin=$1
 shift
-seconds=20 busy=0 renderer= screen=1280x1024
+seconds=20 busy=0 renderer= screen=1280x1024 window_manager=0 toggles=0
 while (($#)); do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --busy) busy=$2; shift 2 ;;
     --renderer) renderer=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
+    --window-manager) window_manager=1; shift ;;
+    --toggles) toggles=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 
-for tool in Xvfb xdotool /usr/bin/time; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing (Debian's xvfb, xdotool, time)" >&2; exit 1; }
+for tool in Xvfb xdotool /usr/bin/time $( ((window_manager)) && echo evilwm xprop); do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing (Debian's xvfb, xdotool, time, evilwm)" >&2; exit 1; }
 done
 
 out=$(mktemp -d)
-xvfb_pid= window_pid= busy_pids=()
+xvfb_pid= wm_pid= window_pid= busy_pids=()
 # shellcheck source=../../support/stop_process.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
 cleanup() {
   for pid in "${busy_pids[@]}"; do stop "$pid"; done
   stop "$window_pid"
+  stop "$wm_pid"
   stop "$xvfb_pid"
   rm -rf "$out"
 }
@@ -47,6 +53,11 @@ xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
 [[ -s "$out/display" ]] || { cat "$out/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$out/display")"
+if ((window_manager)); then
+  evilwm -fn fixed >"$out/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+fi
 
 for _ in $(seq "$busy"); do
   sh -c 'while :; do :; done' &
@@ -62,7 +73,12 @@ timeout 10 xdotool windowfocus --sync "$window_id"
 half=$(awk -v s="$seconds" 'BEGIN { print s / 2 }')
 sleep 0.5
 xdotool key Return
-sleep "$half"
+if ((toggles > 0)); then
+  for _ in $(seq "$toggles"); do sleep 1; xdotool key alt+Return; done
+  sleep "$(awk -v s="$half" -v t="$toggles" 'BEGIN { r = s - t; print r > 0 ? r : 0 }')"
+else
+  sleep "$half"
+fi
 xdotool key space
 sleep "$half"
 xdotool key space

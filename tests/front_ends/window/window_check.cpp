@@ -7,11 +7,19 @@
 //   window_check frame SHOT.png FRAME_DIR FIRST LAST OUT_DIR
 //       The shot is, pixel for pixel, one of the frames FRAME_DIR/frame-NNNNN.png
 //       numbered FIRST to LAST, enlarged by a whole factor. Prints its number.
+//   window_check picture SHOT.png WxH+X+Y FRAME_DIR FIRST LAST TOLERANCE OUT_DIR
+//       The shot of a whole window shows one of those frames in the
+//       rectangle WxH+X+Y and black everywhere else. With TOLERANCE 0 the
+//       rectangle is the frame enlarged by whole factors, pixel for pixel;
+//       otherwise the rectangle shrunk back to 320x200 (each pixel the mean
+//       of the block it covers) differs from the frame by at most TOLERANCE
+//       levels, on average over its pixels and channels. Prints its number.
 //
 // Exit code 0 when the shot matches, 1 when it does not (the actual and the
 // expected pictures are then written to OUT_DIR), 2 on a bad file.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +187,112 @@ int check_frame(const std::string& shot_path, const std::string& frame_dir, int 
     return 1;
 }
 
+// --- picture ----------------------------------------------------------------------------------
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+bool parse_rect(const std::string& text, Rect& r) {
+    char end = 0;
+    return std::sscanf(text.c_str(), "%dx%d+%d+%d%c", &r.w, &r.h, &r.x, &r.y, &end) == 4 && r.w > 0 && r.h > 0;
+}
+
+// The rectangle shrunk to 320x200: each pixel the mean of the block of the
+// shot it covers.
+Image shrink(const Image& shot, const Rect& r) {
+    Image small{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0)};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int x0 = r.x + x * r.w / 320, x1 = std::max(x0 + 1, r.x + (x + 1) * r.w / 320);
+            const int y0 = r.y + y * r.h / 200, y1 = std::max(y0 + 1, r.y + (y + 1) * r.h / 200);
+            long sum[3] = {0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const std::uint32_t c = shot.at(sx, sy);
+                    sum[0] += c >> 16;
+                    sum[1] += (c >> 8) & 0xFF;
+                    sum[2] += c & 0xFF;
+                }
+            const long n = static_cast<long>(x1 - x0) * (y1 - y0);
+            small.set(x, y,
+                      static_cast<std::uint32_t>((sum[0] + n / 2) / n) << 16 |
+                          static_cast<std::uint32_t>((sum[1] + n / 2) / n) << 8 |
+                          static_cast<std::uint32_t>((sum[2] + n / 2) / n));
+        }
+    return small;
+}
+
+double mean_difference(const Image& a, const Image& b) {
+    long total = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) total += std::abs(a.rgb[i] - b.rgb[i]);
+    return static_cast<double>(total) / static_cast<double>(a.rgb.size());
+}
+
+int check_picture(const std::string& shot_path, const std::string& rect_text, const std::string& frame_dir, int first,
+                  int last, double tolerance, const std::string& out_dir) {
+    Image shot;
+    if (!read_png(shot_path, shot)) return 2;
+    Rect r;
+    if (!parse_rect(rect_text, r)) {
+        std::fprintf(stderr, "window_check: %s is no WxH+X+Y\n", rect_text.c_str());
+        return 2;
+    }
+    if (r.x < 0 || r.y < 0 || r.x + r.w > shot.width || r.y + r.h > shot.height) {
+        std::fprintf(stderr, "window_check: the shot is %dx%d, too small for the picture at %s\n", shot.width,
+                     shot.height, rect_text.c_str());
+        return 1;
+    }
+    long lit = 0;  // pixels outside the picture that are not black
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) lit += shot.at(x, y) != 0;
+    const bool whole_factors = r.w % 320 == 0 && r.h % 200 == 0;
+    if (tolerance == 0 && !whole_factors) {
+        std::fprintf(stderr, "window_check: %s is no whole multiple of 320x200\n", rect_text.c_str());
+        return 2;
+    }
+    const Image small = shrink(shot, r);
+    long uneven = 0;  // with whole factors: pixels that differ from their block's first
+    if (tolerance == 0)
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const int bx = x / (r.w / 320) * (r.w / 320), by = y / (r.h / 200) * (r.h / 200);
+                uneven += shot.at(r.x + x, r.y + y) != shot.at(r.x + bx, r.y + by);
+            }
+    double best = -1;
+    int best_index = -1;
+    Image best_frame;
+    for (int index = first; index <= last; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05d.png", index);
+        Image frame;
+        if (!read_png(frame_dir + name, frame)) return 2;
+        if (frame.width != 320 || frame.height != 200) return 2;
+        const double d = mean_difference(frame, small);
+        if (best < 0 || d < best) {
+            best = d;
+            best_index = index;
+            best_frame = frame;
+        }
+    }
+    const bool matches = tolerance == 0 ? best == 0 && uneven == 0 : best <= tolerance;
+    if (lit == 0 && matches) {
+        std::printf("frame %d at %s (mean difference %.2f)\n", best_index, rect_text.c_str(), best);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "window_check: the shot is not frames %d-%d at %s: %ld pixels outside it are not black, %ld "
+                 "inside are not whole blocks; the nearest frame, %d, differs by %.2f levels on average "
+                 "(allowed: %.2f)\n",
+                 first, last, rect_text.c_str(), lit, uneven, best_index, best, tolerance);
+    Image expected{shot.width, shot.height, std::vector<std::uint8_t>(shot.rgb.size(), 0)};
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) expected.set(r.x + x, r.y + y, best_frame.at(x * 320 / r.w, y * 200 / r.h));
+    keep_pictures(out_dir, "picture", shot, expected);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,8 +300,12 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "title") return check_title(args[1], args[2], args[3]);
     if (args.size() == 6 && args[0] == "frame")
         return check_frame(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()), args[5]);
+    if (args.size() == 8 && args[0] == "picture")
+        return check_picture(args[1], args[2], args[3], std::atoi(args[4].c_str()), std::atoi(args[5].c_str()),
+                             std::atof(args[6].c_str()), args[7]);
     std::fprintf(stderr,
                  "usage: window_check title SHOT.png FONT.psf.gz OUT_DIR\n"
-                 "       window_check frame SHOT.png FRAME_DIR FIRST LAST OUT_DIR\n");
+                 "       window_check frame SHOT.png FRAME_DIR FIRST LAST OUT_DIR\n"
+                 "       window_check picture SHOT.png WxH+X+Y FRAME_DIR FIRST LAST TOLERANCE OUT_DIR\n");
     return 2;
 }

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Full screen on a virtual X display, with no window manager at all (bare)
+# or with one that puts windows in full screen when asked (managed: evilwm,
+# which supports _NET_WM_STATE_FULLSCREEN): --fullscreen, Alt+Enter and
+# Alt+Enter twice, in the default 4:3 picture, in whole factors, and drawn
+# by OpenGL. In each case, once the solid part runs and the window has been
+# changed:
+#   - the X window's geometry (xwininfo) is the display's in full screen, and
+#     what it was before in a window;
+#   - a screenshot of it shows the whole picture where the layout puts it (4:3
+#     or the largest whole factor, centred) and black around it;
+#   - --stats counts at most two refreshes missed for each change (where the
+#     window draws with SDL's software renderer);
+#   - the program still takes its keys and ends with exit code 0.
+# The bare display is 1280x1024 (bars above and below the picture), the
+# managed one 1600x900 (bars beside it).
+#
+#   full_screen_run.sh bare|managed KALVORIN WINDOW_CHECK OUT_DIR
+#
+# A missing tool (make check installs them all) is a failure, not a skip.
+set -uo pipefail
+set -m  # background jobs get their own process group
+
+desktop=$1 kalvorin=$2 check=$3 out=$4
+
+tools=(Xvfb xdotool xwininfo xprop import)
+[[ "$desktop" == managed ]] && tools+=(evilwm)
+for tool in "${tools[@]}"; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+xvfb_pid= wm_pid= window_pid=
+# shellcheck source=../../support/stop_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
+cleanup() {
+  stop "$window_pid"
+  stop "$wm_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
+  exit 1
+}
+
+case $desktop in
+  bare) screen_w=1280 screen_h=1024 ;;
+  managed) screen_w=1600 screen_h=900 ;;
+  *) fail "unknown desktop $desktop" ;;
+esac
+
+Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
+[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n1 "$out/display")"
+
+if [[ "$desktop" == managed ]]; then
+  evilwm -fn fixed >"$out/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_FULLSCREEN ||
+    { cat "$out/wm.log"; fail "the window manager does not say that it supports full screen"; }
+fi
+echo "display $DISPLAY, ${screen_w}x${screen_h}, $desktop"
+
+# The frames the headless run presents: those of the solid part (0-359) are
+# what the window may show after the title.
+timeout 120 "$kalvorin" --headless --dump-frames "$out/frames" ||
+  fail "the headless run failed"
+[[ -f "$out/frames/frame-00359.png" ]] || fail "the headless run did not write frames 0-359"
+
+# picture_at W H MODE: where the layout puts the picture in a window of WxH
+# pixels, as WxH+X+Y. MODE 4:3: as large as fits at 4:3 (320x240 a whole
+# factor), rounded to the nearest pixel; whole: mode 13h's own 320x200 by the
+# largest whole factor that fits. Centred either way.
+picture_at() {
+  local w=$1 h=$2 mode=$3 pw ph factor
+  if [[ "$mode" == whole ]]; then
+    factor=$((w / 320 < h / 200 ? w / 320 : h / 200))
+    pw=$((factor * 320)) ph=$((factor * 200))
+  elif ((w * 240 <= h * 320)); then
+    pw=$w ph=$(((w * 240 * 2 + 320) / (2 * 320)))
+  else
+    ph=$h pw=$(((h * 320 * 2 + 240) / (2 * 240)))
+  fi
+  echo "${pw}x${ph}+$(((w - pw) / 2))+$(((h - ph) / 2))"
+}
+
+geometry() {  # geometry WINDOW: WxH+X+Y as the X server has it
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }'
+}
+
+# One case: NAME, the program's options, how many times Alt+Enter is typed,
+# whether the window ends full (full) or in a window (window), the picture
+# (4:3 or whole), the renderer (SDL_RENDER_DRIVER; - for the window's own
+# choice) and whether the refreshes missed are counted (counted, or - where
+# OpenGL on llvmpipe draws: at full screen it misses refreshes of its own on a
+# loaded machine, and more in the sanitizers' build).
+cases=(
+  "--fullscreen|--fullscreen|0|full|4:3|-|counted"
+  "Alt+Enter|-|1|full|4:3|-|counted"
+  "Alt+Enter twice|-|2|window|4:3|-|counted"
+  "--fullscreen, Alt+Enter|--fullscreen|1|window|4:3|-|counted"
+  "--fullscreen, whole factors|--fullscreen --square-pixels --integer-scale|0|full|whole|-|counted"
+  "Alt+Enter twice, whole factors|--square-pixels --integer-scale --scale 3|2|window|whole|-|counted"
+  "Alt+Enter, OpenGL|-|1|full|4:3|opengl|-"
+)
+# How far the shot, shrunk back to 320x200, may be from the frame on average
+# where the picture is smoothed to 4:3 (a picture cropped or out of place is
+# tens of levels off); in whole factors it is the frame, pixel for pixel.
+smoothed_tolerance=3
+
+n=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name options toggles ends mode renderer counted <<<"$entry"
+  n=$((n + 1))
+  [[ "$options" == - ]] && options=
+  # shellcheck disable=SC2086  # the options are words
+  if [[ "$renderer" == - ]]; then
+    "$kalvorin" --stats $options >"$out/window.log" 2>&1 &
+  else
+    SDL_RENDER_DRIVER=$renderer "$kalvorin" --stats $options >"$out/window.log" 2>&1 &
+  fi
+  window_pid=$!
+  window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
+  [[ -n "$window_id" ]] || fail "$name: no window appeared"
+  timeout 10 xdotool windowfocus --sync "$window_id" || fail "$name: cannot focus the window"
+  sleep 0.5
+  before=$(geometry "$window_id")
+  xdotool key Return
+  sleep 1
+  for _ in $(seq "$toggles"); do
+    xdotool key alt+Return
+    sleep 0.7
+  done
+
+  if [[ "$ends" == full ]]; then
+    want_geometry="${screen_w}x${screen_h}+0+0"
+  elif [[ "$options" == *--fullscreen* ]]; then
+    # Back from full screen: the size the window opens at (mode 13h at 3x
+    # on these displays), wherever it is.
+    want_geometry="$([[ "$mode" == whole ]] && echo 960x600 || echo 960x720)+*"
+  else
+    want_geometry=$before
+  fi
+  tolerance=$([[ "$mode" == whole ]] && echo 0 || echo "$smoothed_tolerance")
+  deadline=$((SECONDS + 10)) try=0
+  while :; do
+    try=$((try + 1))
+    got=$(geometry "$window_id")
+    shot="$out/case-$n-$try.png"
+    timeout 20 import -window "$window_id" "png:$shot" || fail "$name: cannot take a screenshot"
+    size=${got%%+*}
+    want_picture=$(picture_at "${size%x*}" "${size#*x}" "$mode")
+    # shellcheck disable=SC2053  # the wanted geometry may end in a pattern
+    if [[ "$got" == $want_geometry ]] &&
+        "$check" picture "$shot" "$want_picture" "$out/frames" 0 359 "$tolerance" "$out" >"$out/case.result" \
+          2>"$out/case.err"; then
+      break
+    fi
+    kill -0 "$window_pid" 2>/dev/null || fail "$name: the program ended"
+    if ((SECONDS >= deadline)); then
+      [[ "$got" == $want_geometry ]] || fail "$name: the X window is $got, not $want_geometry"
+      cat "$out/case.err"
+      fail "$name: the window ($got) does not show the whole picture at $want_picture"
+    fi
+    sleep 0.3
+  done
+
+  xdotool key space
+  sleep 0.3
+  xdotool key space
+  for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$window_pid" 2>/dev/null && fail "$name: the program did not end after its keys"
+  wait "$window_pid"
+  code=$?
+  window_pid=
+  [[ "$code" == 0 ]] || fail "$name: the program ended with exit code $code, not 0"
+
+  missed=$(sed -nE 's/^kalvorin: .* ([0-9]+) refreshes missed;.*/\1/p' "$out/window.log")
+  [[ -n "$missed" ]] || fail "$name: --stats wrote no pacing line"
+  allowed=$((toggles > 0 ? 2 * toggles : 2))
+  [[ "$counted" == - ]] || ((missed <= allowed)) || fail "$name: $missed refreshes were missed (at most $allowed)"
+  way=$([[ "$desktop" == managed ]] && echo "by the window manager" || echo "by the window itself")
+  grep -q "full screen $way)" "$out/window.log" || fail "$name: --stats does not say full screen $way"
+  echo "$name: $got, $(cat "$out/case.result"), $missed refreshes missed"
+done
+
+echo "full screen test passed ($desktop)"
