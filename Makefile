@@ -41,7 +41,11 @@ web: web-deps
 # Closing the window (exit code 255, as Ctrl-Break) is the usual end. Where
 # no window can be opened (exit code 1, said why), the last line says what
 # to run instead.
-demo: release
+# It builds only the program it runs (not the tests and benchmarks), and
+# says only what the compiler has to say.
+demo: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target kalvorin -j $(JOBS) -- --no-print-directory
 	@./build/release/kalvorin; code=$$?; \
 	if [ $$code = 1 ]; then \
 	  echo "make demo: no window here; record it: build/release/kalvorin --headless --record demo.gif"; \
