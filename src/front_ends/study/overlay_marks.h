@@ -33,7 +33,8 @@ struct OverlaySegment {
 };
 
 // A line of text centred on a point of the frame (moved aside, when it would
-// cover another label, by the least that clears it).
+// cover another label, by the least that clears it), in white on a box
+// shaded with `colour`.
 struct OverlayLabel {
     std::string text;
     FramePoint at;

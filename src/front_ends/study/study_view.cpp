@@ -12,6 +12,7 @@ namespace {
 
 constexpr Rgb32 panel_shade = 0xFF000000;
 constexpr int panel_alpha = 200;
+constexpr int label_darkening = 96;  // a label's box, darkened for its white text
 constexpr Rgb32 title_colour = 0xFFFFFF40;
 constexpr Rgb32 highlight_band = 0xFF604000;
 
@@ -45,8 +46,9 @@ void draw_labels(StudyCanvas& canvas, const std::vector<OverlayLabel>& labels, c
         rect.x = std::clamp(rect.x, 0, std::max(canvas.width() - rect.w, 0));
         rect.y = std::clamp(rect.y, 0, std::max(canvas.height() - rect.h, 0));
         placed.push_back(rect);
-        canvas.shade(rect, panel_shade, panel_alpha);
-        canvas.text(rect.x + pad, rect.y + pad, label.text, label.colour, at.scale);
+        canvas.shade(rect, label.colour == label_colour ? panel_shade : label.colour, panel_alpha);
+        canvas.shade(rect, panel_shade, label_darkening);
+        canvas.text(rect.x + pad, rect.y + pad, label.text, label_colour, at.scale);
     }
 }
 
@@ -178,6 +180,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
         OverlayPanel shown = header;
         shown.lines.resize(1);
         shown.side = PanelSide::bottom;
+        shown.drawn = settings.overlays != 0;
         draw_panels(canvas, {shown}, at.scale);
         view.text = view_text({header});
         view.pixels = canvas.take();
@@ -211,6 +214,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_sort) != 0) header.lines.push_back(text_format("replay step %zu of 0-%zu", step, last));
     if (!view.exact) header.lines.push_back("NOT the frame presented: the redraw differs");
 
+    // With no overlay the view is the frame alone; the header is its text.
+    header.drawn = overlays != 0;
     OverlayMarks marks;
     marks.panels.push_back(header);
     const OverlayInput in{timeline, facts, shown, palette, replay, step, coverage, ramp, settings};

@@ -27,11 +27,15 @@ namespace {
 //     of its own and its outputs "work as in the window";
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
 //     and nothing else reaches it;
-//   - --help and --version answer whatever else is given.
+//   - --help and --version answer whatever else is given;
+//   - --study and its options (--frame, --overlay, --view, --view-size,
+//     --pixel, --step) are --headless's for now, each of those given with
+//     --study.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
     bool headless, window, terminal, page;
+    const char* with = nullptr;  // the option it needs beside it, if any
 };
 // clang-format off
 constexpr Reach expected_reach[] = {
@@ -50,6 +54,13 @@ constexpr Reach expected_reach[] = {
     {"--vsync",           nullptr,     false,   true,  false,   false},
     {"--terminal",        nullptr,     false,   false, true,    false},
     {"--terminal-mode",   "sixel",     false,   false, true,    false},
+    {"--study",           nullptr,     true,    false, false,   false},
+    {"--frame",           "5",         true,    false, false,   false, "--study"},
+    {"--overlay",         "faces",     true,    false, false,   false, "--study"},
+    {"--view",            "view.png",  true,    false, false,   false, "--study"},
+    {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
+    {"--pixel",           "1,2",       true,    false, false,   false, "--study"},
+    {"--step",            "3",         true,    false, false,   false, "--study"},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
 };
@@ -77,6 +88,7 @@ bool reaches(const Reach& reach, FrontEnds front_end) {
     std::vector<std::string> arguments;
     if (front_end == headless_front_end) arguments.push_back("--headless");
     if (front_end == terminal_front_end) arguments.push_back("--terminal");
+    if (reach.with != nullptr) arguments.push_back(reach.with);
     arguments.push_back(reach.option);
     if (reach.value != nullptr) arguments.push_back(reach.value);
     const ParsedOptions parsed = parse_options(arguments);
