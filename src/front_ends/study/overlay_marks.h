@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstdarg>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +26,17 @@ struct FramePoint {
 // The centre of a projected point's pixel.
 inline FramePoint pixel_centre(ScreenPoint p) { return {p.x + 0.5, p.y + 0.5}; }
 
-struct OverlaySegment {
-    FramePoint from, to;
+// The pixels of the frame one face's fill covers, one bit a pixel, row after row.
+using FaceRegion = std::bitset<64000>;
+
+// The border of a face's region: a band along each side of its pixels that
+// meets a pixel outside it, drawn inside the pixel, so that the outlines of
+// two faces that share an edge show side by side within the shared pixels.
+struct OverlayBorder {
+    FaceRegion region;
     Rgb32 colour;
     bool dashed = false;
-    bool wide = false;  // drawn twice as thick
+    bool wide = false;  // a band twice as wide
 };
 
 // A line of text centred on a point of the frame (moved aside, when it would
@@ -66,7 +73,7 @@ struct OverlayMarker {
 };
 
 struct OverlayMarks {
-    std::vector<OverlaySegment> segments;
+    std::vector<OverlayBorder> borders;
     std::vector<OverlayLabel> labels;
     std::vector<OverlayMarker> markers;
     std::vector<OverlayPanel> panels;

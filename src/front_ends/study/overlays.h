@@ -19,6 +19,7 @@ struct StudySettings {
     StudyPoint pixel{160, 100};  // the pixel overlay's point
     std::optional<int> step;     // the sort replay's step shown; none: the last
     std::int16_t corner = 1;     // the corner the numbers overlay follows
+    bool labels = true;          // the labels on the picture (the panels stay)
 };
 
 struct OverlayInput {
@@ -29,6 +30,7 @@ struct OverlayInput {
     const SortReplay& replay;      // followed through the settings' pixel
     std::size_t step;              // the replay's step shown
     const Coverage& coverage;      // the faces over the settings' pixel
+    const FaceRegions& regions;    // the pixels each face's fill covers
     const std::bitset<256>& ramp;  // the entries the glenz ramp writes
     const StudySettings& settings;
 };
@@ -40,6 +42,12 @@ void add_sort_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks);
+
+// The middle of face f's four projected corners.
+FramePoint face_centre(const FrameFacts& facts, int f);
+
+// Face f's outline: the border of its region.
+void add_face_outline(const OverlayInput& in, int f, Rgb32 colour, bool dashed, bool wide, OverlayMarks& marks);
 
 // One line for a replay step: "compare places 2 and 3: ..." and the like.
 std::string describe_step(const ReplayStep& step, Part part);

@@ -1,4 +1,5 @@
 // The overlays of the cube's geometry: faces, order and corners.
+#include <algorithm>
 #include <cstdio>
 
 #include "front_ends/study/overlays.h"
@@ -24,7 +25,8 @@ const std::int16_t* corners_of(const Face& face, std::int16_t (&out)[4]) {
     return out;
 }
 
-// The middle of a face's four projected corners.
+}  // namespace
+
 FramePoint face_centre(const FrameFacts& facts, int f) {
     std::int16_t corners[4];
     corners_of(facts.faces[f], corners);
@@ -37,6 +39,12 @@ FramePoint face_centre(const FrameFacts& facts, int f) {
     return centre;
 }
 
+void add_face_outline(const OverlayInput& in, int f, Rgb32 colour, bool dashed, bool wide, OverlayMarks& marks) {
+    marks.borders.push_back({in.regions.faces[f], colour, dashed, wide});
+}
+
+namespace {
+
 // face_turn is negative for a face turned toward the viewer (faces.h).
 bool seen(const FrameFacts& facts, int f) { return facts.turn[f] < 0; }
 
@@ -44,14 +52,15 @@ bool seen(const FrameFacts& facts, int f) { return facts.turn[f] < 0; }
 
 void add_faces_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const FrameFacts& facts = in.facts;
-    OverlayPanel panel{"faces: outlines, face_turn (negative: seen)", {}, PanelSide::left, false, {}, -1};
+    OverlayPanel panel{"faces: the fill's outlines, face_turn (negative: seen)", {}, PanelSide::left, false, {}, -1};
+    // The faces turned away first, dashed; the faces seen over them.
+    for (const bool seen_ones : {false, true})
+        for (int f = 1; f <= face_count; ++f) {
+            if (seen(facts, f) == seen_ones) add_face_outline(in, f, face_outline_colours[f], !seen_ones, false, marks);
+        }
     for (int f = 1; f <= face_count; ++f) {
         std::int16_t corners[4];
         corners_of(facts.faces[f], corners);
-        for (int k = 0; k < 4; ++k)
-            marks.segments.push_back({pixel_centre(facts.screen[corners[k]]),
-                                      pixel_centre(facts.screen[corners[(k + 1) % 4]]), face_outline_colours[f],
-                                      !seen(facts, f), false});
         marks.labels.push_back(
             {text_format("F%d %d", f, facts.turn[f]), face_centre(facts, f), face_outline_colours[f]});
         panel.lines.push_back(text_format("face %d: corners %d %d %d %d, turn %d: %s", f, corners[0], corners[1],

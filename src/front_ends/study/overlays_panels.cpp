@@ -28,14 +28,6 @@ std::string runs_text(const std::bitset<256>& set) {
     return text.empty() ? "none" : text;
 }
 
-void outline_face(const FrameFacts& facts, int f, OverlayMarks& marks) {
-    const Face& face = facts.faces[f];
-    const std::int16_t corners[4] = {face.corner1, face.corner2, face.corner3, face.corner4};
-    for (int k = 0; k < 4; ++k)
-        marks.segments.push_back({pixel_centre(facts.screen[corners[k]]),
-                                  pixel_centre(facts.screen[corners[(k + 1) % 4]]), highlight_colour, false, true});
-}
-
 }  // namespace
 
 std::string describe_step(const ReplayStep& step, Part part) {
@@ -79,10 +71,10 @@ void add_sort_overlay(const OverlayInput& in, OverlayMarks& marks) {
     }
     marks.panels.push_back(panel);
     if (step.kind == ReplayKind::compare) {
-        outline_face(in.facts, step.order[step.pair], marks);
-        outline_face(in.facts, step.order[step.pair + 1], marks);
+        add_face_outline(in, step.order[step.pair], highlight_colour, false, true, marks);
+        add_face_outline(in, step.order[step.pair + 1], highlight_colour, false, true, marks);
     } else if (step.kind != ReplayKind::start) {
-        outline_face(in.facts, step.face, marks);
+        add_face_outline(in, step.face, highlight_colour, false, true, marks);
     }
 }
 

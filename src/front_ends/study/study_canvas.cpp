@@ -67,15 +67,35 @@ void StudyCanvas::dot(double x, double y, int size, Rgb32 colour) {
     fill({left, top, size, size}, colour);
 }
 
-void StudyCanvas::line(double x0, double y0, double x1, double y1, Rgb32 colour, int thickness, int dash) {
+void StudyCanvas::line(double x0, double y0, double x1, double y1, Rgb32 colour, int thickness, int dash,
+                       double along) {
     // Squares stamped every half pixel along the segment.
     const double length = std::hypot(x1 - x0, y1 - y0);
     const int steps = static_cast<int>(std::ceil(length * 2)) + 1;
     for (int i = 0; i <= steps; ++i) {
         const double t = steps == 0 ? 0 : static_cast<double>(i) / steps;
-        if (dash > 0 && static_cast<int>(t * length / dash) % 2 == 1) continue;
+        if (dash > 0 && static_cast<int>((along + t * length) / dash) % 2 == 1) continue;
         dot(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, thickness, colour);
     }
+}
+
+void StudyCanvas::border(const std::bitset<64000>& region, PixelRect picture, Rgb32 colour, int band, bool dashed) {
+    const PixelRect& p = picture;
+    const auto inside = [&](int x, int y) {
+        return x >= 0 && x < 320 && y >= 0 && y < 200 && region[static_cast<std::size_t>(y * 320 + x)];
+    };
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (!inside(x, y) || (dashed && (x + y) / 2 % 2 == 1)) continue;
+            // The view pixels that show frame pixel (x, y), as picture() shows it.
+            const int x0 = p.x + (x * p.w + 319) / 320, x1 = p.x + ((x + 1) * p.w + 319) / 320;
+            const int y0 = p.y + (y * p.h + 199) / 200, y1 = p.y + ((y + 1) * p.h + 199) / 200;
+            const int w = std::min(band, x1 - x0), h = std::min(band, y1 - y0);
+            if (!inside(x - 1, y)) fill({x0, y0, w, y1 - y0}, colour);
+            if (!inside(x + 1, y)) fill({x1 - w, y0, w, y1 - y0}, colour);
+            if (!inside(x, y - 1)) fill({x0, y0, x1 - x0, h}, colour);
+            if (!inside(x, y + 1)) fill({x0, y1 - h, x1 - x0, h}, colour);
+        }
 }
 
 void StudyCanvas::text(int x, int y, std::string_view text, Rgb32 colour, int scale) {

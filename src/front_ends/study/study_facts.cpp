@@ -29,6 +29,21 @@ std::bitset<256> colours_used(const FramePicture& picture) {
     return used;
 }
 
+FaceRegions face_regions(const Timeline& timeline, TimelinePosition n) {
+    const ProgramStateKeeper kept;
+    FrameFacts facts;
+    place_frame(timeline, n, facts);
+    const std::uint8_t* plane = pc::plane_at(study_surface);
+    FaceRegions regions;
+    for (std::int16_t f = 1; f <= face_count; ++f) {
+        // Added to 0s, a pixel the face covers holds its colour, never 0.
+        clear_surface(0, study_surface);
+        draw_glenz_face(f, study_surface);
+        for (std::size_t i = 0; i < regions.faces[f].size(); ++i) regions.faces[f][i] = plane[i] != 0;
+    }
+    return regions;
+}
+
 Coverage pixel_coverage(const Timeline& timeline, TimelinePosition n, int x, int y) {
     const ProgramStateKeeper kept;
     FrameFacts facts;

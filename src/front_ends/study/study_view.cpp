@@ -12,8 +12,8 @@ namespace {
 
 constexpr Rgb32 panel_shade = 0xFF000000;
 constexpr int panel_alpha = 200;
-constexpr int label_darkening = 96;  // a label's box, darkened for its white text
-constexpr Rgb32 title_colour = 0xFFFFFF40;
+constexpr int label_darkening = 96;         // a label's box, darkened for its white text
+constexpr Rgb32 title_colour = 0xFFFFE080;  // none of the outlines' colours
 constexpr Rgb32 highlight_band = 0xFF604000;
 
 // Where the marks of the frame go on the view.
@@ -100,10 +100,9 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
 }
 
 void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement& at) {
-    const int thickness = 2 * at.scale;
-    for (const OverlaySegment& s : marks.segments)
-        canvas.line(at.x(s.from.x), at.y(s.from.y), at.x(s.to.x), at.y(s.to.y), s.colour,
-                    s.wide ? 2 * thickness : thickness, s.dashed ? 6 * at.scale : 0);
+    const int band = std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2);
+    for (const OverlayBorder& border : marks.borders)
+        canvas.border(border.region, at.picture, border.colour, border.wide ? 2 * band : band, border.dashed);
     for (const OverlayMarker& m : marks.markers) {
         const double x = at.x(m.at.x), y = at.y(m.at.y);
         if (m.cross) {
@@ -116,7 +115,6 @@ void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement&
             canvas.dot(x, y, 4 * at.scale, 0xFFFFFFFF);
         }
     }
-    draw_labels(canvas, marks.labels, at);
 }
 
 std::string view_text(const std::vector<OverlayPanel>& panels) {
@@ -204,6 +202,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     const Coverage coverage =
         (overlays & overlay_pixel) != 0 ? pixel_coverage(timeline, position, pixel.x, pixel.y) : Coverage{};
     const std::bitset<256> ramp = (overlays & overlay_palette) != 0 ? glenz_ramp_entries() : std::bitset<256>{};
+    const FaceRegions regions =
+        (overlays & (overlay_faces | overlay_sort)) != 0 ? face_regions(timeline, position) : FaceRegions{};
 
     const Palette& palette = timeline.palette_of(position);
     canvas.picture(shown.data(), 320, 200, build_colour_lookup(palette), at.picture);
@@ -218,7 +218,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     header.drawn = overlays != 0;
     OverlayMarks marks;
     marks.panels.push_back(header);
-    const OverlayInput in{timeline, facts, shown, palette, replay, step, coverage, ramp, settings};
+    const OverlayInput in{timeline, facts, shown, palette, replay, step, coverage, regions, ramp, settings};
     if ((overlays & overlay_faces) != 0) add_faces_overlay(in, marks);
     if ((overlays & overlay_order) != 0) add_order_overlay(in, marks);
     if ((overlays & overlay_corners) != 0) add_corners_overlay(in, marks);
@@ -227,6 +227,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);
     draw_marks(canvas, marks, at);
+    if (settings.labels) draw_labels(canvas, marks.labels, at);
     draw_panels(canvas, marks.panels, at.scale);
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
