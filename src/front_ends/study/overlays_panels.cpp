@@ -33,20 +33,20 @@ std::string runs_text(const std::bitset<256>& set) {
 std::string describe_step(const ReplayStep& step, Part part) {
     switch (step.kind) {
     case ReplayKind::start:
-        return part == Part::solid ? "start: plane cleared, draw_order " + order_text(step.order) + " (start_sort)"
-                                   : std::string("start: plane cleared; the glenz part sorts nothing");
+        return part == Part::solid ? "start: draw_order " + order_text(step.order)
+                                   : std::string("start: no sort in the glenz part");
     case ReplayKind::compare:
-        return text_format("compare places %d and %d: depth %d, %d: %s", step.pair, step.pair + 1, step.first_depth,
-                           step.second_depth,
-                           step.exchanged                 ? "second farther, exchange, scan from 1"
-                           : step.next_pair == face_count ? "in order; the order stands"
-                                                          : "in order, next pair");
+        // sort_step exchanges when the second depth is the greater.
+        return step.exchanged
+                   ? text_format("places %d,%d: %d < %d: exchange, scan from 1", step.pair, step.pair + 1,
+                                 step.first_depth, step.second_depth)
+                   : text_format("places %d,%d: %d >= %d: in order%s", step.pair, step.pair + 1, step.first_depth,
+                                 step.second_depth, step.next_pair == face_count ? "; the order stands" : "");
     case ReplayKind::fill:
-        return step.drawn ? text_format("place %d: face %d filled in colour %d (turn %d)", step.position, step.face,
+        return step.drawn ? text_format("place %d: face %d filled, colour %d (turn %d)", step.position, step.face,
                                         step.colour, step.turn)
-                          : text_format("place %d: face %d left out (turn %d: turned away)", step.position, step.face,
-                                        step.turn);
-    case ReplayKind::add: return text_format("face %d added: colour %d into each pixel", step.face, step.colour);
+                          : text_format("place %d: face %d left out (turn %d)", step.position, step.face, step.turn);
+    case ReplayKind::add: return text_format("face %d added: +%d on its pixels", step.face, step.colour);
     }
     return {};
 }

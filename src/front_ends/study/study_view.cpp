@@ -69,6 +69,7 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
     const int margin = 8 * scale, pad = 4 * scale, line = StudyCanvas::text_height(scale);
     int next_y[2] = {margin, margin};
     int bottom = canvas.height() - margin;
+    std::vector<PixelRect> placed;
     for (const OverlayPanel& panel : panels) {
         if (!panel.drawn) continue;
         int w = StudyCanvas::text_width(panel.title, scale);
@@ -78,15 +79,25 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
         w += 2 * pad;
         const int h = 2 * pad + line * (1 + static_cast<int>(panel.lines.size())) + grid;
         const int side = panel.side == PanelSide::right ? 1 : 0;
-        const int x = side == 0 ? margin : canvas.width() - margin - w;
+        const int x = side == 0 ? margin : std::max(canvas.width() - margin - w, margin);
         int y = next_y[side];
         if (panel.side == PanelSide::bottom) {
             bottom -= h;
             y = bottom;
             bottom -= margin;
         } else {
-            next_y[side] += h + margin;
+            // Down its side, and below any panel it would cover.
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const PixelRect& other : placed)
+                    if (overlap({x, y, w, h}, other)) {
+                        y = other.y + other.h + margin;
+                        moved = true;
+                    }
+            }
+            next_y[side] = y + h + margin;
         }
+        placed.push_back({x, y, w, h});
         canvas.shade({x, y, w, h}, panel_shade, panel_alpha);
         canvas.text(x + pad, y + pad, panel.title, title_colour, scale);
         if (panel.swatches) draw_swatches(canvas, *panel.swatches, x + pad, y + pad + line + pad / 2, scale);

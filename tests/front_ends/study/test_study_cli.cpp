@@ -120,7 +120,7 @@ TEST_F(StudyCli, AViewWithOverlaysIsTheOneTheStudyCoreDraws) {
                 << x << "," << y;
     // Step 4 of frame 123's replay is a comparison of the sort: nothing is drawn yet, the picture's middle is black.
     EXPECT_NE(view.text.find("sort replay: step 4 of 0-"), std::string::npos) << view.text;
-    EXPECT_NE(view.text.find("\n> 4 compare places"), std::string::npos) << view.text;
+    EXPECT_NE(view.text.find("\n> 4 places "), std::string::npos) << view.text;
 }
 
 TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
