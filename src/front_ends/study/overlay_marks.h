@@ -26,14 +26,15 @@ struct FramePoint {
 // The centre of a projected point's pixel.
 inline FramePoint pixel_centre(ScreenPoint p) { return {p.x + 0.5, p.y + 0.5}; }
 
-// The pixels of the frame one face's fill covers, one bit a pixel, row after row.
-using FaceRegion = std::bitset<64000>;
+// The pixels of the frame one face's fill covers: 64,000 bytes, row after
+// row, 1 where it covers the pixel.
+using FaceRegion = std::vector<std::uint8_t>;
 
 // The border of a face's region: a band along each side of its pixels that
 // meets a pixel outside it, drawn inside the pixel, so that the outlines of
 // two faces that share an edge show side by side within the shared pixels.
 struct OverlayBorder {
-    FaceRegion region;
+    const FaceRegion* region;
     Rgb32 colour;
     bool dashed = false;
     bool wide = false;  // a band twice as wide

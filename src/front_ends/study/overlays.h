@@ -20,6 +20,7 @@ struct StudySettings {
     std::optional<int> step;     // the sort replay's step shown; none: the last
     std::int16_t corner = 1;     // the corner the numbers overlay follows
     bool labels = true;          // the labels on the picture (the panels stay)
+    bool keys = false;           // the key list (`?`), as a panel
 };
 
 struct OverlayInput {

@@ -40,7 +40,7 @@ FramePoint face_centre(const FrameFacts& facts, int f) {
 }
 
 void add_face_outline(const OverlayInput& in, int f, Rgb32 colour, bool dashed, bool wide, OverlayMarks& marks) {
-    marks.borders.push_back({in.regions.faces[f], colour, dashed, wide});
+    marks.borders.push_back({&in.regions.faces[f], colour, dashed, wide});
 }
 
 namespace {

@@ -79,13 +79,19 @@ void StudyCanvas::line(double x0, double y0, double x1, double y1, Rgb32 colour,
     }
 }
 
-void StudyCanvas::border(const std::bitset<64000>& region, PixelRect picture, Rgb32 colour, int band, bool dashed) {
+void StudyCanvas::border(const std::uint8_t* region, PixelRect picture, Rgb32 colour, int band, bool dashed) {
     const PixelRect& p = picture;
     const auto inside = [&](int x, int y) {
-        return x >= 0 && x < 320 && y >= 0 && y < 200 && region[static_cast<std::size_t>(y * 320 + x)];
+        return x >= 0 && x < 320 && y >= 0 && y < 200 && region[static_cast<std::size_t>(y * 320 + x)] != 0;
     };
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < 200; ++y) {
+        // The row's first and last pixels of the region, if any.
+        const std::uint8_t* row = region + static_cast<std::size_t>(y) * 320;
+        const auto* first = static_cast<const std::uint8_t*>(std::memchr(row, 1, 320));
+        if (first == nullptr) continue;
+        int last = 319;
+        while (row[last] == 0) --last;
+        for (int x = static_cast<int>(first - row); x <= last; ++x) {
             if (!inside(x, y) || (dashed && (x + y) / 2 % 2 == 1)) continue;
             // The view pixels that show frame pixel (x, y), as picture() shows it.
             const int x0 = p.x + (x * p.w + 319) / 320, x1 = p.x + ((x + 1) * p.w + 319) / 320;
@@ -96,6 +102,7 @@ void StudyCanvas::border(const std::bitset<64000>& region, PixelRect picture, Rg
             if (!inside(x, y - 1)) fill({x0, y0, x1 - x0, h}, colour);
             if (!inside(x, y + 1)) fill({x0, y1 - h, x1 - x0, h}, colour);
         }
+    }
 }
 
 void StudyCanvas::text(int x, int y, std::string_view text, Rgb32 colour, int scale) {

@@ -3,7 +3,6 @@
 // multiple, so that every mark stays crisp at the output's size.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -39,11 +38,12 @@ public:
     // begun `along` pixels before the segment's start.
     void line(double x0, double y0, double x1, double y1, Rgb32 colour, int thickness, int dash = 0, double along = 0);
 
-    // The border of a region of a 320x200 picture shown at `picture`: in each
+    // The border of a region of a 320x200 picture (64,000 bytes, 1 inside it)
+    // shown at `picture`: in each
     // of its pixels, a band `band` wide (at most the pixel) along each side
     // that meets a pixel outside the region; `dashed`, in every other pair of
     // pixels only.
-    void border(const std::bitset<64000>& region, PixelRect picture, Rgb32 colour, int band, bool dashed);
+    void border(const std::uint8_t* region, PixelRect picture, Rgb32 colour, int band, bool dashed);
 
     // Text from its top-left corner, each font pixel a scale x scale square;
     // only the font's set pixels are written.

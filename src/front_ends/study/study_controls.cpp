@@ -85,7 +85,7 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
     case StudyCommand::pixel_up: move_pixel(0, -1); break;
     case StudyCommand::pixel_down: move_pixel(0, 1); break;
     case StudyCommand::copy_text: return StudyRequest::copy_text;
-    case StudyCommand::show_keys: keys_shown_ = !keys_shown_; break;
+    case StudyCommand::show_keys: settings_.keys = !settings_.keys; break;
     case StudyCommand::leave: return StudyRequest::leave;
     }
     return StudyRequest::none;

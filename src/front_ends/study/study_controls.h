@@ -32,7 +32,7 @@ public:
     const StudySettings& settings() const { return settings_; }
     bool playing() const { return playing_; }
     StudySpeed speed() const { return study_speeds[speed_]; }
-    bool keys_shown() const { return keys_shown_; }
+    bool keys_shown() const { return settings_.keys; }
 
     // Carries out a command; `digit` is the one typed with choose_corner.
     StudyRequest apply(StudyCommand command, int digit = 0);
@@ -58,7 +58,6 @@ private:
     StudySettings settings_;
     bool playing_ = false;
     int speed_ = normal_speed;
-    bool keys_shown_ = false;
     std::int64_t clock_ = 0;  // while playing: the frames' time reached, in 1/16 dots
 };
 

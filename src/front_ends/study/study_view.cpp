@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "front_ends/common/study_keys.h"
 #include "front_ends/study/study_canvas.h"
 
 namespace kalvorin::front_ends {
@@ -113,7 +114,7 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
 void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement& at) {
     const int band = std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2);
     for (const OverlayBorder& border : marks.borders)
-        canvas.border(border.region, at.picture, border.colour, border.wide ? 2 * band : band, border.dashed);
+        canvas.border(border.region->data(), at.picture, border.colour, border.wide ? 2 * band : band, border.dashed);
     for (const OverlayMarker& m : marks.markers) {
         const double x = at.x(m.at.x), y = at.y(m.at.y);
         if (m.cross) {
@@ -126,6 +127,18 @@ void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement&
             canvas.dot(x, y, 4 * at.scale, 0xFFFFFFFF);
         }
     }
+}
+
+// The key list `?` shows.
+OverlayPanel keys_panel() {
+    OverlayPanel panel{"keys", {}, PanelSide::right, true, {}, -1};
+    const std::string list = study_key_list;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\n', at);
+        panel.lines.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return panel;
 }
 
 std::string view_text(const std::vector<OverlayPanel>& panels) {
@@ -190,8 +203,14 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
         shown.lines.resize(1);
         shown.side = PanelSide::bottom;
         shown.drawn = settings.overlays != 0;
-        draw_panels(canvas, {shown}, at.scale);
-        view.text = view_text({header});
+        std::vector<OverlayPanel> panels{shown};
+        std::vector<OverlayPanel> text{header};
+        if (settings.keys) {
+            panels.push_back(keys_panel());
+            text.push_back(keys_panel());
+        }
+        draw_panels(canvas, panels, at.scale);
+        view.text = view_text(text);
         view.pixels = canvas.take();
         return view;
     }
@@ -239,6 +258,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);
     draw_marks(canvas, marks, at);
     if (settings.labels) draw_labels(canvas, marks.labels, at);
+    if (settings.keys) marks.panels.push_back(keys_panel());
     draw_panels(canvas, marks.panels, at.scale);
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();

@@ -95,6 +95,11 @@ TEST(StudyControls, KeysTurnOverlaysOnAndOffAndChooseTheCornerAndThePixel) {
     EXPECT_EQ(controls.apply(StudyCommand::leave), StudyRequest::leave);
     EXPECT_EQ(controls.apply(StudyCommand::show_keys), StudyRequest::none);
     EXPECT_TRUE(controls.keys_shown());
+    // The view shows the list.
+    const StudyView view = draw_study_view(timeline, controls.position(), controls.settings(), 640, 480);
+    EXPECT_NE(view.text.find("keys\n" + std::string(study_key_list)), std::string::npos) << view.text;
+    controls.apply(StudyCommand::show_keys);
+    EXPECT_FALSE(controls.keys_shown());
 }
 
 TEST(StudyControls, TheReplaysStepsGoFromTheLastBackToZeroAndResetOnAnotherFrame) {
