@@ -40,7 +40,7 @@ targets=("$@")
 core_sources() { ls src/demo/*.cpp src/display/*.cpp src/geometry/*.cpp src/raster/*.cpp src/scene/*.cpp; }
 host_sources() {
   ls src/pc_emulated/*.cpp src/front_ends/headless/*.cpp \
-     src/front_ends/common/{options,script,output_file,indexed_png,gif_recording,frames_folder,outputs,run_outputs}.cpp
+     src/front_ends/common/{options,study_options,script,output_file,indexed_png,gif_recording,frames_folder,outputs,run_outputs}.cpp
 }
 
 # Sources, the input length libFuzzer may try, and extra libraries.
@@ -50,7 +50,8 @@ sources_of() {
     geometry) echo src/geometry/rotate.cpp src/geometry/trig.cpp src/geometry/project.cpp \
                    src/geometry/rounding.cpp fuzz/fuzz_pc.cpp ;;
     key_script) echo src/front_ends/common/script.cpp src/pc_emulated/keys.cpp ;;
-    command_line) echo src/front_ends/common/options.cpp src/front_ends/common/script.cpp src/pc_emulated/keys.cpp ;;
+    command_line) echo src/front_ends/common/options.cpp src/front_ends/common/study_options.cpp \
+                       src/front_ends/common/script.cpp src/pc_emulated/keys.cpp ;;
     run) echo $(core_sources) $(host_sources) ;;
     *) echo "fuzz: no target '$1' (targets: ${all_targets[*]})" >&2; return 1 ;;
   esac

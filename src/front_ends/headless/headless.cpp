@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "demo/demo.h"
-#include "front_ends/headless/headless_study.h"
 
 namespace kalvorin::front_ends {
 
@@ -99,7 +98,6 @@ void HeadlessFrontEnd::script_ran_out(bool waiting) {
 }
 
 int run_headless(const Options& options) {
-    if (options.study.study) return run_headless_study(options);
     HeadlessFrontEnd front_end(options.script, options.stats);
     if (const Error error = front_end.open_outputs(options)) {
         std::fprintf(stderr, "kalvorin: %s\n", error.message().c_str());

@@ -1,4 +1,4 @@
-#include "front_ends/headless/headless_study.h"
+#include "front_ends/study/headless_study.h"
 
 #include <cstdio>
 

@@ -1,4 +1,6 @@
-// --headless --study: one view of the study mode written as a PNG.
+// --headless --study: one view of the study mode written as a PNG, the
+// study mode's view for whoever has no window: the README's pictures, a
+// shared frame.
 #pragma once
 
 #include "front_ends/common/options.h"
