@@ -12,6 +12,27 @@
 #include "front_ends/window/window.h"
 #endif
 
+namespace {
+
+using namespace kalvorin::front_ends;
+
+// A usage error: its line, then where the usage is; exit code 2.
+int refuse(const std::string& line) {
+    std::fprintf(stderr, "kalvorin: %s\n%s\n", line.c_str(), usage_hint);
+    return 2;
+}
+
+// The terminal in place of a window that could not be opened: the options
+// are held to the terminal's reach as if --terminal had been given, and a
+// refusal says why the terminal runs at all.
+int run_terminal_for_window(const Options& options, const std::string& no_window) {
+    if (const std::string refused = refusal(options, terminal_front_end, "there"); !refused.empty())
+        return refuse(no_window + ", so the terminal runs, and " + refused);
+    return run_terminal(options);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace kalvorin::emulated;
     using namespace kalvorin::front_ends;
@@ -21,10 +42,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parse_options(arguments);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "kalvorin: %s\n%s\n", parsed.error.c_str(), usage_hint);
-        return 2;
-    }
+    if (!parsed.error.empty()) return refuse(parsed.error);
     const Options& options = parsed.options;
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
@@ -39,11 +57,11 @@ int main(int argc, char** argv) {
     if (options.terminal) return run_terminal(options);
     // With no display to open a window on, the terminal the program was
     // started from, if it was started from one.
-    const NoDisplayFallback no_display = terminal_available() ? run_terminal : nullptr;
+    const bool terminal = terminal_available();
 #if KALVORIN_HAVE_WINDOW
-    return run_window(options, no_display);
+    return run_window(options, terminal ? run_terminal_for_window : nullptr);
 #else
-    if (no_display != nullptr) return no_display(options);
+    if (terminal) return run_terminal_for_window(options, "this build has no window");
     std::fprintf(stderr, "kalvorin: this build has no window; run it with --headless or --terminal\n");
     return 1;
 #endif

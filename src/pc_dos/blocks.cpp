@@ -49,7 +49,7 @@ void* memset(void* to, int value, std::size_t count) {
 
 namespace kalvorin::pc {
 
-// The measurement build (tools/build-dos.sh --byte-blocks) moves and stores
+// The measurement build (tools/dos/build.sh --byte-blocks) moves and stores
 // bytes instead, to show what the word widths are worth.
 #ifdef KALVORIN_DOS_BYTE_BLOCKS
 void block_store16(std::uint8_t* to, std::uint16_t word, std::uint16_t count) {

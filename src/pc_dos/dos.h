@@ -54,7 +54,7 @@ void install_break_handlers();
 [[noreturn]] void exit_program(std::uint8_t code);
 
 // What the frame counter of the measurement build hears of (frames.cpp, or
-// frame_stats.cpp with tools/build-dos.sh --frame-stats): the program is
+// frame_stats.cpp with tools/dos/build.sh --frame-stats): the program is
 // has taken a key (which ends the title and each part), it reads the
 // retrace status, and it ends.
 void key_taken();

@@ -1,4 +1,4 @@
-// The measurement build's frame counter (tools/build-dos.sh --frame-stats),
+// The measurement build's frame counter (tools/dos/build.sh --frame-stats),
 // in place of frames.cpp: for the solid and the glenz part, how many frames
 // were presented and how many refreshes passed without a new one. At the end
 // it writes on standard output, for example,

@@ -92,7 +92,9 @@ _start:
         // Double precision for every x87 operation.
         fldcw   fpu_control
 
+#ifndef KALVORIN_DOS_NO_UNREAL
         call    enter_unreal_mode
+#endif
 
         // Static constructors.
         movl    $__init_array_start, %esi

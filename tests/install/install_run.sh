@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # `make install` into a temporary prefix (the cmake --install that it runs):
-# the installed executable runs from there, and the documents are beside it.
+# the installed executable runs from there, and the manual page and the
+# documents are beside it; then `make uninstall` (tools/uninstall.sh) leaves
+# no file behind, and no folder of kalvorin's own. The build's
+# install_manifest.txt, which a real `make install` wrote and `make
+# uninstall` needs, is put back as it was.
 #
-#   install_run.sh BUILD_DIR VERSION
+#   install_run.sh BUILD_DIR VERSION UNINSTALL
 set -uo pipefail
-build=$1 version=$2
+build=$1 version=$2 uninstall=$3
 
 prefix=$(mktemp -d /tmp/kalvorin-install-XXXXXX) || exit 1
-trap 'rm -rf "$prefix"' EXIT
+manifest=$build/install_manifest.txt
+[[ -f $manifest ]] && cp -p "$manifest" "$prefix.manifest"
+restore() {
+  rm -rf "$prefix"
+  if [[ -f $prefix.manifest ]]; then mv "$prefix.manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+trap restore EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; fail "cmake --install failed"; }
@@ -16,7 +26,15 @@ kalvorin=$prefix/bin/kalvorin
 [[ -x "$kalvorin" ]] || fail "no executable at $kalvorin"
 [[ $("$kalvorin" --version) == "kalvorin $version" ]] || fail "the installed kalvorin --version says '$("$kalvorin" --version)'"
 # It needs nothing from the build folder: a headless run from elsewhere.
-(cd / && "$kalvorin" --headless --record - | head -c 6 >"$prefix/signature") 2>/dev/null
+(cd / && "$kalvorin" --headless --record /dev/stdout | head -c 6 >"$prefix/signature") 2>/dev/null
 [[ $(cat "$prefix/signature") == GIF89a ]] || fail "the installed kalvorin did not record a GIF"
 [[ -f "$prefix/share/doc/kalvorin/README.md" ]] || fail "README.md is not in share/doc/kalvorin"
+[[ -f "$prefix/share/man/man1/kalvorin.1" ]] || fail "the manual page is not in share/man/man1"
+rm -f "$prefix/signature"
 echo "installed and ran from $prefix"
+
+"$uninstall" "$build" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; fail "uninstall failed"; }
+rm -f "$prefix.log"
+left=$(find "$prefix" -type f -o -type l -o -type d -name kalvorin)
+[[ -z $left ]] || fail "uninstall left: $left"
+echo "uninstalled: no file left under $prefix"

@@ -3,7 +3,7 @@
 # the layers below it, and that each library's headers appear only in the
 # folder that uses the library:
 #   pc/                       nothing of ours
-#   demo display geometry raster scene (the program)   the program and pc/
+#   the program's folders     the program and pc/
 #   pc_emulated/              pc/ and itself
 #   pc_dos/                   pc/, itself and the program's demo/demo.h (its
 #                             main routine): KALVORIN.EXE's side of pc/
@@ -15,8 +15,15 @@
 #                             pc_emulated/, front_ends/common/,
 #                             front_ends/study/ (the study mode's core) and itself
 #   front_ends/main.cpp       any front end
+#
+#   check_includes.sh SRC_DIR PROGRAM_FOLDER...
+#
+# The program's folders are those of cmake/KalvorinProgram.cmake (demo
+# display geometry raster scene), which the test passes.
 set -euo pipefail
-src=${1:?usage: check_includes.sh SRC_DIR}
+src=${1:?usage: check_includes.sh SRC_DIR PROGRAM_FOLDER...}
+shift
+[[ $# -gt 0 ]] || { echo "usage: check_includes.sh SRC_DIR PROGRAM_FOLDER..." >&2; exit 2; }
 cd "$src"
 failures=0
 
@@ -37,7 +44,7 @@ check() {
   done < <(find "$folder" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 }
 
-program=(demo/ display/ geometry/ raster/ scene/)
+program=("${@/%//}")
 check pc
 for folder in "${program[@]}"; do check "$folder" "${program[@]}" pc/; done
 check pc_emulated pc/ pc_emulated/
@@ -60,14 +67,17 @@ library() {
 library '^front_ends/window/' 'SDL'
 library '^front_ends/common/(indexed|rgb)_png\.cpp$' 'png\.h'
 library '^front_ends/common/gif_recording\.cpp$' 'gif_lib\.h'
+library '^front_ends/common/video_(encoder|picture)\.cpp$' 'libav|libsw'
 library '^front_ends/terminal/' 'chafa'
 library '^front_ends/terminal/' 'sixel'
 
 # The program, its boundary and the DOS side of it include no host header at all.
+files=()
+for folder in "${program[@]}" pc/ pc_dos/; do files+=("$folder"*); done
 while IFS= read -r file; do
   complain "$file includes a host header"
 done < <(grep -lE '^\s*#\s*include\s+<(unistd|fcntl|sys/|signal|csignal|cstdio|stdio|iostream|fstream|string>|vector>|map>|memory>|thread>|chrono>)' \
-           "${program[@]/%/*}" pc/* pc_dos/* 2>/dev/null || true)
+           "${files[@]}" 2>/dev/null || true)
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures include(s) cross the layers"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds KALVORIN.EXE twice, in two folders, and the test's PROBE.EXE beside
-# the first: the two executables must be the same bytes (the build is
+# Builds KALVORIN.EXE and BREAKKEY.COM twice, in two folders, and the test's
+# PROBE.EXE beside the first: the two builds must be the same bytes (the build is
 # reproducible). The DOS tests run the first.
 #
 #   build_twice.sh SOURCE_DIR OUT_DIR
@@ -9,10 +9,11 @@ src=$1 out=$2
 fail() { echo "FAIL: $*"; exit 1; }
 export KALVORIN_WERROR=1
 rm -rf "$out/dos" "$out/dos-again"
-"$src/tools/build-dos.sh" "$out/dos" || fail "the DOS build failed"
-"$src/tools/build-dos.sh" "$out/dos-again" || fail "the second DOS build failed"
-"$src/tools/build-dos.sh" --probe "$out/dos" || fail "PROBE.EXE did not build"
+"$src/tools/dos/build.sh" "$out/dos" || fail "the DOS build failed"
+"$src/tools/dos/build.sh" "$out/dos-again" || fail "the second DOS build failed"
+"$src/tools/dos/build.sh" --probe "$out/dos" || fail "PROBE.EXE did not build"
 cmp "$out/dos/KALVORIN.EXE" "$out/dos-again/KALVORIN.EXE" || fail "two builds gave different executables"
+cmp "$out/dos/BREAKKEY.COM" "$out/dos-again/BREAKKEY.COM" || fail "two builds gave different BREAKKEY.COM files"
 # Every string instruction addresses through ESI and EDI (67h prefix): one
 # that takes SI and DI, as GCC's own inline ones do in 16-bit code, would
 # miss the planes. objdump names the implicit operands of each.

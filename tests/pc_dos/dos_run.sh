@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # KALVORIN.EXE as its user meets it: in Debian's DOSBox 0.74 on a virtual X
-# display, keys typed with xdotool, pictures from DOSBox's own screen capture
-# (Ctrl+F5, a palette PNG), and PROBE.EXE run before and after it to see the
-# video mode, the Ctrl-Break vectors and the text screen it leaves.
+# display, with BREAKKEY.COM installed first as the README says, keys typed
+# with xdotool, pictures from DOSBox's own screen capture (Ctrl+F5, a palette
+# PNG), and PROBE.EXE run before and after it to see the video mode, the
+# Ctrl-Break vectors and the text screen it leaves.
 #
 #   dos_run.sh SCENARIO DOS_DIR KALVORIN CAPTURE_CHECK OUT_DIR
 #
@@ -14,9 +15,18 @@
 #                left on
 #   break-typed-ahead
 #                Ctrl+Pause at the title, and keys typed before the program
-#                looks again (PROBE /K /T: "dir" and Enter behind the
-#                break's 0000h): "^C" under the title, exit code 255, and
-#                none of the keys left for the next program
+#                looks again (PROBE /K /T in place of BREAKKEY: "dir" and
+#                Enter behind the break's 0000h): "^C" under the title, exit
+#                code 255, and none of the keys left for the next program
+#   break-installed-twice
+#                BREAKKEY run twice, each to a file: the first says it is
+#                installed, the second finds it and says so; Ctrl+Pause at
+#                the title then gives "^C" and exit code 255 (one break)
+#   readme       the README's command, pasted as it is (in a folder where
+#                build/dos is DOS_DIR), with DOSBox's own default
+#                configuration, which DOSBox writes where the README says:
+#                the title screen, the solid part at DOSBox's "max" speed
+#                (its window's title), and after Ctrl+Pause DOSBox closes
 #   memory       less than 64,000 bytes left (LOADFIX): "Runtime error 203
 #                at SSSS:OOOO." and CR LF on standard output, exit code 203,
 #                the location the program's call of the heap
@@ -24,15 +34,15 @@
 # Every scenario also runs a command after the program (PROBE.EXE, which
 # loads where the program was) and checks that the vectors of interrupts
 # 1Bh and 23h are what they were before it; after Ctrl-Break, that the
-# BIOS keyboard buffer is empty. DOS_DIR holds KALVORIN.EXE, its
-# ELF (for the symbols) and PROBE.EXE; KALVORIN is the host's executable, for
-# the headless frames.
+# BIOS keyboard buffer is empty. DOS_DIR holds KALVORIN.EXE, its ELF (for
+# the symbols), BREAKKEY.COM and PROBE.EXE; KALVORIN is the host's
+# executable, for the headless frames.
 set -uo pipefail
 set -m
 
 scenario=$1 dos=$2 kalvorin=$3 check=$4 out=$5
 cycles=${KALVORIN_DOSBOX_CYCLES:-60000}
-install="PROBE /K"  # what installs the Ctrl+Pause key
+install=("BREAKKEY > NUL")  # what installs the Ctrl+Pause key
 
 fail() {
   echo "FAIL ($scenario): $*"
@@ -42,13 +52,13 @@ fail() {
 for tool in dosbox Xvfb xdotool objdump; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (make check installs tools/packages/dos.txt)"
 done
-for file in KALVORIN.EXE KALVORIN.elf PROBE.EXE; do
+for file in KALVORIN.EXE KALVORIN.elf BREAKKEY.COM PROBE.EXE; do
   [[ -f $dos/$file ]] || fail "$dos/$file is missing"
 done
 
 rm -rf "$out"
 mkdir -p "$out/c" "$out/cap" "$out/home"
-cp "$dos/KALVORIN.EXE" "$dos/PROBE.EXE" "$out/c/"
+cp "$dos/KALVORIN.EXE" "$dos/BREAKKEY.COM" "$dos/PROBE.EXE" "$out/c/"
 xvfb_pid=
 dosbox_pid=
 
@@ -68,13 +78,14 @@ for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$out/display")"
 
 # --- DOSBox ---------------------------------------------------------------------------------------
-# run_batch COMMAND_LINE...: RUN.BAT installs the Ctrl+Pause key ($install,
-# see break_key.S), records the state before, runs the lines, writes the
-# exit code of the first to RC.TXT, and records the state after.
+# run_batch COMMAND_LINE...: RUN.BAT installs the Ctrl+Pause key (the lines
+# of $install; src/pc_dos/break_key.S), records the state before, runs the
+# lines, writes the exit code of the first to RC.TXT, and records the state
+# after.
 run_batch() {
   {
     echo "@ECHO OFF"
-    echo "$install > NUL"
+    printf '%s\n' "${install[@]}"
     echo "PROBE > BEFORE.TXT"
     echo "$1"
     echo "IF ERRORLEVEL 255 GOTO e255"
@@ -269,7 +280,7 @@ case $scenario in
     "$check" screen "$out/c/AFTER.TXT" title-break || fail "no ^C under the title"
     ;;
   break-typed-ahead)
-    install="PROBE /K /T"
+    install=("PROBE /K /T > NUL")
     run_batch KALVORIN
     start_dosbox
     wait_for_title
@@ -291,11 +302,56 @@ case $scenario in
     # 13h does not show (and which its mode switch cleared).
     "$check" screen "$out/c/AFTER.TXT" break || fail "no ^C in the text memory"
     ;;
+  break-installed-twice)
+    install=("BREAKKEY > KEY1.TXT" "BREAKKEY > KEY2.TXT")
+    run_batch KALVORIN
+    start_dosbox
+    wait_for_title
+    [[ $(tr -d '\r' <"$out/c/KEY1.TXT") == "BREAKKEY: Ctrl+Pause now gives Ctrl-Break." ]] ||
+      fail "BREAKKEY said: $(cat "$out/c/KEY1.TXT")"
+    [[ $(tr -d '\r' <"$out/c/KEY2.TXT") == "BREAKKEY: already installed; Ctrl+Pause gives Ctrl-Break." ]] ||
+      fail "BREAKKEY run again said: $(cat "$out/c/KEY2.TXT")"
+    echo "BREAKKEY run again: $(tr -d '\r' <"$out/c/KEY2.TXT")"
+    key ctrl+Pause
+    wait_for_exit
+    exit_code_is 255
+    after_run 03
+    no_keys_left
+    "$check" screen "$out/c/AFTER.TXT" title-break || fail "no ^C under the title"
+    ;;
+  readme)
+    readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
+    command=$(sed -n '/^## Real DOS/,/^## [^R]/p' "$readme" | grep -m1 '^dosbox .*build/dos')
+    [[ -n $command ]] || fail "no dosbox command for build/dos in the README's Real DOS section"
+    echo "the README's command: $command"
+    mkdir -p "$out/build"
+    ln -s "$(realpath "$dos")" "$out/build/dos"
+    mkdir -p "$out/home/.dosbox"
+    ln -s "$out/cap" "$out/home/.dosbox/capture"  # DOSBox's default: captures in ~/.dosbox/capture
+    host_frames
+    HOME="$out/home" SDL_AUDIODRIVER=dummy bash -c "cd '$out' && exec $command" >"$out/dosbox.log" 2>&1 &
+    dosbox_pid=$!
+    window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$dosbox_pid" 2>/dev/null | head -n1)
+    [[ -n "$window_id" ]] || { cat "$out/dosbox.log"; fail "no DOSBox window appeared"; }
+    timeout 10 xdotool windowfocus --sync "$window_id" || fail "cannot focus DOSBox's window"
+    wait_for_title
+    conf=$out/home/.dosbox/dosbox-0.74-3.conf
+    [[ -f $conf ]] || fail "DOSBox wrote no configuration at ~/.dosbox/dosbox-0.74-3.conf: $(find "$out/home" -type f)"
+    grep -qx 'cycles=auto' "$conf" || fail "the default configuration does not say cycles=auto"
+    key Return
+    wait_for_frame 0 359
+    title=$(xdotool getwindowname "$window_id")
+    [[ $title == *"Cpu speed: max 100% cycles"* ]] || fail "DOSBox's title during the solid part: $title"
+    echo "DOSBox's title: $title"
+    key ctrl+Pause
+    wait_for_exit
+    echo "DOSBox closed after Ctrl+Pause"
+    ;;
   memory)
     # First the free memory, then LOADFIX takes all but 40 KiB of it: room
     # for the program (about 22 KiB with its data and stack) but not for the
     # 64,000-byte back buffer.
-    printf '@ECHO OFF\r\nPROBE /K > NUL\r\nMEM > MEM.TXT\r\n' >"$out/c/RUN.BAT"
+    printf '@ECHO OFF\r\nBREAKKEY > NUL\r\nMEM > MEM.TXT\r\n' >"$out/c/RUN.BAT"
     start_dosbox
     wait_for_exit
     free_kb=$(tr -d '\r' <"$out/c/MEM.TXT" | sed -n 's/^ *\([0-9]*\) Kb free conventional memory.*/\1/p')

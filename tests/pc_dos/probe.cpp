@@ -13,8 +13,9 @@
 // loads where KALVORIN.EXE was, so a vector left pointing there would now
 // point into PROBE.EXE.
 //
-// PROBE /K instead installs the Ctrl+Pause key of break_key.S and stays
-// resident; PROBE /K /T installs it with keys typed ahead after the break.
+// PROBE /K instead installs the Ctrl+Pause key of src/pc_dos/break_key.S (as
+// BREAKKEY.COM does) and stays resident; PROBE /K /T installs it with keys
+// typed ahead after the break (type_ahead.S).
 #include "pc_dos/dos.h"
 
 // A far address as a far jump reads it from memory: offset, then segment.
@@ -25,9 +26,10 @@ struct FarAddress {
 
 extern "C" {
 void break_key_handler();
+void break_key_type_ahead();
 extern FarAddress break_key_previous;
-extern std::uint8_t break_key_type_ahead;
-extern char __program_paragraphs[];  // from the linker script
+extern std::uint16_t break_key_after_break;  // a near address, or 0
+extern char __program_paragraphs[];          // from the linker script
 extern std::uint16_t dos_psp_segment;
 }
 
@@ -74,7 +76,8 @@ void put_decimal(unsigned value) {
 [[noreturn]] void install_break_key() {
     const Vector previous = get_vector(0x15);
     break_key_previous = {previous.offset, previous.segment};
-    break_key_type_ahead = asked_for('T') ? 1 : 0;
+    break_key_after_break =
+        asked_for('T') ? static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(&break_key_type_ahead)) : 0;
     set_vector(0x15, {our_segment(), static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(&break_key_handler))});
     put_text("Ctrl+Pause gives Ctrl-Break");
     end_line();

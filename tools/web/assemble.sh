@@ -20,7 +20,7 @@ sha256_base64() {  # the SHA-256 of its argument, base64 as CSP writes it
 
 html=$(<"$source_dir/page.html")
 css=$(<"$source_dir/page.css")
-js=$(<"$source_dir/page.js")
+js=$(<"$source_dir/mp4_muxer.js")$'\n'$(<"$source_dir/page.js")  # the muxer (kalvorinMp4), then the page
 wasm_base64=$(base64 -w0 "$wasm")
 [[ $html == *@CSP@* && $html == *@CSS@* && $html == *@SCRIPT@* && $js == *@WASM_BASE64@* ]] || {
   echo "assemble.sh: page.html or page.js lacks a placeholder" >&2

@@ -3,7 +3,7 @@
 # (packages clang-19, lld-19, wasi-libc, libc++-19-dev-wasm32,
 # libclang-rt-19-dev-wasm32; tools/packages/web.txt).
 #
-#   cmake -S src/front_ends/browser -B build/web-build --toolchain tools/web/wasm32-wasi.cmake
+#   cmake --preset web        (CMakePresets.json; make web)
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 find_program(KALVORIN_WASM_CXX NAMES clang++-19 REQUIRED)

@@ -20,10 +20,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "demo/demo.h"
 #include "front_ends/browser/page_keys.h"
+#include "front_ends/common/options.h"
 #include "front_ends/common/pacer.h"
 #include "front_ends/common/picture.h"
 #include "front_ends/common/screen_tracker.h"
@@ -39,8 +42,10 @@ KALVORIN_PAGE_IMPORT(now) double page_now();
 // `until_key`, until a key comes). The only import that suspends.
 KALVORIN_PAGE_IMPORT(sleep) void page_sleep(double until_ms, int until_key);
 // A whole frame has just reached the display memory; the DAC's generation
-// (bumped on every change of the DAC) at that moment.
-KALVORIN_PAGE_IMPORT(frame_written) void page_frame_written(double dac_generation);
+// (bumped on every change of the DAC) at that moment, and the refresh the
+// emulated time is in (the emulated time in dots / 359,200), by which the
+// page's recordings time their frames.
+KALVORIN_PAGE_IMPORT(frame_written) void page_frame_written(double dac_generation, double refresh);
 // The program has ended with this exit code; does not return.
 KALVORIN_PAGE_IMPORT(ended) void page_ended(int code);
 }
@@ -83,7 +88,10 @@ public:
         pacer_.now();
     }
 
-    void frame_written() override { page_frame_written(static_cast<double>(machine.dac_generation)); }
+    void frame_written() override {
+        page_frame_written(static_cast<double>(machine.dac_generation),
+                           static_cast<double>(refresh_index(pacer_.time())));
+    }
 
     [[noreturn]] void end_program(int code) override {
         std::fflush(stdout);
@@ -139,6 +147,10 @@ PageFrontEnd front_end;
 // The page writes a key's code here before calling kalvorin_key.
 char key_code[32];
 
+// The page's settings: the values of ?heap=N, and what was made of them.
+std::vector<std::string> heap_values;
+HeapSetting heap_setting;
+
 // Where asyncify keeps the suspended call stack: the first two words are the
 // start and the end of the space after them.
 struct AsyncifyData {
@@ -173,6 +185,23 @@ KALVORIN_PAGE_EXPORT(kalvorin_asyncify_data) void* kalvorin_asyncify_data() {
     data.start = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data.stack));
     data.end = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data.stack + sizeof data.stack));
     return &data;
+}
+
+// The page's settings, before the run: each value of ?heap=N is added as
+// `length` bytes, which the page writes where this returns; then they are
+// read as the command line's --heap=N is. Returns 0 when they are good, else
+// the line that refuses them (as the command line gives it, NUL-terminated).
+KALVORIN_PAGE_EXPORT(kalvorin_add_heap_value) char* kalvorin_add_heap_value(std::uint32_t length) {
+    return kalvorin::front_ends::heap_values.emplace_back(length, '\0').data();
+}
+KALVORIN_PAGE_EXPORT(kalvorin_read_settings) const char* kalvorin_read_settings() {
+    using namespace kalvorin::front_ends;
+    heap_setting = parse_heap_setting(heap_values);
+    return heap_setting.error.empty() ? nullptr : heap_setting.error.c_str();
+}
+// The conventional memory the settings give the program.
+KALVORIN_PAGE_EXPORT(kalvorin_heap_bytes) std::uint32_t kalvorin_heap_bytes() {
+    return kalvorin::front_ends::heap_setting.bytes;
 }
 
 KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvorin::front_ends::key_code; }

@@ -2,19 +2,22 @@
 // The page's front end. The program and the emulated PC run as WebAssembly
 // (page.cpp); this script gives them the clock (performance.now()), wakes
 // them when they sleep, hands them the keys, draws their screen into the
-// canvas on each animation frame and shows how the program ended.
+// canvas on each animation frame, records the frames as an MP4 video where
+// the browser can encode H.264 (mp4_muxer.js, put before this script) and
+// shows how the program ended (or, when the page's settings are refused, why
+// it did not run).
 (() => {
   const wasmBase64 = "@WASM_BASE64@";
 
-  // The conventional memory the program may take, in bytes: 600 KiB, or the
-  // page's ?heap=N (at most 640 KiB), as the native build's --heap.
-  const heapBytes = (() => {
-    const asked = new URLSearchParams(location.search).get("heap");
-    return asked !== null && /^[0-9]{1,7}$/.test(asked) ? Math.min(Number(asked), 655360) : 614400;
-  })();
+  // The page's settings: ?heap=N is --heap=N, the conventional memory the
+  // program may take (600 KiB when not given). They are read as the command
+  // line's are, and refused as it refuses them: a bad one is said under the
+  // picture and nothing runs, as a bad command line runs nothing.
+  const heapValues = new URLSearchParams(location.search).getAll("heap");
 
   // What kalvorin_key says it did with a key.
-  const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4, KEY_PAUSED = 5, KEY_RESUMED = 6;
+  const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4, KEY_PAUSED = 5, KEY_RESUMED = 6,
+        KEY_RECORD = 7;
   // The modifier bits of page_keys.h.
   const SHIFT = 1, CTRL = 2, ALT = 4, CAPS_LOCK = 8, NUM_LOCK = 16;
   // The sizes of the modes kalvorin_update_picture names (1, 2).
@@ -32,6 +35,7 @@
   const againButton = document.getElementById("again");
   const screenshotButton = document.getElementById("screenshot");
   const fullscreenButton = document.getElementById("fullscreen");
+  const recordButton = document.getElementById("record");
   const context = canvas.getContext("2d", { alpha: false });
   // The picture at the mode's own size, enlarged from here into the canvas.
   const source = document.createElement("canvas");
@@ -46,7 +50,7 @@
   // One run of the program, from power-on to its exit code.
   class Run {
     constructor(module) {
-      this.state = "running";  // "sleeping", "waiting for a key", "ended"
+      this.state = "running";  // "sleeping", "waiting for a key", "ended"; "refused": not run
       this.started = false;
       this.rewinding = false;
       this.wakeAt = 0;
@@ -65,7 +69,7 @@
         kalvorin: {
           now: () => performance.now(),
           sleep: (untilMs, untilKey) => this.sleep(untilMs, untilKey),
-          frame_written: (dacGeneration) => this.frameWritten(dacGeneration),
+          frame_written: (dacGeneration, refresh) => this.frameWritten(dacGeneration, refresh),
           ended: (code) => { throw new Ended(code); },
         },
         wasi_snapshot_preview1: {
@@ -79,15 +83,40 @@
       this.exports = this.instance.exports;
       this.exports._initialize();
       this.asyncifyData = this.exports.kalvorin_asyncify_data();
+      this.heapBytes = 0;
+    }
+
+    // Reads the page's settings; null when they are good, else the line
+    // that refuses them.
+    parseSettings() {
+      const encoder = new TextEncoder();
+      for (const value of heapValues) {
+        const bytes = encoder.encode(value);
+        new Uint8Array(this.memory(), this.exports.kalvorin_add_heap_value(bytes.length), bytes.length).set(bytes);
+      }
+      const refusal = this.exports.kalvorin_read_settings();
+      if (refusal !== 0) {
+        const memory = new Uint8Array(this.memory());
+        return new TextDecoder().decode(memory.subarray(refusal, memory.indexOf(0, refusal)));
+      }
+      this.heapBytes = this.exports.kalvorin_heap_bytes();
+      return null;
+    }
+
+    // Settings that are refused: nothing runs, and the line says why.
+    refuse(line) {
+      this.state = "refused";
+      statusLine.textContent = line;
     }
 
     memory() { return this.exports.memory.buffer; }
 
-    frameWritten(dacGeneration) {
+    frameWritten(dacGeneration, refresh) {
       this.frameTimes[this.frames++ % FRAME_TIMES] = performance.now();
       if (dacGeneration !== this.dacGeneration) this.framesPerPalette.push(0);
       this.dacGeneration = dacGeneration;
       ++this.framesPerPalette[this.framesPerPalette.length - 1];
+      if (recorder.takesFrames()) recorder.frame(this, refresh);
     }
 
     // The program's standard output (the run-time error report).
@@ -120,7 +149,7 @@
 
     // Runs the program until it sleeps again or ends.
     step() {
-      if (this.state === "ended" || this.state === "running" && this.started) return;
+      if (this.state === "ended" || this.state === "refused" || this.state === "running" && this.started) return;
       if (this.started) {
         this.exports.asyncify_start_rewind(this.asyncifyData);
         this.rewinding = true;
@@ -129,12 +158,13 @@
       this.state = "running";
       const begun = performance.now();
       try {
-        this.exports.kalvorin_run(heapBytes);
+        this.exports.kalvorin_run(this.heapBytes);
         this.programMs += performance.now() - begun;
       } catch (error) {
         if (!(error instanceof Ended)) {
           this.state = "ended";
           statusLine.textContent = `the emulated PC stopped: ${error.message}`;
+          recorder.stop();
           throw error;
         }
         this.end(error.code);
@@ -162,6 +192,7 @@
 
     // A key pressed on the page; what kalvorin_key did with it.
     key(code, modifiers) {
+      if (this.state === "refused") return 0;
       if (code.length === 0 || code.length > 32 || !/^[A-Za-z0-9]+$/.test(code)) return 0;
       const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_key_code(), code.length);
       for (let i = 0; i < code.length; ++i) buffer[i] = code.charCodeAt(i);
@@ -181,12 +212,14 @@
       report.hidden = printed === "";
       statusLine.textContent = `ended with exit code ${code}`;
       againButton.hidden = false;
+      recorder.stop();
     }
 
     stop() {
       if (this.timer !== 0) clearTimeout(this.timer);
       this.timer = 0;
       this.state = "ended";
+      recorder.stop();
     }
   }
 
@@ -204,8 +237,15 @@
   function start() {
     if (run !== null) run.stop();
     run = new Run(module);
+    pictureMode = 0;
+    pictureNew = false;
     report.hidden = true;
     againButton.hidden = true;
+    const refusal = run.parseSettings();
+    if (refusal !== null) {
+      run.refuse(refusal);
+      return;
+    }
     statusLine.textContent = RUNNING_STATUS;
     run.step();
     updatePicture();
@@ -213,15 +253,29 @@
 
   // --- The picture ---------------------------------------------------------------------
 
-  // Brings the picture up to date with the machine's screen.
-  function updatePicture() {
-    if (run === null) return;
+  // The machine's pixels brought up to date with its screen (on each
+  // animation frame, and while recording as each frame is written): the
+  // mode they are in, and whether the canvas has yet to get them.
+  let pictureMode = 0;
+  let pictureNew = false;
+  function lookAtScreen() {
     const begun = performance.now();
     const mode = run.exports.kalvorin_update_picture();
+    pictureMs += performance.now() - begun;
+    if (mode !== 0) {
+      pictureMode = mode;
+      pictureNew = true;
+    }
+  }
+
+  // Brings the picture up to date with the machine's screen.
+  function updatePicture() {
+    if (run === null || run.state === "refused") return;
+    lookAtScreen();
     const converted = performance.now();
-    pictureMs += converted - begun;
-    if (mode === 0) return;
-    const [width, height] = MODE_SIZES[mode];
+    if (!pictureNew) return;
+    pictureNew = false;
+    const [width, height] = MODE_SIZES[pictureMode];
     if (source.width !== width || source.height !== height) {
       source.width = width;
       source.height = height;
@@ -232,7 +286,9 @@
     shownFrames = run.exports.kalvorin_shown_frames();
     paint();
     canvasMs += performance.now() - converted;
-    if (firstTitleMs === null && mode === 2 && run.state === "waiting for a key") firstTitleMs = performance.now();
+    if (firstTitleMs === null && pictureMode === 2 && run.state === "waiting for a key") {
+      firstTitleMs = performance.now();
+    }
   }
 
   // The picture enlarged by whole factors with nearest-neighbour sampling
@@ -285,20 +341,225 @@
     }
   }
 
-  // --- Screenshots and full screen ---------------------------------------------------------
+  // --- Screenshots, recordings and full screen -------------------------------------------
+
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
 
   function saveScreenshot() {
     updatePicture();
     source.toBlob((blob) => {
-      if (blob === null) return;
-      const url = URL.createObjectURL(blob);
-      const link = document.createElement("a");
-      link.href = url;
-      link.download = `kalvorin-${++screenshots}.png`;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(url), 10000);
+      if (blob !== null) download(blob, `kalvorin-${++screenshots}.png`);
     }, "image/png");
   }
+
+  // A recording: every frame the program writes from the first one after
+  // it starts (at the title: the solid part's first) until it stops (the
+  // button or Alt+R again, or the program's end). Each frame is timed by the
+  // refresh the emulated time was in when it was written, so a frame lasts
+  // as many refreshes as it stayed: in the track's timescale, 125,875 a
+  // second, a refresh (359,200 dots of 25.175 MHz) is 1796 exactly. The
+  // 320x200 frames are enlarged 4 times (kalvorinMp4.toI420x4) to 1280x800,
+  // whose pixels are shown 5:6 (pasp): the picture at 4:3, 1280x960.
+  //
+  // A frame is copied as it is written (256,000 bytes of RGBA), not when the
+  // page next draws, so none is missed however often the tab draws. It waits
+  // in a queue, and a task of its own hands the encoder a few at a time: the
+  // program never waits for the encoder. Where the encoder falls behind,
+  // the frames wait, none dropped, 256,000 bytes each (18 MB for each second
+  // behind). The encoded samples are kept until the file is written.
+  const TIMESCALE = 125875, REFRESH_UNITS = 1796;
+  const RECORD_WIDTH = 1280, RECORD_HEIGHT = 800;
+  const KEY_FRAME_EVERY = 140;  // frames: a key frame each 2 s, for a player to seek to
+  const ENCODER_QUEUE = 3;      // frames handed to the encoder ahead of its output
+  // H.264 at level 4.2 (1280x800 at 70 frames a second): High, Main or
+  // Constrained Baseline, the first the browser encodes. The bit rate leaves
+  // no error to be seen in the colours (the page's tests decode a recording
+  // and compare it with the frames written).
+  const RECORD_CODECS = ["avc1.64002a", "avc1.4d002a", "avc1.42e02a"];
+  const RECORD_BITRATE = 24_000_000;
+  const BT709 = { primaries: "bt709", transfer: "bt709", matrix: "bt709", fullRange: false };
+  const RECORD_LABELS = { off: "Record", armed: "Stop recording", recording: "Stop recording", saving: "Saving…" };
+
+  const pumpChannel = new MessageChannel();
+  const recorder = {
+    // "probing" (asking the browser), "unavailable" (no button), "off",
+    // "armed" (for the next frame), "recording", "saving"
+    state: "probing",
+    config: null,     // the encoder's configuration, which the browser takes
+    recordings: 0,
+    picture: null,    // a frame enlarged, as I420, for the encoder
+    // The recording on now:
+    encoder: null,
+    queue: [],        // frames waiting for the encoder: { rgba, refresh }
+    refreshes: [],    // the refresh of each frame taken
+    firstFrame: -1,   // the program's number (from 0) of the first frame taken
+    given: 0,         // frames handed to the encoder
+    byTimestamp: new Map(),  // a frame's timestamp (microseconds) to its refresh
+    samples: [],      // the encoder's output: { data, key, refresh }
+    description: null,  // its decoder configuration record (avcC)
+    failure: null,
+    drained: null,    // called when the queue is empty (or the encoder failed)
+
+    takesFrames() { return this.state === "armed" || this.state === "recording"; },
+
+    // Finds the first codec the browser encodes; where there is no
+    // VideoEncoder, or no H.264 in it, the Record button stays hidden.
+    async probe() {
+      this.state = "unavailable";
+      if (typeof VideoEncoder !== "function" || typeof VideoFrame !== "function") return;
+      for (const codec of RECORD_CODECS) {
+        const config = { codec, width: RECORD_WIDTH, height: RECORD_HEIGHT, bitrate: RECORD_BITRATE,
+                         bitrateMode: "variable", framerate: TIMESCALE / REFRESH_UNITS, latencyMode: "quality",
+                         avc: { format: "avc" } };
+        try {
+          if ((await VideoEncoder.isConfigSupported(config)).supported) {
+            this.config = config;
+            this.state = "off";
+            this.show();
+            return;
+          }
+        } catch (error) {
+          // a configuration this browser does not know: the next one
+        }
+      }
+    },
+
+    show() {
+      recordButton.hidden = !(this.state in RECORD_LABELS);
+      recordButton.disabled = this.state === "saving";
+      recordButton.textContent = RECORD_LABELS[this.state] ?? "Record";
+      recordButton.setAttribute("aria-pressed", String(this.takesFrames()));
+    },
+
+    toggle() {
+      if (this.state === "off") this.begin();
+      else if (this.takesFrames()) this.stop();
+    },
+
+    begin() {
+      Object.assign(this, { queue: [], refreshes: [], firstFrame: -1, given: 0, byTimestamp: new Map(), samples: [],
+                            description: null, failure: null });
+      this.picture ??= new Uint8Array(RECORD_WIDTH * RECORD_HEIGHT * 3 / 2);
+      this.encoder = new VideoEncoder({
+        output: (chunk, metadata) => this.output(chunk, metadata),
+        error: (error) => {  // the recording stops; with no file to save, it says why
+          this.failure = error;
+          this.drained?.();
+          if (this.state === "armed") statusLine.textContent = `the recording could not be made: ${error.message}`;
+          this.stop();
+        },
+      });
+      this.encoder.addEventListener("dequeue", () => this.pump());
+      try {
+        this.encoder.configure(this.config);
+      } catch (error) {
+        statusLine.textContent = `the recording could not be made: ${error.message}`;
+        this.encoder = null;
+        return;
+      }
+      this.state = "armed";
+      this.show();
+    },
+
+    // Frame `writer.frames - 1` of the program has just been written, in refresh `refresh`.
+    frame(writer, refresh) {
+      lookAtScreen();
+      if (pictureMode !== 1) return;  // (frames are written in the graphics mode only)
+      const [width, height] = MODE_SIZES[1];
+      const rgba = new Uint8Array(writer.memory(), writer.exports.kalvorin_pixels(), width * height * 4).slice();
+      if (this.state === "armed") {
+        this.state = "recording";
+        this.firstFrame = writer.frames - 1;
+      }
+      this.refreshes.push(refresh);
+      this.queue.push({ rgba, refresh });
+      pumpChannel.port2.postMessage(0);
+    },
+
+    // Hands the encoder the frames waiting, a few ahead of its output.
+    pump() {
+      if (this.encoder === null || this.failure !== null) return;
+      while (this.queue.length > 0 && this.encoder.encodeQueueSize < ENCODER_QUEUE) {
+        const { rgba, refresh } = this.queue.shift();
+        kalvorinMp4.toI420x4(rgba, ...MODE_SIZES[1], this.picture);
+        const timestamp = Math.round((refresh - this.refreshes[0]) * REFRESH_UNITS * 1e6 / TIMESCALE);
+        this.byTimestamp.set(timestamp, refresh);
+        const frame = new VideoFrame(this.picture, { format: "I420", codedWidth: RECORD_WIDTH,
+                                                     codedHeight: RECORD_HEIGHT, timestamp, colorSpace: BT709 });
+        this.encoder.encode(frame, { keyFrame: this.given++ % KEY_FRAME_EVERY === 0 });
+        frame.close();
+      }
+      if (this.queue.length === 0) this.drained?.();
+    },
+
+    output(chunk, metadata) {
+      const description = metadata?.decoderConfig?.description;
+      if (description && this.description === null) {
+        this.description = ArrayBuffer.isView(description)
+          ? new Uint8Array(description.buffer, description.byteOffset, description.byteLength).slice()
+          : new Uint8Array(description).slice();
+      }
+      const data = new Uint8Array(chunk.byteLength);
+      chunk.copyTo(data);
+      this.samples.push({ data, key: chunk.type === "key", refresh: this.byTimestamp.get(chunk.timestamp) });
+      this.pump();
+    },
+
+    // Stops taking frames; the file is saved once the encoder has them all.
+    stop() {
+      if (!this.takesFrames()) return;
+      if (this.state === "armed") {  // no frame came: nothing to save
+        if (this.encoder.state !== "closed") this.encoder.close();
+        this.encoder = null;
+        this.state = "off";
+        this.show();
+        return;
+      }
+      this.state = "saving";
+      this.show();
+      this.save().catch((error) => {
+        statusLine.textContent = `the recording could not be made: ${error.message}`;
+      }).finally(() => {
+        if (this.encoder.state !== "closed") this.encoder.close();
+        Object.assign(this, { encoder: null, queue: [], samples: [], byTimestamp: new Map(), state: "off" });
+        this.show();
+      });
+    },
+
+    async save() {
+      if (this.queue.length > 0) {
+        await new Promise((resolve) => {
+          this.drained = resolve;
+          this.pump();
+        });
+        this.drained = null;
+      }
+      if (this.failure === null) await this.encoder.flush();
+      if (this.failure !== null) throw this.failure;
+      // Each sample lasts until the next one's refresh, the last one a refresh.
+      const samples = this.samples.map((s, i) => {
+        const next = i + 1 < this.samples.length ? this.samples[i + 1].refresh : s.refresh + 1;
+        return { data: s.data, key: s.key, duration: (next - s.refresh) * REFRESH_UNITS };
+      });
+      if (samples.length !== this.refreshes.length || !samples.every((s) => s.duration > 0))
+        throw new Error("the encoder did not give back each frame once, in order");
+      if (this.description === null) throw new Error("the encoder gave no H.264 configuration");
+      const parts = kalvorinMp4.mux({
+        width: RECORD_WIDTH, height: RECORD_HEIGHT, displayWidth: RECORD_WIDTH, displayHeight: RECORD_HEIGHT * 6 / 5,
+        sar: [5, 6], colour: { primaries: 1, transfer: 1, matrix: 1, fullRange: false },  // BT.709, limited range
+        avcC: this.description, timescale: TIMESCALE,
+      }, samples);
+      download(new Blob(parts, { type: "video/mp4" }), `kalvorin-${++this.recordings}.mp4`);
+    },
+  };
+  pumpChannel.port1.onmessage = () => recorder.pump();
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -321,6 +582,7 @@
     const action = run.key(event.code, modifiers);
     if (action === KEY_FULLSCREEN && !event.repeat) toggleFullscreen();
     if (action === KEY_SCREENSHOT && !event.repeat) saveScreenshot();
+    if (action === KEY_RECORD && !event.repeat) recorder.toggle();
     // The page's own use of the keys the demo takes (Tab, Backspace, F1-F10,
     // the cursor keys, Space's scrolling): not while the demo has the focus.
     // The browser's Ctrl combinations stay the browser's too (the demo
@@ -339,6 +601,7 @@
 
   againButton.addEventListener("click", () => { start(); stage.focus(); });
   screenshotButton.addEventListener("click", () => { saveScreenshot(); stage.focus(); });
+  recordButton.addEventListener("click", () => { recorder.toggle(); stage.focus(); });
   fullscreenButton.addEventListener("click", toggleFullscreen);
   document.addEventListener("fullscreenchange", () => { layout(); stage.focus(); });
   new ResizeObserver(layout).observe(stage);
@@ -361,7 +624,12 @@
       programMs: run === null ? 0 : run.programMs,
       pictureMs,
       canvasMs,
+      recorder: recorder.state,
+      recorderQueue: recorder.queue.length,
     }),
+    // The frames the recording has taken: the program's number of the first
+    // one and the refresh each was written in.
+    recorded: () => ({ firstFrame: recorder.firstFrame, refreshes: [...recorder.refreshes] }),
     frameTimes: () => {
       if (run === null) return [];
       const count = Math.min(run.frames, FRAME_TIMES);
@@ -387,6 +655,7 @@
     start();
     layout();
     stage.focus();
+    return recorder.probe();
   }, (error) => {
     statusLine.textContent = `this browser cannot run the demo: ${error.message}`;
   });

@@ -114,6 +114,7 @@ int page_answer(Delivered delivered) {
 }
 
 int deliver_page_key(std::string_view code, unsigned modifiers) {
+    if (code == "KeyR" && (modifiers & page_alt) != 0 && (modifiers & page_ctrl) == 0) return page_record_answer;
     return page_answer(deliver_key_press(key_press_for_code(code, modifiers)));
 }
 

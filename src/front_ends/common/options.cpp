@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <optional>
+#include <utility>
 
-#include "front_ends/common/outputs.h"
+#include "front_ends/common/output_file.h"
+#include "pc_emulated/machine.h"
 #include "front_ends/common/study_options.h"
 
 namespace kalvorin::front_ends {
@@ -28,7 +29,6 @@ constexpr OptionReach option_reach[] = {
     {"--square-pixels", window_front_end},
     {"--integer-scale", window_front_end},
     {"--vsync", window_front_end},
-    {"--keys", window_front_end | headless_front_end},
     {"--terminal", terminal_front_end},
     {"--terminal-mode", terminal_front_end},
 };
@@ -58,12 +58,25 @@ const char* name_of(FrontEnds front_end) {
     return "this front end";
 }
 
-// A --record name whose extension says another format than GIF.
-bool names_another_format(const std::string& path) {
-    if (path == standard_output_name) return false;
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return !extension.empty() && extension != ".gif";
+// A file name's extension: from the last dot of its last part, where that
+// part is not all extension (".gif", "..") - as std::filesystem has it,
+// written out so that the page, whose library has no file system, parses
+// the command line's options too.
+std::string extension_of(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name == "..") return {};
+    return name.substr(dot);
+}
+
+// Standard output is the terminal the demo is drawn in: a recording or a
+// text dump sent there would be drawn over it.
+std::string terminal_output_refusal(const Options& options) {
+    for (const auto& [option, path] :
+         {std::pair{"--record", &options.record}, std::pair{"--dump-text", &options.dump_text}})
+        if (*path == standard_output_name)
+            return std::string(option) + " - would write into the terminal the demo is shown in; give it a file";
+    return {};
 }
 
 bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
@@ -76,7 +89,43 @@ bool parse_unsigned(const std::string& text, std::uint64_t limit, std::uint64_t&
     return value <= limit;
 }
 
+std::string given_twice(const std::string& option) { return option + " is given twice: give it once"; }
+
+// --heap's value: "" and the bytes, or the line that refuses it.
+std::string parse_heap(const std::string& text, std::uint32_t& bytes) {
+    std::uint64_t value = 0;
+    if (!parse_unsigned(text, max_heap_bytes, value))
+        return "--heap takes a number of bytes from 0 to " + std::to_string(max_heap_bytes) + ", not '" + text + "'";
+    bytes = static_cast<std::uint32_t>(value);
+    return {};
+}
+
 }  // namespace
+
+HeapSetting parse_heap_setting(const std::vector<std::string>& values) {
+    HeapSetting setting{default_heap_bytes, {}};
+    if (values.size() > 1)
+        setting.error = given_twice("--heap");
+    else if (!values.empty())
+        setting.error = parse_heap(values.front(), setting.bytes);
+    return setting;
+}
+
+std::string refusal(const Options& options, FrontEnds front_end, const std::string& where) {
+    for (const std::string& option : options.given)
+        if ((reach_of(option) & front_end) == 0) return option + " has no meaning " + where;
+    if (front_end == terminal_front_end) return terminal_output_refusal(options);
+    return {};
+}
+
+std::optional<RecordFormat> record_format_of(const std::string& name) {
+    if (name == standard_output_name) return RecordFormat::mp4;
+    std::string extension = extension_of(name);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension.empty() || extension == ".gif") return RecordFormat::gif;
+    if (extension == ".mp4") return RecordFormat::mp4;
+    return std::nullopt;
+}
 
 FrontEnds chosen_front_end(const Options& options) {
     if (options.headless) return headless_front_end;
@@ -111,7 +160,8 @@ std::string usage_text() {
            "  the program as Ctrl-Break does.\n"
            "\n"
            "Terminal options (the terminal is the default where no display can be\n"
-           "opened and standard input and output are a terminal):\n"
+           "opened and standard input and output are a terminal; a window option\n"
+           "is then refused as with --terminal):\n"
            "  --terminal         run in this terminal: text as characters, the cube as\n"
            "                     pixels (sixel, kitty) or as block symbols;\n"
            "                     Ctrl-\\ is Ctrl-Break\n"
@@ -125,14 +175,15 @@ std::string usage_text() {
            "\n" +
            study_usage_text() +
            "\n"
-           "Options of every front end (--keys: the window and --headless):\n"
+           "Options of every front end:\n"
            "  --keys SCRIPT      items N:KEY separated by white space: KEY is typed once\n"
            "                     N frames have been presented (0: before the program\n"
-           "                     starts); in the window beside your own keys. KEY is\n"
-           "                     a printable character or Enter, Esc, Space, Tab,\n"
-           "                     Backspace, F1-F10, Up, Down, Left, Right, Home, End,\n"
-           "                     PgUp, PgDn, Ins, Del, Ctrl-A-Ctrl-Z, Ctrl-Break (the\n"
-           "                     names in any case).\n"
+           "                     starts); in the window and the terminal on the real\n"
+           "                     clock, beside your own keys. KEY is a printable\n"
+           "                     character or Enter, Esc, Space, Tab, Backspace,\n"
+           "                     F1-F10, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
+           "                     Ins, Del, Ctrl-A-Ctrl-Z, Ctrl-Break (the names in\n"
+           "                     any case).\n"
            "                     Headless default: \"0:Enter 360:Space 720:Space\".\n"
            "  --stats            at exit, report the frames presented and the time\n"
            "                     they took on standard error\n"
@@ -141,8 +192,15 @@ std::string usage_text() {
            "  --dump-frames DIR  write every presented frame as DIR/frame-NNNNN.png\n"
            "                     (indexed colour); a DIR that already holds such\n"
            "                     files is refused, never mixed\n"
-           "  --record FILE.gif  record the presented frames as an animated GIF at\n"
-           "                     the real pace (another extension is refused)\n"
+           "  --record FILE      record the presented frames at the real pace:\n"
+           "                     FILE.gif (or a name without extension) as an\n"
+           "                     animated GIF of every other frame; FILE.mp4 (or -)\n"
+           "                     as H.264 video of every frame, each pixel 4x4\n"
+           "                     (1280x800, shown 4:3), a fragmented MP4 when written\n"
+           "                     to -, a pipe or a device (another extension is\n"
+           "                     refused)\n"
+           "  --lossless         with --record FILE.mp4: 320x200 in RGB, lossless\n"
+           "                     H.264 that gives back every pixel exactly\n"
            "  --heap BYTES       free conventional memory (default 614400, at most\n"
            "                     655360)\n"
            "  --help, --version\n"
@@ -150,8 +208,9 @@ std::string usage_text() {
            "A value may also be joined to its option: --heap=64000. Each option with a\n"
            "value is given once.\n"
            "\n"
-           "FILE - is standard output. An output that is a symbolic link writes the\n"
-           "file it points to. A run that fails removes the files it had written.\n"
+           "FILE - is standard output (refused in the terminal, which is drawn\n"
+           "there). An output that is a symbolic link writes the file it points\n"
+           "to. A run that fails removes the files it had written.\n"
            "\n"
            "Exit codes: 0 normal end; 1 an output cannot be written or no display;\n"
            "2 bad command line; 3 headless: the key script is used up while the\n"
@@ -206,6 +265,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.vsync = true;
         } else if (argument == "--stats") {
             o.stats = true;
+        } else if (argument == "--lossless") {
+            o.lossless = true;
         } else if (argument == "--terminal") {
             o.terminal = true;
         } else if (argument == "--terminal-mode") {
@@ -228,16 +289,13 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             o.dump_text = text;
         } else if (argument == "--record") {
             if (!value(text) || text.empty()) return fail("--record needs a file");
-            if (names_another_format(text))
-                return fail("--record writes a GIF: '" + text + "' names another format (give it a .gif name)");
+            if (!record_format_of(text))
+                return fail("--record writes a GIF or an MP4: '" + text +
+                            "' names another format (give it a .gif or an .mp4 name)");
             o.record = text;
         } else if (argument == "--heap") {
-            std::uint64_t bytes = 0;
             if (!value(text)) return fail("--heap needs a number of bytes");
-            if (!parse_unsigned(text, max_heap_bytes, bytes))
-                return fail("--heap takes a number of bytes from 0 to " + std::to_string(max_heap_bytes) + ", not '" +
-                            text + "'");
-            o.heap_bytes = static_cast<std::uint32_t>(bytes);
+            if (std::string refused = parse_heap(text, o.heap_bytes); !refused.empty()) return fail(std::move(refused));
         } else if (argument == "--scale") {
             std::uint64_t scale = 0;
             if (!value(text)) return fail("--scale needs a number");
@@ -253,16 +311,18 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         if (attached && !takes_value) return fail(argument + " takes no value, not '" + *attached + "'");
         if (takes_value) {
             if (std::find(valued_seen.begin(), valued_seen.end(), argument) != valued_seen.end())
-                return fail(argument + " is given twice: give it once");
+                return fail(given_twice(argument));
             valued_seen.push_back(argument);
         }
     }
+    if (o.lossless && (!o.record || record_format_of(*o.record) != RecordFormat::mp4))
+        return fail("--lossless is for an MP4 recording: give it with --record FILE.mp4");
     if (o.dump_text == standard_output_name && o.record == standard_output_name)
         return fail("--dump-text and --record cannot both write to standard output (-)");
     if (!o.help && !o.version) {
         const FrontEnds front_end = chosen_front_end(o);
-        for (const std::string& option : o.given)
-            if ((reach_of(option) & front_end) == 0) return fail(option + " has no meaning with " + name_of(front_end));
+        if (std::string refused = refusal(o, front_end, std::string("with ") + name_of(front_end)); !refused.empty())
+            return fail(std::move(refused));
         if (const std::string error = check_study_options(o.study, o.given); !error.empty()) return fail(error);
     }
     ParsedScript script = parse_script(o.keys ? *o.keys : default_key_script);

@@ -21,6 +21,9 @@ enum FrontEnds : unsigned {
     every_front_end = window_front_end | headless_front_end | terminal_front_end,
 };
 
+// The conventional memory the program may take when --heap is not given.
+inline constexpr std::uint32_t default_heap_bytes = 600 * 1024;
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -30,8 +33,9 @@ struct Options {
     std::vector<ScriptItem> script;          // parsed from keys, or the default script
     std::optional<std::string> dump_frames;  // folder
     std::optional<std::string> dump_text;    // file
-    std::optional<std::string> record;       // .gif file
-    std::uint32_t heap_bytes = 600 * 1024;
+    std::optional<std::string> record;       // a .gif or an .mp4 file (record_format_of says which)
+    bool lossless = false;                   // the MP4 in 320x200 RGB, every pixel exact
+    std::uint32_t heap_bytes = default_heap_bytes;
 
     // The window.
     int scale = 0;  // 0: the default size
@@ -54,6 +58,15 @@ struct Options {
 // The front end the options choose (one of FrontEnds).
 FrontEnds chosen_front_end(const Options& options);
 
+// Why the options cannot run on `front_end` (one of FrontEnds), or "" when
+// they can: an option given that means nothing there ("--scale has no
+// meaning " followed by `where`, which names the front end: "with
+// --terminal", "there"), or, in the terminal, an output sent to standard
+// output, where the demo is drawn. parse_options refuses by this for the
+// front end the options choose; a run that falls back to another front end
+// asks it again for that one.
+std::string refusal(const Options& options, FrontEnds front_end, const std::string& where);
+
 // What --terminal-mode takes: auto, pixels (kitty or sixel), sixel, kitty,
 // symbols (in as many colours as the terminal has), truecolor, 256, 16.
 inline constexpr const char* terminal_modes[] = {"auto",    "pixels",    "sixel", "kitty",
@@ -62,12 +75,28 @@ inline constexpr const char* terminal_modes[] = {"auto",    "pixels",    "sixel"
 // The script used when --keys is not given: each part shows one whole cycle.
 inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";
 
+// What --record writes to a name: its extension says (in any case); a name
+// without one (a pipe, a device) is a GIF, except standard output ("-"),
+// which gets the MP4 that a player reads as it comes. Nothing for a name
+// that says another format.
+enum class RecordFormat { gif, mp4 };
+std::optional<RecordFormat> record_format_of(const std::string& name);
+
 struct ParsedOptions {
     Options options;
     std::string error;  // empty when the command line is good
 };
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments);
+
+// The page's ?heap=N, given once for each of `values`: the bytes, or the line
+// that refuses them, as parse_options has --heap=N (the one parse for both;
+// the page needs no more of the command line).
+struct HeapSetting {
+    std::uint32_t bytes;
+    std::string error;  // empty when the setting is good
+};
+HeapSetting parse_heap_setting(const std::vector<std::string>& values);
 
 // What --help prints.
 std::string usage_text();

@@ -23,10 +23,6 @@ public:
 
     const std::string& message() const { return message_; }
 
-    // The message, or "" when nothing went wrong: the form the window and the
-    // terminal still test with !error.empty(). Goes once they test the Error.
-    operator std::string() const { return message_; }
-
 private:
     bool failed_ = false;
     std::string message_;

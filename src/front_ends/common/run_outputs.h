@@ -13,6 +13,7 @@
 #include "front_ends/common/options.h"
 #include "front_ends/common/output_error.h"
 #include "front_ends/common/outputs.h"
+#include "front_ends/common/video_recording.h"
 
 namespace kalvorin::front_ends {
 
@@ -54,12 +55,13 @@ public:
     // the front end puts back what it took, the message is said, exit code 1.
     [[noreturn]] void fail(const std::string& message);
 
-    bool active() const { return outputs_.active(); }
+    bool active() const { return outputs_.active() || video_.active(); }
 
 private:
     RunEnding& ending_;
     bool stats_;
     Outputs outputs_;
+    VideoRecording video_;  // --record FILE.mp4
 };
 
 }  // namespace kalvorin::front_ends

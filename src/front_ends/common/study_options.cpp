@@ -1,7 +1,7 @@
 #include "front_ends/common/study_options.h"
 
+#include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include "front_ends/common/options.h"
 #include "front_ends/common/output_file.h"
@@ -73,9 +73,13 @@ bool parse_overlays(const std::string& text, unsigned& overlays) {
     return true;
 }
 
+// Whether a file name ends in .png, in any case (written out, without
+// std::filesystem, as the page compiles the options too).
 bool names_a_png(const std::string& path) {
     if (path == standard_output_name) return true;
-    std::string extension = std::filesystem::path(path).extension().string();
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() <= 4) return false;
+    std::string extension = name.substr(name.size() - 4);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".png";
 }

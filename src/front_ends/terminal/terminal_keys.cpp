@@ -150,7 +150,7 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
     }
     buffer_.erase(0, start);
     // A runaway string (a terminal's answer that never ends) is not kept forever.
-    if (buffer_.size() > 4096) buffer_.clear();
+    if (buffer_.size() > max_pending) buffer_.clear();
 }
 
 void KeyDecoder::timeout(std::vector<TerminalKey>& keys) {

@@ -36,6 +36,10 @@ public:
     // sequence (the rest comes with the next read). Appends the keys.
     void feed(std::string_view bytes, std::vector<TerminalKey>& keys);
 
+    // The most bytes held for a sequence that has not ended: a longer one (a
+    // terminal's answer that never ends) is dropped.
+    static constexpr std::size_t max_pending = 4096;
+
     // An incomplete sequence is waiting for more bytes.
     bool pending() const { return !buffer_.empty(); }
 

@@ -3,6 +3,8 @@
 // host display's refresh with --vsync).
 #pragma once
 
+#include <string>
+
 #include "front_ends/common/options.h"
 
 namespace kalvorin::front_ends {
@@ -15,8 +17,9 @@ using namespace kalvorin::emulated;
 // only when the window cannot be opened or an output cannot be prepared; it
 // has then written one line to standard error and returns the exit code, 1.
 // With `no_display` given, a machine where no display can be opened runs
-// that instead (and returns what it returns).
-using NoDisplayFallback = int (*)(const Options& options);
+// that instead (and returns what it returns), told why no window opened
+// ("no display to open a window on (...)").
+using NoDisplayFallback = int (*)(const Options& options, const std::string& no_window);
 int run_window(const Options& options, NoDisplayFallback no_display = nullptr);
 
 }  // namespace kalvorin::front_ends

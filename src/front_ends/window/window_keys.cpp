@@ -1,54 +1,63 @@
 #include "front_ends/window/window_keys.h"
 
+#include <string_view>
+
+#include "pc_emulated/keys.h"
+
 namespace kalvorin::front_ends {
 
 using namespace kalvorin::emulated;
 
 namespace {
 
-// The PC scan code (set 1) of the key in each place of the keyboard; 0 for
-// places a US PC keyboard of the BIOS's day does not have, or whose words the
-// BIOS's key service drops (F11, F12).
-std::uint8_t pc_scan_code(SDL_Scancode scancode) {
-    static constexpr std::uint8_t letters[26] = {
-        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
-        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N-Z
-    };
-    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return letters[scancode - SDL_SCANCODE_A];
-    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0)  // 1-9, then 0
-        return static_cast<std::uint8_t>(0x02 + (scancode - SDL_SCANCODE_1));
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-        return static_cast<std::uint8_t>(0x3B + (scancode - SDL_SCANCODE_F1));
+// The key table's name (keys.h) of the key in each place of the main block,
+// F1-F10 and the grey cursor keys; "" for places a US PC keyboard of the
+// BIOS's day does not have, or whose words the BIOS's key service drops (F11,
+// F12). The grey cursor keys are named as their number-pad twins are.
+std::string_view pc_key_name(SDL_Scancode scancode) {
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
+    static constexpr std::string_view digits = "1234567890";  // SDL's order: 1-9, then 0
+    static constexpr const char* function_keys[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return letters.substr(scancode - SDL_SCANCODE_A, 1);
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) return digits.substr(scancode - SDL_SCANCODE_1, 1);
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) return function_keys[scancode - SDL_SCANCODE_F1];
     switch (scancode) {
-    case SDL_SCANCODE_RETURN: return 0x1C;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_SPACE: return 0x39;
-    case SDL_SCANCODE_MINUS: return 0x0C;
-    case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_BACKSLASH: return 0x2B;
-    case SDL_SCANCODE_SEMICOLON: return 0x27;
-    case SDL_SCANCODE_APOSTROPHE: return 0x28;
-    case SDL_SCANCODE_GRAVE: return 0x29;
-    case SDL_SCANCODE_COMMA: return 0x33;
-    case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH: return 0x35;
-    // The grey cursor keys arrive as their number-pad twins.
-    case SDL_SCANCODE_INSERT: return 0x52;
-    case SDL_SCANCODE_DELETE: return 0x53;
-    case SDL_SCANCODE_HOME: return 0x47;
-    case SDL_SCANCODE_END: return 0x4F;
-    case SDL_SCANCODE_PAGEUP: return 0x49;
-    case SDL_SCANCODE_PAGEDOWN: return 0x51;
-    case SDL_SCANCODE_UP: return 0x48;
-    case SDL_SCANCODE_DOWN: return 0x50;
-    case SDL_SCANCODE_LEFT: return 0x4B;
-    case SDL_SCANCODE_RIGHT: return 0x4D;
-    default: return 0;
+    case SDL_SCANCODE_RETURN: return "Enter";
+    case SDL_SCANCODE_ESCAPE: return "Esc";
+    case SDL_SCANCODE_BACKSPACE: return "Backspace";
+    case SDL_SCANCODE_TAB: return "Tab";
+    case SDL_SCANCODE_SPACE: return "Space";
+    case SDL_SCANCODE_MINUS: return "-";
+    case SDL_SCANCODE_EQUALS: return "=";
+    case SDL_SCANCODE_LEFTBRACKET: return "[";
+    case SDL_SCANCODE_RIGHTBRACKET: return "]";
+    case SDL_SCANCODE_BACKSLASH: return "\\";
+    case SDL_SCANCODE_SEMICOLON: return ";";
+    case SDL_SCANCODE_APOSTROPHE: return "'";
+    case SDL_SCANCODE_GRAVE: return "`";
+    case SDL_SCANCODE_COMMA: return ",";
+    case SDL_SCANCODE_PERIOD: return ".";
+    case SDL_SCANCODE_SLASH: return "/";
+    case SDL_SCANCODE_INSERT: return "Ins";
+    case SDL_SCANCODE_DELETE: return "Del";
+    case SDL_SCANCODE_HOME: return "Home";
+    case SDL_SCANCODE_END: return "End";
+    case SDL_SCANCODE_PAGEUP: return "PgUp";
+    case SDL_SCANCODE_PAGEDOWN: return "PgDn";
+    case SDL_SCANCODE_UP: return "Up";
+    case SDL_SCANCODE_DOWN: return "Down";
+    case SDL_SCANCODE_LEFT: return "Left";
+    case SDL_SCANCODE_RIGHT: return "Right";
+    default: return {};
     }
+}
+
+// The PC scan code (set 1) of the key in each place of the keyboard, from
+// the key table; 0 for the places pc_key_name leaves unnamed.
+std::uint8_t pc_scan_code(SDL_Scancode scancode) {
+    const std::string_view name = pc_key_name(scancode);
+    const PcKey* key = name.empty() ? nullptr : key_by_name(name);
+    return key != nullptr ? key->scan : std::uint8_t{0};
 }
 
 KeyPress number_pad(KeyPress press, std::uint8_t scan) {

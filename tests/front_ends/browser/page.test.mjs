@@ -6,35 +6,22 @@
 //   KALVORIN_FONT       the console font, default8x16.psf.gz
 //   KALVORIN_TITLE      tests/support/expected_title.h, the title's lines
 //   KALVORIN_CHROMIUM   the browser
-//   KALVORIN_OUT        where failing pictures are kept
-import { after, before, describe, test } from "node:test";
+//   KALVORIN_OUT        where failing pictures (and the recordings) are kept
+//   KALVORIN_MP4_CHECK  the recordings' reader and decoder (mp4_check.cpp)
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { pathToFileURL } from "node:url";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
-import { chromium } from "playwright-core";
 import { readPng } from "./png.mjs";
-import { serve } from "./server.mjs";
+import { PACING_TIMEOUT, TIMEOUT, ended, env, open, state, until, useBrowser } from "./page_driver.mjs";
 
-const env = (name) => {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set (run the tests through run.sh)`);
-  return value;
-};
-const pagePath = env("KALVORIN_PAGE");
 const framesDir = env("KALVORIN_FRAMES");
 const out = env("KALVORIN_OUT");
+const mp4Check = env("KALVORIN_MP4_CHECK");
 
 const REFRESH_MS = 359200 / 25175;  // 800 dots a line, 449 lines, 25.175 MHz: 14.268 ms
-
-// How long a test may take before it fails: a fault that leaves it waiting
-// for something that never comes fails it in seconds, not never. A test
-// takes 1-6 s (pacing: 13 s) on a 2-core machine.
-const TIMEOUT = { timeout: 30_000 };
-const PACING_TIMEOUT = { timeout: 60_000 };
-// How long one of playwright's own waits (a navigation, an event) may take.
-const WAIT_MS = 10_000;
 
 // --- What the pictures must be ---------------------------------------------------------------
 
@@ -92,61 +79,12 @@ function keep(name, picture, expected) {
 
 // --- The browser ---------------------------------------------------------------------------------
 
-let browser, server;
-const fileUrl = pathToFileURL(pagePath).href;
-
-before(async () => {
-  server = await serve(dirname(pagePath));
-  browser = await chromium.launch({
-    executablePath: env("KALVORIN_CHROMIUM"),
-    // playwright adds --no-sandbox itself, and a fresh profile.
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
-}, TIMEOUT);
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-}, TIMEOUT);
-
-// Opens the page; collects the console's errors and every request.
-async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 } } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch: touch, acceptDownloads: true });
-  context.setDefaultTimeout(WAIT_MS);
-  const page = await context.newPage();
-  const errors = [], requests = [];
-  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
-  page.on("pageerror", (error) => errors.push(error.message));
-  context.on("request", (request) => requests.push(request.url()));
-  const url = (where === "http" ? `${server.origin}/` : fileUrl) + query;
-  await page.goto(url);
-  const done = async () => {
-    await context.close();
-    assert.deepEqual(errors, [], "the console showed errors");
-    const own = where === "http" ? [`${server.origin}/`, `${server.origin}/${query}`] : [fileUrl, fileUrl + query];
-    assert.deepEqual(requests.filter((r) => !own.includes(r)), [], "the page asked for more than its own file");
-  };
-  return { page, done };
-}
-
-const state = (page) => page.evaluate(() => window.kalvorinPage.state());
-
-async function until(page, what, check, seconds = 10) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const s = await state(page);
-    if (check(s)) return s;
-    if (Date.now() > deadline) assert.fail(`${what}: the page never got there (${JSON.stringify(s)})`);
-    await page.waitForTimeout(20);
-  }
-}
+useBrowser();
 
 const atTitle = (page) => until(page, "the title waits for a key",
                                 (s) => s.state === "waiting for a key" && s.width === 720 && s.firstTitleMs !== null);
 const inGraphics = (page, frames) => until(page, `${frames} frames shown`,
                                            (s) => s.width === 320 && s.shownFrames >= frames);
-const ended = (page) => until(page, "the end", (s) => s.state === "ended");
 
 async function picture(page) {
   const p = await page.evaluate(() => window.kalvorinPage.picture());
@@ -505,6 +443,312 @@ describe("the page", () => {
     const after = (await page.evaluate(() => window.kalvorinPage.frameTimes())).filter((t) => t >= resumed);
     const soon = after.filter((t) => t < resumed + 300).length;
     assert.ok(soon <= Math.ceil(300 / REFRESH_MS) + 2, `${soon} frames in the 300 ms after a stall`);
+    await done();
+  });
+});
+
+// --- Recordings ------------------------------------------------------------------------------------
+
+// A refresh is 359,200 dots of the 25.175 MHz dot clock: in a timescale of
+// 125,875 a second, 1796 units exactly.
+const TIMESCALE = 125875;
+const REFRESH_UNITS = 359200 * TIMESCALE / 25_175_000;
+assert.equal(REFRESH_UNITS, 1796);
+const RECORDING_TIMEOUT = { timeout: 60_000 };
+
+// Whether this browser encodes H.264 at 1280x800, asked on its own (not as
+// the page asks): where it does not, the page must hide its Record button.
+async function encodesH264(page) {
+  return page.evaluate(async () => {
+    if (typeof VideoEncoder !== "function" || typeof VideoFrame !== "function") return false;
+    for (const codec of ["avc1.64002a", "avc1.4d002a", "avc1.42e02a", "avc1.640028", "avc1.42001f"]) {
+      try {
+        const config = { codec, width: 1280, height: 800, bitrate: 8e6, framerate: 70, avc: { format: "avc" } };
+        if ((await VideoEncoder.isConfigSupported(config)).supported) return true;
+      } catch {
+        // not this one
+      }
+    }
+    return false;
+  });
+}
+
+const probed = (page) => until(page, "the page has asked the browser for an encoder", (s) => s.recorder !== "probing");
+const recordButton = (page) => page.evaluate(() => {
+  const b = document.getElementById("record");
+  return { hidden: b.hidden, text: b.textContent, disabled: b.disabled };
+});
+const recorded = (page) => page.evaluate(() => window.kalvorinPage.recorded());
+const saved = (page) => until(page, "the recording saved", (s) => s.recorder === "off");
+
+// The file `act` has the page save, kept as `name`; its suggested name.
+async function saveRecording(page, name, act) {
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: 30_000 }), act()]);
+  mkdirSync(join(out, "recordings"), { recursive: true });
+  const path = join(out, "recordings", name);
+  await download.saveAs(path);
+  return { path, suggested: download.suggestedFilename() };
+}
+
+// The file read back by the checker, with its decoded frames `frames`
+// (numbers in the file) as RGB.
+function readBack(path, frames = []) {
+  const args = ["info", path];
+  for (const f of frames) args.push(String(f), `${path}-${f}.rgb`);
+  const info = JSON.parse(execFileSync(mp4Check, args, { encoding: "utf8", timeout: 30_000, maxBuffer: 1 << 26 }));
+  return { info, rgb: Object.fromEntries(frames.map((f) => [f, readFileSync(`${path}-${f}.rgb`)])) };
+}
+
+// A decoded 1280x800 RGB frame against a headless frame enlarged 4 times:
+// the PSNR over the three channels, and the share of pixels none of whose
+// channels is more than 3 off.
+function compare(rgb, headless) {
+  let squares = 0, close = 0;
+  for (let y = 0; y < 800; ++y) {
+    for (let x = 0; x < 1280; ++x) {
+      const at = (y * 1280 + x) * 3, from = ((y >> 2) * 320 + (x >> 2)) * 4;
+      let worst = 0;
+      for (let c = 0; c < 3; ++c) {
+        const e = rgb[at + c] - headless[from + c];
+        squares += e * e;
+        worst = Math.max(worst, Math.abs(e));
+      }
+      if (worst <= 3) ++close;
+    }
+  }
+  const mse = squares / (1280 * 800 * 3);
+  return { psnr: mse === 0 ? Infinity : 10 * Math.log10(255 * 255 / mse), close: close / (1280 * 800) };
+}
+
+// The headless frame that frame n of a run is (as expectFrame explains).
+const headlessIndex = (n, solidFrames) => n < solidFrames ? n : 360 + (n % 360);
+
+// Of the headless frames n - 1, n and n + 1, the one a decoded frame is nearest.
+function nearest(rgb, n, solidFrames) {
+  const scores = [n - 1, n, n + 1].filter((k) => k >= 0)
+    .map((k) => [k, compare(rgb, frame(headlessIndex(k, solidFrames)).rgba).psnr]);
+  return scores.reduce((a, b) => (b[1] > a[1] ? b : a))[0];
+}
+
+// What the container says of the timing, the shape and the colours: a
+// sample for each frame taken, each lasting from its refresh to the next
+// frame's, the last one refresh; 1280x800 shown 4:3, BT.709.
+function expectFile(info, refreshes) {
+  assert.equal(info.timescale, TIMESCALE, "the track's timescale");
+  assert.equal(info.packets.length, refreshes.length, "not one sample for each frame taken");
+  assert.equal(info.frames.length, refreshes.length, "not one decoded picture for each frame taken");
+  assert.equal(info.decode_errors, 0);
+  info.packets.forEach((p, i) => {
+    const next = i + 1 < refreshes.length ? refreshes[i + 1] : refreshes[i] + 1;
+    assert.equal(p.pts, (refreshes[i] - refreshes[0]) * REFRESH_UNITS, `frame ${i}'s time`);
+    assert.equal(p.duration, (next - refreshes[i]) * REFRESH_UNITS, `frame ${i}'s duration`);
+  });
+  assert.equal(info.duration, (refreshes[refreshes.length - 1] + 1 - refreshes[0]) * REFRESH_UNITS);
+  assert.ok(info.packets[0].key, "the first frame is no key frame");
+  assert.equal(`${info.width}x${info.height}`, "1280x800");
+  assert.equal(info.sar, "5:6");
+  assert.equal(info.display_aspect, "4:3");
+  assert.equal(info.colour.matrix, "bt709");
+  assert.equal(info.colour.range, "tv");
+}
+
+describe("recordings", () => {
+  // Each case: what the page finds in place of WebCodecs, and so whether
+  // the Record button shows. Where it is hidden, Alt+R does nothing either.
+  test("the Record button shows where the browser encodes H.264, and only there", TIMEOUT, async () => {
+    const cases = [
+      { name: "the browser as it is", init: null },
+      { name: "no VideoEncoder", init: "delete window.VideoEncoder" },
+      { name: "no VideoFrame", init: "delete window.VideoFrame" },
+      { name: "no H.264",
+        init: "if (window.VideoEncoder) VideoEncoder.isConfigSupported = async (c) => ({ supported: false })" },
+      { name: "an encoder that throws when asked",
+        init: "if (window.VideoEncoder) VideoEncoder.isConfigSupported = () => Promise.reject(new TypeError('no'))" },
+    ];
+    for (const c of cases) {
+      const { page, done } = await open("http", { init: c.init });
+      await atTitle(page);
+      const expected = c.init === null ? await encodesH264(page) : false;
+      const s = await probed(page);
+      assert.equal(s.recorder, expected ? "off" : "unavailable", c.name);
+      const button = await recordButton(page);
+      assert.equal(button.hidden, !expected, `${c.name}: the button's hidden is ${button.hidden}`);
+      if (!expected) {
+        let downloads = 0;
+        page.on("download", () => ++downloads);
+        await page.keyboard.press("Alt+KeyR");
+        await page.keyboard.press("Enter");
+        await inGraphics(page, 10);
+        await page.keyboard.press("Alt+KeyR");
+        await page.waitForTimeout(300);
+        const later = await state(page);
+        assert.equal(later.recorder, "unavailable", c.name);
+        assert.equal(later.framesPerPalette.length, 1, `${c.name}: Alt+R moved the demo on`);
+        assert.equal(downloads, 0, c.name);
+      }
+      await done();
+    }
+  });
+
+  test("Alt+R at the title records from the solid part's first frame to the program's end", RECORDING_TIMEOUT,
+       async () => {
+    const { page, done } = await open("http");
+    await atTitle(page);
+    if (!(await encodesH264(page))) {  // the first test has checked that the button is hidden
+      console.log("recordings: this chromium encodes no H.264: the recording itself is not tested");
+      return done();
+    }
+    await probed(page);
+    await page.keyboard.press("Alt+KeyR");
+    await page.waitForTimeout(100);
+    let s = await state(page);
+    assert.equal(s.recorder, "armed");
+    assert.equal(s.state, "waiting for a key", "Alt+R moved the title on");
+    assert.equal((await recordButton(page)).text, "Stop recording");
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 150);
+    await page.keyboard.press("Space");
+    await until(page, "40 glenz frames", (t) => t.framesPerPalette.length === 2 && t.framesPerPalette[1] >= 40);
+    const { path, suggested } = await saveRecording(page, "whole-run.mp4", () => page.keyboard.press("Space"));
+    s = await saved(page);
+    assert.equal(s.exitCode, 0);
+    assert.match(suggested, /^kalvorin-[0-9]+\.mp4$/);
+    assert.equal((await recordButton(page)).text, "Record");
+
+    // Every frame the program wrote, in the refresh it was written in; the
+    // solid part at a frame a refresh, as the pacing test has it.
+    const { firstFrame, refreshes } = await recorded(page);
+    assert.equal(firstFrame, 0);
+    assert.equal(refreshes.length, s.framesWritten, "a frame written was not taken");
+    const steps = refreshes.slice(1).map((r, i) => r - refreshes[i]);
+    assert.ok(steps.every((d) => d >= 1), "two frames in one refresh");
+    assert.ok(steps.filter((d) => d === 1).length >= 0.9 * steps.length, `steps ${steps}`);
+
+    // The middle of each part against the frame written, enlarged 4 times.
+    const [solid, glenz] = s.framesPerPalette;
+    const middles = [Math.floor(solid / 2), solid + Math.floor(glenz / 2)];
+    const { info, rgb } = readBack(path, middles);
+    expectFile(info, refreshes);
+    for (const n of middles) {
+      const expected = frame(headlessIndex(n, solid)).rgba;
+      const { psnr, close } = compare(rgb[n], expected);
+      console.log(`recordings: frame ${n}: PSNR ${psnr.toFixed(2)} dB, ${(100 * close).toFixed(3)}% within 3/255`);
+      assert.ok(psnr >= 45, `frame ${n}: PSNR ${psnr.toFixed(2)} dB`);
+      assert.ok(close >= 0.99, `frame ${n}: ${(100 * close).toFixed(3)}% of the pixels within 3/255`);
+    }
+    await done();
+  });
+
+  // Started and stopped in a part by the button, then again by Alt+R: each
+  // file holds the frames from the first written after its start to the
+  // last before its stop, and the demo goes on through it all.
+  test("the button and Alt+R start and stop recordings in a part; the demo goes on", RECORDING_TIMEOUT, async () => {
+    const { page, done } = await open("http");
+    await atTitle(page);
+    if (!(await encodesH264(page))) return done();
+    await probed(page);
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 10);
+    const files = [];
+    for (const [how, name] of [["button", "in-part-1.mp4"], ["key", "in-part-2.mp4"]]) {
+      const press = how === "button" ? () => page.click("#record") : () => page.keyboard.press("Alt+KeyR");
+      await press();
+      await until(page, "recording", (t) => t.recorder === "recording");
+      const begun = (await state(page)).framesWritten;
+      await inGraphics(page, begun + 40);
+      const { path, suggested } = await saveRecording(page, name, press);
+      const s = await saved(page);
+      assert.equal(s.state === "sleeping" || s.state === "running", true, `${how}: the demo stopped (${s.state})`);
+      assert.equal(s.framesPerPalette.length, 1, `${how}: the recording moved the demo on`);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "stage", `${how}: the focus left the demo`);
+      files.push({ path, suggested, ...(await recorded(page)) });
+    }
+    assert.deepEqual(files.map((f) => f.suggested), ["kalvorin-1.mp4", "kalvorin-2.mp4"]);
+    assert.ok(files[1].firstFrame > files[0].firstFrame + files[0].refreshes.length - 1, "the recordings overlap");
+    for (const f of files) {
+      const last = f.refreshes.length - 1;
+      const { info, rgb } = readBack(f.path, [0, last]);
+      expectFile(info, f.refreshes);
+      assert.ok(f.refreshes.length >= 40);
+      // The first frame is the one written first after the start, the last
+      // the one written last before the stop (all of them the solid part's).
+      const [first, final] = [f.firstFrame, f.firstFrame + last];
+      assert.ok(final < 360, "the solid part ran past the headless run's");
+      assert.equal(nearest(rgb[0], first, Infinity), first, "the first frame is not the one taken first");
+      assert.equal(nearest(rgb[last], final, Infinity), final, "the last frame is not the one taken last");
+    }
+    await done();
+  });
+
+  // An encoder that takes no frame for a second and a half: the frames wait
+  // for it, and none is dropped.
+  test("frames wait for a slow encoder; none is dropped", RECORDING_TIMEOUT, async () => {
+    const init = `if (window.VideoEncoder) {
+      const size = Object.getOwnPropertyDescriptor(VideoEncoder.prototype, "encodeQueueSize");
+      window.stallEncoderUntil = Infinity;
+      Object.defineProperty(VideoEncoder.prototype, "encodeQueueSize", {
+        get() { return performance.now() < window.stallEncoderUntil ? 1e9 : size.get.call(this); },
+      });
+    }`;
+    const { page, done } = await open("http", { init });
+    await atTitle(page);
+    if (!(await encodesH264(page))) return done();
+    await probed(page);
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 10);
+    await page.evaluate(() => { window.stallEncoderUntil = performance.now() + 1500; });
+    await page.keyboard.press("Alt+KeyR");
+    await page.waitForTimeout(1200);
+    const stalled = await state(page);
+    assert.ok(stalled.recorderQueue >= 60, `${stalled.recorderQueue} frames waiting after 1.2 s`);
+    await page.waitForTimeout(1300);
+    const { path } = await saveRecording(page, "slow-encoder.mp4", () => page.keyboard.press("Alt+KeyR"));
+    await saved(page);
+    const { refreshes } = await recorded(page);
+    assert.ok(refreshes.length >= 150, `${refreshes.length} frames in 2.5 s`);
+    expectFile(readBack(path).info, refreshes);
+    await done();
+  });
+
+  // An encoder the browser said it took, which then fails: the recording
+  // stops and says why, and the demo goes on.
+  test("an encoder that fails: the recording stops and says so; the demo goes on", TIMEOUT, async () => {
+    const init = `if (window.VideoEncoder) {
+      const configure = VideoEncoder.prototype.configure;
+      VideoEncoder.prototype.configure = function (config) { configure.call(this, { ...config, codec: "avc1.ff00ff" }); };
+    }`;
+    const { page, done } = await open("http", { init });
+    await atTitle(page);
+    if (!(await encodesH264(page))) return done();
+    await probed(page);
+    let downloads = 0;
+    page.on("download", () => ++downloads);
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 10);
+    await page.keyboard.press("Alt+KeyR");
+    const s = await until(page, "the recording given up", (t) => t.recorder === "off");
+    assert.match(s.status, /^the recording could not be made: /);
+    assert.equal((await recordButton(page)).text, "Record");
+    await inGraphics(page, s.shownFrames + 20);
+    assert.equal((await state(page)).framesPerPalette.length, 1);
+    assert.equal(downloads, 0);
+    await done();
+  });
+
+  test("armed at the title and broken before a frame: no file", TIMEOUT, async () => {
+    const { page, done } = await open("http");
+    await atTitle(page);
+    if (!(await encodesH264(page))) return done();
+    await probed(page);
+    let downloads = 0;
+    page.on("download", () => ++downloads);
+    await page.keyboard.press("Alt+KeyR");
+    assert.equal((await state(page)).recorder, "armed");
+    await page.keyboard.press("Control+Pause");
+    assert.equal((await ended(page)).exitCode, 255);
+    await page.waitForTimeout(500);
+    assert.equal((await state(page)).recorder, "off");
+    assert.equal(downloads, 0);
     await done();
   });
 });

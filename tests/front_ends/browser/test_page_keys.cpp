@@ -140,7 +140,8 @@ TEST(PageKeys, LettersAndDigitsAreInTheirRows) {
 }
 
 // What kalvorin_key answers, as page.js's KEY_ constants read it.
-constexpr int did_nothing = 0, typed = 1, broke = 2, fullscreen = 3, screenshot = 4, paused = 5, resumed = 6;
+constexpr int did_nothing = 0, typed = 1, broke = 2, fullscreen = 3, screenshot = 4, paused = 5, resumed = 6,
+              record = 7;
 
 class NoFrontEnd final : public FrontEnd {
 public:
@@ -182,6 +183,10 @@ const HoldCase hold_cases[] = {
     {"NumLock", page_ctrl | page_alt, did_nothing, true},
     {"Enter", page_alt, fullscreen, true},
     {"KeyS", page_alt, screenshot, true},
+    {"KeyR", page_alt, record, true},
+    {"KeyR", page_alt | page_shift | page_caps_lock, record, true},
+    {"KeyR", page_ctrl | page_alt, resumed, false},  // Ctrl+Alt+R (AltGr+R) is the machine's
+    {"KeyR", 0, resumed, false},
     {"KeyA", 0, resumed, false},
     {"Space", page_ctrl, resumed, false},
     {"Numpad5", page_num_lock, resumed, false},
@@ -203,8 +208,8 @@ TEST(PageKeys, OnlyAKeystrokeEndsTheHoldAndGoesNowhere) {
     }
 }
 
-// Not held: keys are typed, Pause and Ctrl+Num Lock hold the machine, and
-// Ctrl+Alt+Num Lock does nothing.
+// Not held: keys are typed, Pause and Ctrl+Num Lock hold the machine,
+// Ctrl+Alt+Num Lock does nothing, and Alt+R is the page's alone.
 TEST(PageKeys, KeysAreTypedAndPauseHolds) {
     NoFrontEnd front_end;
     const HoldCase cases[] = {
@@ -217,6 +222,10 @@ TEST(PageKeys, KeysAreTypedAndPauseHolds) {
         {"Pause", page_ctrl, broke, false},
         {"Enter", page_alt, fullscreen, false},
         {"KeyS", page_alt, screenshot, false},
+        {"KeyR", page_alt, record, false},
+        {"KeyR", page_alt | page_shift, record, false},
+        {"KeyR", page_ctrl | page_alt, typed, false},
+        {"KeyR", page_shift, typed, false},
     };
     for (const HoldCase& c : cases) {
         power_on(front_end);

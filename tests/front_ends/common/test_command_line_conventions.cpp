@@ -63,6 +63,42 @@ TEST(CommandLineConventions, AnOptionWithAValueGivenTwiceIsRefused) {
     EXPECT_EQ(parse({"--headless", "--stats", "--stats"}).error, "");
 }
 
+TEST(CommandLineConventions, ThePagesHeapSettingIsReadAsTheCommandLinesHeap) {
+    // ?heap=N is --heap=N: the same bytes, the same refusal, word for word.
+    struct Case {
+        const char* value;
+        std::uint32_t bytes;  // when good
+        bool good;
+    };
+    const Case cases[] = {
+        {"0", 0, true},           {"64000", 64000, true},
+        {"655360", 655360, true}, {"00100", 100, true},
+        {"abc", 0, false},        {"700000", 0, false},
+        {"-1", 0, false},         {"", 0, false},
+        {"655361", 0, false},     {" 1", 0, false},
+        {"1e3", 0, false},        {"0x10", 0, false},
+        {"1=2", 0, false},        {"99999999999999999999999", 0, false},
+    };
+    for (const Case& c : cases) {
+        const HeapSetting page = parse_heap_setting({c.value});
+        const ParsedOptions command_line = parse({std::string("--heap=") + c.value});
+        EXPECT_EQ(page.error, command_line.error) << c.value;
+        EXPECT_EQ(page.error.empty(), c.good) << c.value << ": " << page.error;
+        if (c.good) {
+            EXPECT_EQ(page.bytes, c.bytes) << c.value;
+        }
+    }
+    // The line the README gives.
+    EXPECT_EQ(parse_heap_setting({"abc"}).error, "--heap takes a number of bytes from 0 to 655360, not 'abc'");
+    // Not given: the default, 600 KiB.
+    const HeapSetting none = parse_heap_setting({});
+    EXPECT_EQ(none.error, "");
+    EXPECT_EQ(none.bytes, 614400u);
+    // Given twice, even alike: refused as --heap twice is.
+    EXPECT_EQ(parse_heap_setting({"1000", "1000"}).error, parse({"--heap=1000", "--heap=1000"}).error);
+    EXPECT_EQ(parse_heap_setting({"1000", "2000"}).error, "--heap is given twice: give it once");
+}
+
 TEST(CommandLineConventions, AnyWhiteSpaceSeparatesKeyScriptItems) {
     const ParsedScript parsed = parse_script("0:Enter\t360:Space\n720:Space\r\n\v\f 721:a");
     ASSERT_EQ(parsed.error, "");

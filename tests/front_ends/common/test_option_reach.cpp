@@ -21,8 +21,11 @@ namespace {
 //   - the window's options (--fullscreen, --scale, --square-pixels,
 //     --integer-scale, --vsync) are "the window only";
 //   - --terminal and --terminal-mode run in the terminal;
-//   - --keys is "the window and --headless";
-//   - --stats, --dump-text, --dump-frames, --record and --heap are options
+//   - --keys reaches every front end with a command line: the headless
+//     run's script, and in the window and the terminal keys typed on the
+//     real clock beside the user's own;
+//   - --stats, --dump-text, --dump-frames, --record (with --lossless for an
+//     MP4) and --heap are options
 //     of every front end that has a command line; the terminal has --stats
 //     of its own and its outputs "work as in the window";
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
@@ -41,11 +44,12 @@ struct Reach {
 constexpr Reach expected_reach[] = {
     // option             value        headless window terminal page
     {"--headless",        nullptr,     true,    false, false,   false},
-    {"--keys",            "0:Enter",   true,    true,  false,   false},
+    {"--keys",            "0:Enter",   true,    true,  true,    false},
     {"--stats",           nullptr,     true,    true,  true,    false},
     {"--dump-text",       "title.txt", true,    true,  true,    false},
     {"--dump-frames",     "frames",    true,    true,  true,    false},
     {"--record",          "run.gif",   true,    true,  true,    false},
+    {"--lossless",        nullptr,     true,    true,  true,    false},  // with --record FILE.mp4
     {"--heap",            "1000",      true,    true,  true,    true},
     {"--fullscreen",      nullptr,     false,   true,  false,   false},
     {"--scale",           "2",         false,   true,  false,   false},
@@ -82,15 +86,26 @@ std::set<std::string> options_named_in(const std::string& text) {
     return names;
 }
 
+// The option as given: with what it goes with (--lossless is an MP4
+// recording's; a study option goes with --study, given after it, so that a
+// refusal names the option itself), and its value.
+std::vector<std::string> given(const Reach& reach) {
+    std::vector<std::string> arguments;
+    if (std::string(reach.option) == "--lossless") arguments = {"--record", "run.mp4"};
+    arguments.push_back(reach.option);
+    if (reach.value != nullptr) arguments.push_back(reach.value);
+    if (reach.with != nullptr) arguments.push_back(reach.with);
+    return arguments;
+}
+
 // An option reaches a front end with a command line when, given with what
 // chooses that front end, the command line is good and still chooses it.
 bool reaches(const Reach& reach, FrontEnds front_end) {
     std::vector<std::string> arguments;
     if (front_end == headless_front_end) arguments.push_back("--headless");
     if (front_end == terminal_front_end) arguments.push_back("--terminal");
-    if (reach.with != nullptr) arguments.push_back(reach.with);
-    arguments.push_back(reach.option);
-    if (reach.value != nullptr) arguments.push_back(reach.value);
+    const std::vector<std::string> option = given(reach);
+    arguments.insert(arguments.end(), option.begin(), option.end());
     const ParsedOptions parsed = parse_options(arguments);
     return parsed.error.empty() && chosen_front_end(parsed.options) == front_end;
 }
@@ -100,7 +115,7 @@ bool reaches(const Reach& reach, FrontEnds front_end) {
 std::set<std::string> page_parameters() {
     const std::string script = read_source("src/front_ends/browser/page.js");
     std::set<std::string> options;
-    const std::regex parameter(R"re(URLSearchParams\(location\.search\)\.get\("([a-z-]+)"\))re");
+    const std::regex parameter(R"re(URLSearchParams\(location\.search\)\.get(?:All)?\("([a-z-]+)"\))re");
     for (auto it = std::sregex_iterator(script.begin(), script.end(), parameter); it != std::sregex_iterator(); ++it)
         options.insert("--" + (*it)[1].str());
     // Every reading of the address is one of those.
@@ -152,11 +167,43 @@ TEST(OptionReach, AnOptionOutsideItsReachIsRefusedNamingTheFrontEnd) {
             const std::string option = reach.option;
             if (expected || option == "--headless" || option == "--terminal" || option == "--terminal-mode") continue;
             std::vector<std::string> arguments = chosen.arguments;
-            arguments.push_back(option);
-            if (reach.value != nullptr) arguments.push_back(reach.value);
+            const std::vector<std::string> with = given(reach);
+            arguments.insert(arguments.end(), with.begin(), with.end());
             EXPECT_EQ(parse_options(arguments).error, option + " has no meaning with " + chosen.name)
                 << option << " with " << chosen.name;
         }
+    }
+}
+
+TEST(OptionReach, TheTerminalFallenBackToRefusesWhatTheTerminalAskedForRefuses) {
+    // With no display, the window's command line runs in the terminal: each
+    // option is held to the terminal's reach, as with --terminal, and the
+    // refusal names the option as the one for --terminal does.
+    for (const Reach& reach : expected_reach) {
+        const std::string option = reach.option;
+        if (!reach.window || option == "--help" || option == "--version") continue;
+        std::vector<std::string> arguments = given(reach);
+        const ParsedOptions window = parse_options(arguments);
+        ASSERT_EQ(window.error, "") << option;
+        const std::string fallen = refusal(window.options, terminal_front_end, "there");
+        EXPECT_EQ(fallen, reach.terminal ? "" : option + " has no meaning there") << option;
+        arguments.insert(arguments.begin(), "--terminal");
+        EXPECT_EQ(parse_options(arguments).error, reach.terminal ? "" : option + " has no meaning with --terminal")
+            << option;
+    }
+    // Standard output is where the terminal draws the demo: an output sent
+    // there is refused by the terminal alone, fallen back to or asked for.
+    for (const char* option : {"--record", "--dump-text"}) {
+        const std::string why =
+            std::string(option) + " - would write into the terminal the demo is shown in; give it a file";
+        const ParsedOptions window = parse_options({option, "-"});
+        ASSERT_EQ(window.error, "") << option;
+        EXPECT_EQ(refusal(window.options, terminal_front_end, "there"), why);
+        EXPECT_EQ(refusal(window.options, window_front_end, "there"), "") << option;
+        EXPECT_EQ(parse_options({"--terminal", option, "-"}).error, why);
+        EXPECT_EQ(parse_options({"--headless", option, "-"}).error, "") << option;
+        // A file of that name is a file.
+        EXPECT_EQ(parse_options({"--terminal", option, "./-"}).error, "") << option;
     }
 }
 

@@ -107,5 +107,41 @@ TEST(CommandLine, BadInputIsAnError) {
     for (const auto& arguments : cases) EXPECT_NE(parse(arguments).error, "") << arguments[0];
 }
 
+TEST(CommandLine, RecordRefusesANameOfAnotherFormat) {
+    // --help: "--record FILE.gif ... (another extension is refused)". The
+    // extension is the file's, not a folder's; a name that is all extension
+    // (".gif") or has none is a name.
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"run.gif", false},
+        {"RUN.GIF", false},
+        {"run", false},
+        {"-", false},
+        {".gif", false},
+        {"dir.d/run", false},
+        {"a.b/run.gif", false},
+        {"/tmp/x.y/.png", false},
+        {"run.mp4", false},
+        {"run.gif.mp4", false},
+        {"RUN.MP4", false},
+        {"run.png", true},
+        {"run.mp4.gif.webm", true},
+        {"dir.gif/run.apng", true},
+        {"dir.mp4/run.apng", true},
+        {"run.", true},
+    };
+    for (const Case& c : cases) {
+        const std::string error = parse({"--headless", "--record", c.name}).error;
+        EXPECT_EQ(error.empty(), !c.refused) << c.name << ": " << error;
+        if (c.refused) {
+            EXPECT_EQ(error, std::string("--record writes a GIF or an MP4: '") + c.name +
+                                 "' names another format (give it a .gif or an .mp4 name)");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kalvorin::front_ends

@@ -140,9 +140,14 @@ TEST_F(OutputPaths, DevStdoutWritesWhereStandardOutputGoesAndStaysALink) {
 // --- Straight through: standard output as -, a FIFO ------------------------------------------
 
 TEST_F(OutputPaths, DashIsStandardOutput) {
-    Outcome r = run({"--headless", "--record", "-"});
+    // --record - is the MP4 a player reads as it comes; the GIF goes to
+    // standard output by a name without extension.
+    Outcome r = run({"--headless", "--record", "/dev/stdout"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.out == reference_gif());
+    r = run({"--headless", "--record", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(4, 4), "ftyp");
     r = run({"--headless", "--dump-text", "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, expected_title_screen());

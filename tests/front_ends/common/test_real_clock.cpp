@@ -1,4 +1,4 @@
-// The window's emulated clock: real time as dots, and the time the program
+// The emulated clock of a run on the real clock: real time as dots, and the time the program
 // sees around late wake-ups and stalls.
 #include <gtest/gtest.h>
 

@@ -195,7 +195,9 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
     for (const std::string& arguments :
          {frames + "--headless --bogus", frames + "--headless --keys '0:Nope'", frames + "--headless --keys '0Enter'",
           frames + "--headless --keys '0:Enter x:a'", frames + "--headless --heap lots",
-          frames + "--headless --heap 9999999", frames + "--headless --keys"}) {
+          frames + "--headless --heap 9999999", frames + "--headless --keys",
+          // Standard output is the terminal the demo is drawn in.
+          frames + "--terminal --dump-text -", frames + "--terminal --record -", frames + "--terminal --scale 3"}) {
         const Result r = run(arguments);
         EXPECT_EQ(r.exit_code, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;

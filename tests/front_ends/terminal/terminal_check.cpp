@@ -1,8 +1,10 @@
 // Checks what the terminal front end showed, for the terminal test.
 //
-//   terminal_check title CAPTURE
+//   terminal_check title CAPTURE [LEFT TOP [LINES]]
 //       CAPTURE (tmux capture-pane -p -e) shows the title screen's twenty
-//       lines at the top of the pane, light grey on black (SGR 37 on 40).
+//       lines (or its first LINES) with their top left at column LEFT, row
+//       TOP of the pane (0-based; by default the top left), light grey on
+//       black (SGR 37 on 40), and nothing left of them.
 //   terminal_check frame-colours FRAME_DIR FIRST LAST
 //       Prints the colours, other than black, that frames FIRST-LAST of
 //       FRAME_DIR/frame-NNNNN.png have, one a line (rgb:RRGGBB).
@@ -25,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -152,31 +155,35 @@ Lines parse_capture(const std::string& text) {
     return lines;
 }
 
-int check_title(const std::string& capture_path) {
+int check_title(const std::string& capture_path, int left, int top, int count) {
     const Lines lines = parse_capture(read_file(capture_path));
     int faults = 0;
-    for (int row = 0; row < 20; ++row) {
+    for (int row = 0; row < count; ++row) {
         const std::string expected = kalvorin::testing::expected_title_lines[row];
         const std::vector<Cell> empty;
-        const std::vector<Cell>& line =
-            row < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row)] : empty;
-        std::string shown;
-        for (const Cell& cell : line) shown += cell.text;
+        const auto at = static_cast<std::size_t>(top + row);
+        const std::vector<Cell>& line = at < lines.size() ? lines[at] : empty;
+        // The screen's 80 cells from LEFT; blanks before them.
+        const std::size_t first = std::min(line.size(), static_cast<std::size_t>(left));
+        const std::size_t end = std::min(line.size(), first + 80);
+        std::string before, shown;
+        for (std::size_t column = 0; column < first; ++column) before += line[column].text;
+        for (std::size_t column = first; column < end; ++column) shown += line[column].text;
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         std::string want = expected;
         while (!want.empty() && want.back() == ' ') want.pop_back();
-        if (shown != want) {
-            std::fprintf(stderr, "terminal_check: line %d is \"%s\", not \"%s\"\n", row + 1, shown.c_str(),
-                         want.c_str());
+        if (shown != want || before.find_first_not_of(' ') != std::string::npos) {
+            std::fprintf(stderr, "terminal_check: line %d is \"%s\" after \"%s\", not \"%s\" after %d blanks\n",
+                         top + row + 1, shown.c_str(), before.c_str(), want.c_str(), left);
             ++faults;
             continue;
         }
         // Attribute 07h: light grey (the terminal's white, 37) on black (40), not blinking.
-        for (std::size_t column = 0; column < line.size(); ++column) {
+        for (std::size_t column = first; column < end; ++column) {
             const Cell& cell = line[column];
             if (cell.foreground != "16:7" || cell.background != "16:0" || cell.blink || cell.reverse) {
-                std::fprintf(stderr, "terminal_check: line %d column %zu is in %s on %s%s%s, not 37 on 40\n", row + 1,
-                             column + 1, cell.foreground.c_str(), cell.background.c_str(),
+                std::fprintf(stderr, "terminal_check: line %d column %zu is in %s on %s%s%s, not 37 on 40\n",
+                             top + row + 1, column + 1, cell.foreground.c_str(), cell.background.c_str(),
                              cell.blink ? ", blinking" : "", cell.reverse ? ", reversed" : "");
                 ++faults;
                 break;
@@ -184,7 +191,10 @@ int check_title(const std::string& capture_path) {
         }
     }
     if (faults != 0) return 1;
-    std::printf("the title's twenty lines, light grey on black\n");
+    if (left == 0 && top == 0 && count == 20)
+        std::printf("the title's twenty lines, light grey on black\n");
+    else
+        std::printf("the title's first %d lines at column %d, row %d, light grey on black\n", count, left + 1, top + 1);
     return 0;
 }
 
@@ -387,7 +397,12 @@ int check_pty(const std::vector<std::string>& command) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "title") return check_title(args[1]);
+    if (args.size() == 2 && args[0] == "title") return check_title(args[1], 0, 0, 20);
+    if ((args.size() == 4 || args.size() == 5) && args[0] == "title") {
+        const int count = args.size() == 5 ? std::atoi(args[4].c_str()) : 20;
+        if (count < 1 || count > 20) return 2;
+        return check_title(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()), count);
+    }
     if (args.size() == 4 && args[0] == "frame-colours")
         return list_colours(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     if (args.size() == 3 && args[0] == "colours") return check_colours(args[1], args[2]);
@@ -395,7 +410,7 @@ int main(int argc, char** argv) {
         return check_sixel(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()));
     if (args.size() >= 2 && args[0] == "pty") return check_pty({args.begin() + 1, args.end()});
     std::fprintf(stderr,
-                 "usage: terminal_check title CAPTURE\n"
+                 "usage: terminal_check title CAPTURE [LEFT TOP [LINES]]\n"
                  "       terminal_check frame-colours FRAME_DIR FIRST LAST\n"
                  "       terminal_check colours CAPTURE COLOURS\n"
                  "       terminal_check sixel STREAM FRAME_DIR FIRST LAST\n"

@@ -3,10 +3,13 @@
 # the title screen's lines and colours, the cube as block symbols in 24-bit
 # colour during both parts, Enter, Space, Space ending it with exit code 0,
 # the terminal as what kalvorin picks where no display can be opened,
-# Ctrl-\ (the Ctrl-Break key) and SIGTERM giving 255, the run-time error
-# report on the normal screen after the terminal is put back; and the sixel
-# stream, decoded by libsixel, against the headless run's frames. After each
-# run the pane must show the shell's normal screen again, cursor visible.
+# Ctrl-\ (the Ctrl-Break key), SIGHUP, SIGINT and SIGTERM giving 255, a lone
+# Esc reaching the program, a stop (SIGTSTP) giving the terminal back and the
+# continue (SIGCONT) drawing the screen again, resizes drawing it again in its
+# new place, the run-time error report on the normal screen after the
+# terminal is put back; and the sixel stream, decoded by libsixel, against the
+# headless run's frames. After each run the pane must show the shell's normal
+# screen again, cursor visible, in the terminal mode it had before the run.
 # Without a terminal, with TERM=dumb: one line and exit code 1; on a terminal
 # that answers no query: a whole run all the same.
 #
@@ -61,9 +64,11 @@ run_in_pane() {
   cleanup
   runs=$((runs + 1))
   socket="kalvorin-test-$$-$runs"
-  rm -f "$out/stats.txt" "$out/pipe.bin" "$out/pid"
+  rm -f "$out/stats.txt" "$out/pipe.bin" "$out/pid" "$out/tty" "$out/stty.before"
   {
     echo "printf 'before the run\\n'"
+    echo 'ulimit -c 0'
+    printf 'tty >%q; stty -g >%q\n' "$out/tty" "$out/stty.before"
     printf '(echo "$BASHPID" >%q; exec env' "$out/pid"
     printf ' %q' "${env[@]}" "$kalvorin" "$@"
     printf ' 2>%q)\n' "$out/stats.txt"
@@ -91,15 +96,27 @@ ended_with() {  # ended_with CODE: the shell printed the exit code
   tmux_ capture-pane -p -t demo | grep -qx "exit code $1"
 }
 
-# After the program's end: the normal screen with the line printed before,
-# the cursor shown.
-check_restored() {
-  local name=$1
+# The terminal as the program found it: the normal screen with the line
+# printed before, the cursor shown, and the terminal's mode as it was before
+# the run (cooked: canonical input and echo), read from outside the pane.
+check_given_back() {
+  local name=$1 tty
   tmux_ capture-pane -p -t demo >"$out/pane.txt"
   [[ $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]] || fail "$name: the alternate screen is still on"
   [[ $(tmux_ display -p -t demo '#{cursor_flag}') == 1 ]] || fail "$name: the cursor is hidden"
   grep -qx "before the run" "$out/pane.txt" || fail "$name: the normal screen was not brought back"
-  echo "$name: the normal screen is back, cursor shown"
+  tty=$(cat "$out/tty" 2>/dev/null) && [[ -s "$out/stty.before" ]] || fail "$name: the pane's terminal is unknown"
+  [[ $(stty -F "$tty" -g) == "$(cat "$out/stty.before")" ]] ||
+    fail "$name: the terminal's mode is not as before the run: $(stty -F "$tty" -a)"
+  for flag in icanon echo; do
+    stty -F "$tty" -a | tr ' ;' '\n\n' | grep -qx "$flag" || fail "$name: $flag is off"
+  done
+}
+
+# After the program's end: the terminal given back.
+check_restored() {
+  check_given_back "$1"
+  echo "$1: the normal screen is back, cursor shown, the terminal's mode as before"
 }
 
 # --- A whole run: title, solid part, glenz part, exit 0 (symbols in 24-bit colour) ---------------
@@ -140,17 +157,60 @@ wait_for 10 ended_with 255 || fail "Ctrl-\\ did not end the program with exit co
 echo "Ctrl-\\ at the title: exit code 255"
 check_restored "after Ctrl-Break"
 
-# --- SIGTERM during the solid part: exit code 255 ------------------------------------------------------
-run_in_pane -- --terminal
-wait_for 20 title_ok || fail "the title screen (third run)"
-tmux_ send-keys -t demo Enter
-sleep 1
+# --- The signals that act as Ctrl-Break: exit code 255, the terminal given back -------------------------
+# SIGHUP at the title; SIGINT and SIGTERM during the solid part, which a lone
+# Esc starts: the Esc key, told from the start of an escape sequence by the
+# 100 ms that pass with no byte after it.
+for case in HUP:title INT:solid TERM:solid; do
+  signal=${case%%:*} part=${case#*:}
+  where="at the title"
+  [[ $part == solid ]] && where="during the solid part"
+  run_in_pane -- --terminal-mode truecolor
+  wait_for 20 title_ok || fail "the title screen (SIG$signal)"
+  if [[ $part == solid ]]; then
+    tmux_ send-keys -t demo Escape
+    wait_for 20 solid_ok || fail "a lone Esc at the title did not start the solid part"
+    echo "a lone Esc at the title: the solid part"
+  fi
+  program=$(cat "$out/pid" 2>/dev/null)
+  [[ -n "$program" ]] || fail "cannot find the program's process"
+  kill -"$signal" "$program"
+  wait_for 10 ended_with 255 || fail "SIG$signal did not end the program with exit code 255"
+  echo "SIG$signal $where: exit code 255"
+  check_restored "after SIG$signal"
+done
+
+# --- A stop and a continue, then resizes: the screen drawn again each time ----------------------------
+run_in_pane -- --terminal-mode truecolor
+wait_for 20 title_ok || fail "the title screen (stop and continue)"
 program=$(cat "$out/pid" 2>/dev/null)
 [[ -n "$program" ]] || fail "cannot find the program's process"
-kill -TERM "$program"
-wait_for 10 ended_with 255 || fail "SIGTERM did not end the program with exit code 255"
-echo "SIGTERM during the solid part: exit code 255"
-check_restored "after SIGTERM"
+kill -TSTP "$program"
+stopped() { [[ $(ps -o stat= -p "$program") == T* && $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]]; }
+wait_for 10 stopped || fail "SIGTSTP did not stop the program with the terminal given back"
+check_given_back "stopped by SIGTSTP"
+echo "SIGTSTP: stopped, the normal screen back, cursor shown, the terminal's mode as before"
+kill -CONT "$program"
+wait_for 10 title_ok || { "$check" title "$out/title.txt"; fail "after SIGCONT the title was not drawn again"; }
+[[ $(tmux_ display -p -t demo '#{alternate_on}') == 1 ]] || fail "after SIGCONT the alternate screen is not on"
+echo "SIGCONT: the title drawn again"
+
+title_at() { capture "$out/title.txt" && "$check" title "$out/title.txt" "$@"; }
+tmux_ resize-window -t demo -x 100 -y 31
+wait_for 10 title_at 10 3 || { "$check" title "$out/title.txt" 10 3; fail "the title is not centred in 100x31"; }
+echo "resized to 100x31: $("$check" title "$out/title.txt" 10 3)"
+notice_ok() {
+  tmux_ capture-pane -p -t demo | sed -n 20p | grep -qx '80x25 screen cut to 80x19: enlarge the terminal *'
+}
+tmux_ resize-window -t demo -x 100 -y 20
+wait_for 10 eval 'title_at 0 0 19 && notice_ok' ||
+  { "$check" title "$out/title.txt" 0 0 19; fail "in 100x20: not the title's first 19 lines and the notice"; }
+echo "resized to 100x20: $("$check" title "$out/title.txt" 0 0 19), the notice on the last row"
+tmux_ resize-window -t demo -x 80 -y 25
+wait_for 10 title_ok || fail "resized back to 80x25: not the title"
+tmux_ send-keys -t demo 'C-\'
+wait_for 10 ended_with 255 || fail "Ctrl-\\ after the resizes did not end with exit code 255"
+check_restored "after the stop, the continue and the resizes"
 
 # --- Run-time error 203: the report on the normal screen, after the restore ---------------------------
 run_in_pane -- --terminal --heap 0
@@ -160,6 +220,31 @@ wait_for 10 ended_with 203 || fail "--heap 0 did not end with exit code 203"
 check_restored "after run-time error 203"
 grep -qx "Runtime error 203 at 0000:0A2F." "$out/pane.txt" || fail "the run-time error report is not on the normal screen"
 echo "run-time error 203: the report is on the normal screen"
+
+# --- An output that fails: exit code 1, one line, the terminal given back --------------------------------
+run_in_pane -- --terminal --dump-text /dev/full
+wait_for 20 ended_with 1 || fail "--dump-text /dev/full did not end with exit code 1"
+check_restored "after a failed output"
+[[ $(cat "$out/stats.txt") == "kalvorin: cannot write '/dev/full': No space left on device" ]] ||
+  fail "a failed output: not the one line that says why"
+echo "a failed output: $(cat "$out/stats.txt")"
+
+# --- A fatal signal: the terminal given back before the signal does what it did before --------------
+run_in_pane -- --terminal-mode truecolor
+wait_for 20 title_ok || fail "the title screen (SIGSEGV)"
+tmux_ send-keys -t demo Enter
+wait_for 20 solid_ok || fail "the solid part (SIGSEGV)"
+program=$(cat "$out/pid" 2>/dev/null)
+[[ -n "$program" ]] || fail "cannot find the program's process"
+kill -SEGV "$program"
+# The signal's own end: killed by it (128 + 11), or a sanitizer's report
+# (which takes a while to symbolize) and its exit code.
+wait_for 40 eval 'tmux_ capture-pane -p -t demo | grep -qE "^exit code [1-9][0-9]*$"' ||
+  fail "SIGSEGV did not end the program"
+code=$(tmux_ capture-pane -p -t demo | sed -n 's/^exit code //p')
+[[ $code != 255 && $code != 0 ]] || fail "SIGSEGV ended the program with exit code $code, as if it were handled"
+echo "SIGSEGV during the solid part: exit code $code"
+check_restored "after SIGSEGV"
 
 # --- TERM=dumb: one line, exit code 1 -----------------------------------------------------------------
 run_in_pane TERM=dumb -- --terminal

@@ -20,6 +20,8 @@ struct Case {
 
 constexpr KeyWord brk = 0xFFFF;
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 std::vector<KeyWord> words_of(const std::vector<TerminalKey>& keys) {
     std::vector<KeyWord> words;
     for (const TerminalKey& key : keys) words.push_back(key.kind == TerminalKey::Kind::ctrl_break ? brk : key.word);
@@ -63,6 +65,21 @@ const Case cases[] = {
     {"Ctrl with cursor keys", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
      {0x7300, 0x7400, 0x7700, 0x7500, 0x8400, 0x7600}},
     {"Ctrl+Up, Ctrl+Ins: the BIOS read drops them", "\x1b[1;5A\x1b[2;5~", {}},
+    // Two modifiers at once: the BIOS looks at Alt first, then Ctrl, then Shift
+    // (xterm's parameter is 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8).
+    {"Ctrl+Alt with F1 and F5 (xterm): Alt's", "\x1b[1;7P\x1b[15;7~", {0x6800, 0x6C00}},
+    {"Ctrl+Alt+Shift with F10: Alt's", "\x1b[21;8~", {0x7100}},
+    {"Ctrl+Shift with F2 and F6: Ctrl's", "\x1b[1;6Q\x1b[17;6~", {0x5F00, 0x6300}},
+    {"Alt+Shift with F3: Alt's", "\x1b[1;4R", {0x6A00}},
+    {"Meta with F1, Meta+Ctrl with F4: Alt's", "\x1b[1;9P\x1b[1;13S", {0x6800, 0x6B00}},
+    {"Ctrl+Alt with cursor keys: Alt+cursor keys, which the BIOS read drops",
+     "\x1b[1;7A\x1b[1;7D\x1b[1;7H\x1b[5;7~\x1b[6;7~\x1b[3;7~", {}},
+    {"Ctrl+Shift with cursor keys: Ctrl's", "\x1b[1;6D\x1b[1;6C\x1b[6;6~", {0x7300, 0x7400, 0x7600}},
+    // The SS3 form with the modifier before the final letter (older xterm).
+    {"SS3 with a modifier: Ctrl+F1, Shift+F2, Alt+F3", "\x1bO5P\x1bO2Q\x1bO3R", {0x5E00, 0x5500, 0x6A00}},
+    {"SS3 with two modifiers: Ctrl+Alt+F4 is Alt's, Ctrl+Shift+F1 Ctrl's", "\x1bO7S\x1bO6P", {0x6B00, 0x5E00}},
+    {"SS3 cursor keys with a modifier: Ctrl+Left, Ctrl+End; Alt+Right dropped", "\x1bO5D\x1bO5F\x1bO3C",
+     {0x7300, 0x7500}},
     {"Alt with letters (Esc first)", "\x1b" "a\x1b" "Q", {0x1E00, 0x1000}},
     {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
     {"a lone Esc after the timeout", "\x1b", {0x011B}},
@@ -111,6 +128,51 @@ TEST(Decoder, HoldsALoneEscUntilTheTimeout) {
     EXPECT_EQ(words_of(keys), std::vector<KeyWord>{0x4800});
     EXPECT_FALSE(decoder.pending());
 }
+
+// A string the terminal began (a device control string, an operating-system
+// command, an application program command, a privacy message, a start of
+// string) and never ended with its ST.
+class UnendedString : public ::testing::TestWithParam<const char*> {};
+
+// What comes after the string's start is held with it as the string's body,
+// until no byte has come for the timeout: then the string is dropped, and
+// what comes next is keys again.
+TEST_P(UnendedString, HoldsWhatFollowsOnlyUntilTheTimeout) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed(std::string(GetParam()) + "11;?", keys);
+    decoder.feed("ab", keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(decoder.pending());
+    decoder.timeout(keys);
+    EXPECT_TRUE(keys.empty()) << "the string and what was held in it go nowhere";
+    EXPECT_FALSE(decoder.pending());
+    decoder.feed("c\x1b[A", keys);
+    EXPECT_EQ(words_of(keys), (std::vector<KeyWord>{0x2E63, 0x4800})) << "the keys after the timeout";
+}
+
+// A string that goes on and on is not kept beyond the decoder's bound: past
+// it, the held bytes are dropped and what follows is decoded.
+TEST_P(UnendedString, IsNotHeldBeyondTheBound) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed(GetParam(), keys);
+    const std::string chunk(64, 'x');
+    std::size_t fed = 2;
+    while (fed + chunk.size() <= KeyDecoder::max_pending) {
+        decoder.feed(chunk, keys);
+        fed += chunk.size();
+    }
+    EXPECT_TRUE(keys.empty()) << "within the bound the string is held";
+    EXPECT_TRUE(decoder.pending());
+    for (int i = 0; i < 4096; ++i) decoder.feed(chunk, keys);  // 256 KiB more, of a string that never ends
+    decoder.feed("\x1b[A", keys);
+    EXPECT_FALSE(decoder.pending()) << "the held bytes are bounded";
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.back().word, 0x4800) << "a cursor key after the string still arrives";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, UnendedString, ::testing::Values("\x1bP", "\x1b]", "\x1b_", "\x1b^", "\x1bX"));
 
 TEST(Answers, TellGraphicsAndTheCellSize) {
     const TerminalAnswers xterm = parse_answers("\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c");

@@ -85,6 +85,65 @@ TEST(TextScreen, DrawsEveryCellThenOnlyWhatChanged) {
     EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
 }
 
+// The cursor stands where the emulated cursor is, so long as that cell is
+// shown; on the row of a cut screen's notice, or beyond the columns shown,
+// it is hidden.
+struct CursorCase {
+    const char* what;
+    int terminal_columns, terminal_rows;
+    int cursor_column, cursor_row;
+    const char* cursor;  // what the paint ends with, after the attributes' reset
+};
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.what; }
+
+class Cursor : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(Cursor, StandsOnTheCellShownOrIsHidden) {
+    const CursorCase& c = GetParam();
+    const Cells cells = blank();
+    TextPainter painter;
+    std::string out;
+    painter.paint(cells.data(), c.cursor_column, c.cursor_row, c.terminal_columns, c.terminal_rows, out);
+    const std::size_t reset = out.rfind("\x1b[0m");
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_EQ(out.substr(reset + 4), c.cursor);
+}
+
+// Rows and columns are 1-based in the terminal's cursor position.
+const CursorCase cursor_cases[] = {
+    {"80x25: the last row", 80, 25, 5, 24, "\x1b[25;6H\x1b[?25h"},
+    {"80x25: the last cell", 80, 25, 79, 24, "\x1b[25;80H\x1b[?25h"},
+    {"100x31: the last cell of the centred screen", 100, 31, 79, 24, "\x1b[28;90H\x1b[?25h"},
+    {"60x20 (cut to 60x19): the last row that fits", 60, 20, 0, 18, "\x1b[19;1H\x1b[?25h"},
+    {"60x20: the row of the notice", 60, 20, 0, 19, "\x1b[?25l"},
+    {"60x20: the last column that fits", 60, 20, 59, 0, "\x1b[1;60H\x1b[?25h"},
+    {"60x20: the first column beyond", 60, 20, 60, 0, "\x1b[?25l"},
+    {"100x20 (cut to 80x19): the last row that fits", 100, 20, 79, 18, "\x1b[19;80H\x1b[?25h"},
+    {"100x20: the row of the notice", 100, 20, 0, 19, "\x1b[?25l"},
+    {"a cursor the BIOS put off the screen", 80, 25, 0, 25, "\x1b[?25l"},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, Cursor, ::testing::ValuesIn(cursor_cases));
+
+// A terminal wider than 80 columns but shorter than 25 rows: the screen's
+// top 19 rows at its top left, and on its last row the notice, across the
+// whole row in reverse video, saying what is shown (80x19, not 100x19).
+TEST(TextScreen, IsCutInAWideShortTerminal) {
+    Cells cells = blank();
+    for (int row = 0; row < text_rows; ++row) cells[static_cast<std::size_t>(row * text_columns)] = {'A', 0x07};
+    TextPainter painter;
+    std::string out;
+    painter.paint(cells.data(), 0, 0, 100, 20, out);
+    const std::string notice = "80x25 screen cut to 80x19: enlarge the terminal";
+    EXPECT_NE(out.find("\x1b[20;1H\x1b[0;7m" + notice + std::string(100 - notice.size(), ' ')), std::string::npos)
+        << out;
+    EXPECT_EQ(cut_notice(100, 20), notice + std::string(100 - notice.size(), ' '));
+    EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40mA"), std::string::npos);
+    for (int row = 2; row <= 19; ++row)
+        EXPECT_NE(out.find("\x1b[" + std::to_string(row) + ";1HA"), std::string::npos) << "row " << row;
+    EXPECT_EQ(out.find("\x1b[20;1H"), out.rfind("\x1b[20;1H")) << "the screen's 20th row is not drawn";
+    EXPECT_EQ(out.find("\x1b[21;"), std::string::npos) << "nothing below the terminal's last row";
+}
+
 // Pixels: whole factors, the down one 1.2 times the across one (rounded),
 // the largest that fits above the last row, in whole cells.
 TEST(PicturePlace, TakesTheLargestWholeFactorsThatFit) {
@@ -109,6 +168,58 @@ TEST(PicturePlace, TakesTheLargestWholeFactorsThatFit) {
     EXPECT_EQ(tiny.scale_x, 0) << "shrunk: no whole factor fits";
     EXPECT_LE(tiny.columns, 30);
     EXPECT_LE(tiny.rows, 9);
+}
+
+// A terminal too small for the frame at factor 1: the 4:3 picture shrunk into
+// the whole cells that hold it, above the last row, centred.
+struct ShrunkCase {
+    const char* what;
+    PictureKind kind;
+    TerminalGeometry terminal;
+    int columns, rows, left, top;
+};
+void PrintTo(const ShrunkCase& c, std::ostream* os) { *os << c.what; }
+
+class ShrunkPicture : public ::testing::TestWithParam<ShrunkCase> {};
+
+TEST_P(ShrunkPicture, TakesTheWholeCellsOfTheFourToThreePicture) {
+    const ShrunkCase& c = GetParam();
+    const PicturePlacement p = place_picture(c.kind, c.terminal);
+    EXPECT_EQ(p.scale_x, 0) << "no whole factor fits";
+    EXPECT_EQ(p.scale_y, 0);
+    EXPECT_EQ(p.columns, c.columns);
+    EXPECT_EQ(p.rows, c.rows);
+    EXPECT_EQ(p.left, c.left);
+    EXPECT_EQ(p.top, c.top);
+    // The image is the cells' pixels, and the picture fills it.
+    EXPECT_EQ(p.image_width, c.columns * c.terminal.cell_width);
+    EXPECT_EQ(p.image_height, c.rows * c.terminal.cell_height);
+    EXPECT_EQ(p.picture_width, p.image_width);
+    EXPECT_EQ(p.picture_height, p.image_height);
+}
+
+// Cells of 8x16 pixels. The last row stays clear, so a terminal of R rows has
+// R - 1 rows (16 pixels each) for the picture.
+const ShrunkCase shrunk_cases[] = {
+    // 9 rows: 144 pixels down, so 192 across (4:3) in 24 of the 30 columns.
+    {"30x10, by its height", PictureKind::sixel, {30, 10, 8, 16}, 24, 9, 3, 0},
+    // 13 rows: 200 pixels need 13 rows of 16 (208), but only 12 are free:
+    // 192 pixels down, 256 across, 32 columns.
+    {"40x13, one row short of factor 1", PictureKind::kitty, {40, 13, 8, 16}, 32, 12, 4, 0},
+    // 160 pixels across: 120 down, 7 whole rows (112 pixels), centred in 29.
+    {"20x30, by its width", PictureKind::kitty, {20, 30, 8, 16}, 20, 7, 0, 11},
+    // 312 pixels across, 8 short of 320: 234 down, 14 whole rows, centred in 39.
+    {"39x40, one column short of factor 1", PictureKind::sixel, {39, 40, 8, 16}, 39, 14, 0, 12},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, ShrunkPicture, ::testing::ValuesIn(shrunk_cases));
+
+TEST(PicturePlace, TakesFactorOneOnceTheFrameFits) {
+    // 320x200 in 40x13 cells of 8x16 (320x208), with the 14th row left clear.
+    const PicturePlacement p = place_picture(PictureKind::sixel, TerminalGeometry{40, 14, 8, 16});
+    EXPECT_EQ(p.scale_x, 1);
+    EXPECT_EQ(p.scale_y, 1);
+    EXPECT_EQ(p.columns, 40);
+    EXPECT_EQ(p.rows, 13);
 }
 
 // Symbols: the 4:3 picture in the cells, given their shape.

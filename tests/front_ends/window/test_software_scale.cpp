@@ -51,11 +51,38 @@ Image random_source(int w, int h, std::uint32_t seed) {
 
 int channel(Rgb32 p, int c) { return static_cast<int>(p >> (8 * c) & 0xFFu); }
 
+// The whole factor of the nearest-neighbour pass on one axis: the smallest
+// that reaches `picture` pixels, unless the enlarged side would exceed the
+// largest texture; then the largest that stays within it (at least 1).
+int expected_prescale(int source, int picture, int max_texture) {
+    int factor = 1;
+    while (factor * source < picture) ++factor;
+    while (factor > 1 && factor * source > max_texture) --factor;
+    return factor;
+}
+
+// Where output pixel i of `output` samples an axis of `enlarged` pixels:
+// at (i + 0.5) * enlarged / output - 0.5, between two neighbouring enlarged
+// pixels (clamped at the edges), the second weighing `fraction`.
+struct Sample {
+    int first = 0, second = 0;
+    double fraction = 0;
+};
+std::vector<Sample> samples(int enlarged, int output) {
+    std::vector<Sample> axis;
+    for (int i = 0; i < output; ++i) {
+        const double at = (i + 0.5) * enlarged / output - 0.5;
+        const int below = static_cast<int>(std::floor(at));
+        axis.push_back({std::clamp(below, 0, enlarged - 1), std::clamp(below + 1, 0, enlarged - 1), at - below});
+    }
+    return axis;
+}
+
 // The window as a graphics processor draws it: the picture's place worked
 // out afresh (as wide as the window or as tall, 4:3, centred), the source
-// enlarged by the smallest whole factors that reach the picture's size, then
-// filtered to it.
-Image expected_window(const Image& source, int window_w, int window_h) {
+// enlarged by whole factors (expected_prescale), then filtered to it: down
+// to the picture's size, or up where the largest texture caps the factors.
+Image expected_window(const Image& source, int window_w, int window_h, int max_texture = 16384) {
     const double aspect = 4.0 / 3.0;
     int w = window_w, h = static_cast<int>(std::lround(window_w / aspect));
     if (h > window_h) {
@@ -63,30 +90,27 @@ Image expected_window(const Image& source, int window_w, int window_h) {
         w = static_cast<int>(std::lround(window_h * aspect));
     }
     const int x0 = (window_w - w) / 2, y0 = (window_h - h) / 2;
-    const int px = (w + source.w - 1) / source.w, py = (h + source.h - 1) / source.h;
-    Image enlarged{source.w * px, source.h * py, {}};
-    for (int y = 0; y < enlarged.h; ++y)
-        for (int x = 0; x < enlarged.w; ++x) enlarged.pixels.push_back(source.at(x / px, y / py));
+    const int px = expected_prescale(source.w, w, max_texture), py = expected_prescale(source.h, h, max_texture);
+    // The enlarged source's pixel (x, y) is the source's (x / px, y / py).
+    const auto enlarged = [&](int x, int y) { return source.at(x / px, y / py); };
+    const std::vector<Sample> columns = samples(source.w * px, w), rows = samples(source.h * py, h);
 
     Image window{
         window_w, window_h,
         std::vector<Rgb32>(static_cast<std::size_t>(window_w) * static_cast<std::size_t>(window_h), 0xFF000000u)};
     for (int y = 0; y < h; ++y) {
-        const double v = (y + 0.5) * enlarged.h / h - 0.5;
-        const int v0 = static_cast<int>(std::floor(v));
-        const double fy = v - v0;
-        const int top = std::clamp(v0, 0, enlarged.h - 1), bottom = std::clamp(v0 + 1, 0, enlarged.h - 1);
+        const Sample row = rows[static_cast<std::size_t>(y)];
+        const double fy = row.fraction;
         for (int x = 0; x < w; ++x) {
-            const double u = (x + 0.5) * enlarged.w / w - 0.5;
-            const int u0 = static_cast<int>(std::floor(u));
-            const double fx = u - u0;
-            const int left = std::clamp(u0, 0, enlarged.w - 1), right = std::clamp(u0 + 1, 0, enlarged.w - 1);
+            const Sample column = columns[static_cast<std::size_t>(x)];
+            const double fx = column.fraction;
+            const Rgb32 top_left = enlarged(column.first, row.first), top_right = enlarged(column.second, row.first);
+            const Rgb32 bottom_left = enlarged(column.first, row.second);
+            const Rgb32 bottom_right = enlarged(column.second, row.second);
             Rgb32 p = 0;
             for (int c = 0; c < 4; ++c) {
-                const double value = (1 - fy) * ((1 - fx) * channel(enlarged.at(left, top), c) +
-                                                 fx * channel(enlarged.at(right, top), c)) +
-                                     fy * ((1 - fx) * channel(enlarged.at(left, bottom), c) +
-                                           fx * channel(enlarged.at(right, bottom), c));
+                const double value = (1 - fy) * ((1 - fx) * channel(top_left, c) + fx * channel(top_right, c)) +
+                                     fy * ((1 - fx) * channel(bottom_left, c) + fx * channel(bottom_right, c));
                 p |= static_cast<Rgb32>(std::lround(value)) << (8 * c);
             }
             window.pixels[static_cast<std::size_t>((y0 + y) * window_w + x0 + x)] = p;
@@ -97,8 +121,8 @@ Image expected_window(const Image& source, int window_w, int window_h) {
 
 // The window as the software path draws it: black, and the scaler's output
 // at the picture's place.
-Image scaled_window(const Image& source, int window_w, int window_h) {
-    const PictureLayout layout = layout_picture(window_w, window_h, source.w, source.h, false, false);
+Image scaled_window(const Image& source, int window_w, int window_h, int max_texture = 16384) {
+    const PictureLayout layout = layout_picture(window_w, window_h, source.w, source.h, false, false, max_texture);
     SoftwareScaler scaler;
     scaler.configure(source.w, source.h, layout);
     const PixelRect area = scaler.take_rows(source.pixels.data(), static_cast<std::size_t>(source.w), 0, source.h);
@@ -155,6 +179,41 @@ TEST(SoftwareScale, GivesTheGraphicsProcessorsPictureWithinOneLevel) {
         int largest = 0;
         const std::string where = largest_difference(scaled_window(source, c.window_w, c.window_h),
                                                      expected_window(source, c.window_w, c.window_h), largest);
+        EXPECT_LE(largest, 1) << c.what << ": " << where;
+    }
+}
+
+// Where the largest texture is too small for the enlarged picture (a large
+// display), the graphics processor enlarges by the largest whole factors
+// within it and its linear filtering then enlarges the rest of the way: the
+// window's own scaling gives that picture too.
+TEST(SoftwareScale, FollowsTheGraphicsProcessorWhereTheLargestTextureCapsTheFactors) {
+    struct CapCase {
+        const char* what;
+        int source_w, source_h, window_w, window_h, max_texture;
+        int prescale_x, prescale_y;  // the factors within the largest texture
+    };
+    const CapCase cases[] = {
+        // Picture 2880x2160: 4x6 would reach it; 2880 and 2400 exceed 2048.
+        {"text, 3840x2160, textures up to 2048", 720, 400, 3840, 2160, 2048, 2, 5},
+        // Picture 3840x2880 (a 5120x2880 display's full screen, without its
+        // bars): 6x8 would reach it; 4320 exceeds 4096.
+        {"text, 3840x2880, textures up to 4096", 720, 400, 3840, 2880, 4096, 5, 8},
+        // Picture 2880x2160: 9x11 would reach it.
+        {"mode 13h, 3840x2160, textures up to 1024", 320, 200, 3840, 2160, 1024, 3, 5},
+    };
+    std::uint32_t seed = 40;
+    for (const CapCase& c : cases) {
+        const PictureLayout layout =
+            layout_picture(c.window_w, c.window_h, c.source_w, c.source_h, false, false, c.max_texture);
+        EXPECT_EQ(layout.prescale_x, c.prescale_x) << c.what;
+        EXPECT_EQ(layout.prescale_y, c.prescale_y) << c.what;
+        EXPECT_TRUE(layout.smooth) << c.what;
+        const Image source = random_source(c.source_w, c.source_h, seed++);
+        int largest = 0;
+        const std::string where =
+            largest_difference(scaled_window(source, c.window_w, c.window_h, c.max_texture),
+                               expected_window(source, c.window_w, c.window_h, c.max_texture), largest);
         EXPECT_LE(largest, 1) << c.what << ": " << where;
     }
 }

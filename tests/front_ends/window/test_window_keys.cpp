@@ -173,6 +173,30 @@ const KeyCase key_cases[] = {
     {"Alt+Shift+S takes a screenshot", SDL_SCANCODE_S, alt | shift, {WindowKey::Action::screenshot, 0}},
     {"s", SDL_SCANCODE_S, none, word(0x1F73)},
     {"Ctrl+Alt+S is Alt+S for the BIOS", SDL_SCANCODE_S, ctrl | alt, word(0x1F00)},
+    // AltGr is the right Alt key, which SDL reports as Right Alt or, on
+    // layouts that make it a level shift, as Mode: Alt for the BIOS (whose
+    // keyboard had no third level), the window's own keys included.
+    {"Mode+a: Alt+a", SDL_SCANCODE_A, KMOD_MODE, word(0x1E00)},
+    {"AltGr as Ctrl+Right Alt, +a: Alt wins", SDL_SCANCODE_A, KMOD_LCTRL | KMOD_RALT, word(0x1E00)},
+    {"Right Alt+F1: Alt+F1", SDL_SCANCODE_F1, KMOD_RALT, word(0x6800)},
+    {"Mode+2: Alt+2", SDL_SCANCODE_2, KMOD_MODE, word(0x7900)},
+    {"Right Alt+Enter toggles full screen", SDL_SCANCODE_RETURN, KMOD_RALT, {WindowKey::Action::toggle_fullscreen, 0}},
+    {"Mode+Enter toggles full screen", SDL_SCANCODE_RETURN, KMOD_MODE, {WindowKey::Action::toggle_fullscreen, 0}},
+    {"Right Alt+S takes a screenshot", SDL_SCANCODE_S, KMOD_RALT, {WindowKey::Action::screenshot, 0}},
+    {"Mode+S takes a screenshot", SDL_SCANCODE_S, KMOD_MODE, {WindowKey::Action::screenshot, 0}},
+    {"Right Alt alone", SDL_SCANCODE_RALT, KMOD_RALT, nothing},
+    {"Mode alone", SDL_SCANCODE_MODE, KMOD_MODE, nothing},
+    // The system keys: no key of the PC keyboard the BIOS knows; held, they
+    // change nothing.
+    {"the right Windows key", SDL_SCANCODE_RGUI, KMOD_RGUI, nothing},
+    {"right Windows key+a: a", SDL_SCANCODE_A, KMOD_RGUI, word(0x1E61)},
+    {"left Windows key+Enter: Enter", SDL_SCANCODE_RETURN, KMOD_LGUI, word(0x1C0D)},
+    // Pause is Ctrl+Num Lock only without Alt; Pause itself is Pause with Alt.
+    {"Ctrl+Alt+Num Lock: nothing", SDL_SCANCODE_NUMLOCKCLEAR, ctrl | alt, nothing},
+    {"Ctrl+Right Alt+Num Lock: nothing", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_RCTRL | KMOD_RALT, nothing},
+    {"Right Ctrl+Num Lock pauses", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_RCTRL, pause_key},
+    {"Alt+Num Lock: nothing", SDL_SCANCODE_NUMLOCKCLEAR, alt, nothing},
+    {"Alt+Pause pauses", SDL_SCANCODE_PAUSE, alt, pause_key},
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.what; }
@@ -215,13 +239,42 @@ TEST(WindowKeysLetters, EveryLetterInEveryCase) {
 
 // The keys that do not end the Pause key's hold: the shift and lock keys.
 TEST(WindowKeysHold, ShiftAndLockKeysAreNoKeystroke) {
-    for (const SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL,
-                                   SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, SDL_SCANCODE_LGUI, SDL_SCANCODE_CAPSLOCK,
-                                   SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK})
+    for (const SDL_Scancode key :
+         {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT,
+          SDL_SCANCODE_RALT, SDL_SCANCODE_MODE, SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI, SDL_SCANCODE_CAPSLOCK,
+          SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK})
         EXPECT_FALSE(ends_hold(window_key_press(key, 0), translate_key(key, 0))) << SDL_GetScancodeName(key);
     for (const SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN, SDL_SCANCODE_F11,
                                    SDL_SCANCODE_KP_5, SDL_SCANCODE_ESCAPE})
         EXPECT_TRUE(ends_hold(window_key_press(key, 0), translate_key(key, 0))) << SDL_GetScancodeName(key);
+}
+
+// With the modifiers SDL reports while they are held: AltGr and the system
+// keys pressed as the hold's keystroke leave it (the user reaching for a
+// combination), as does Ctrl+Alt+Num Lock, which is no Pause; a key typed
+// with AltGr held ends it.
+TEST(WindowKeysHold, AltGrAndTheSystemKeysHeldDownAreNoKeystroke) {
+    struct HoldCase {
+        const char* what;
+        SDL_Scancode scancode;
+        std::uint16_t modifiers;
+        bool ends;
+    };
+    const HoldCase cases[] = {
+        {"Right Alt, as AltGr", SDL_SCANCODE_RALT, KMOD_RALT, false},
+        {"Right Alt with Ctrl held (AltGr as Ctrl+Alt)", SDL_SCANCODE_RALT, KMOD_LCTRL | KMOD_RALT, false},
+        {"Mode", SDL_SCANCODE_MODE, KMOD_MODE, false},
+        {"the right Windows key", SDL_SCANCODE_RGUI, KMOD_RGUI, false},
+        {"the right Windows key with Shift held", SDL_SCANCODE_RGUI, KMOD_RGUI | KMOD_LSHIFT, false},
+        {"Ctrl+Alt+Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_LCTRL | KMOD_LALT, false},
+        {"Ctrl+AltGr+Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_LCTRL | KMOD_RALT, false},
+        {"AltGr+a", SDL_SCANCODE_A, KMOD_RALT, true},
+        {"Mode+q", SDL_SCANCODE_Q, KMOD_MODE, true},
+        {"right Windows key+a", SDL_SCANCODE_A, KMOD_RGUI, true},
+    };
+    for (const HoldCase& c : cases)
+        EXPECT_EQ(ends_hold(window_key_press(c.scancode, c.modifiers), translate_key(c.scancode, c.modifiers)), c.ends)
+            << c.what;
 }
 
 }  // namespace

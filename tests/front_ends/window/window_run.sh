@@ -278,16 +278,20 @@ echo "SIGTERM during the glenz part: exit code 255"
 # 60 solid frames, 60 glenz frames, the end: the frames the headless run
 # presents with the same script.
 script="0:Enter 60:Space 120:Space"
-timeout 60 "$kalvorin" --headless --keys "$script" --dump-frames "$out/scripted-headless" ||
-  fail "the headless run with --keys failed"
-start_window --keys "$script" --dump-frames "$out/scripted-frames"
+timeout 60 "$kalvorin" --headless --keys "$script" --dump-frames "$out/scripted-headless" \
+  --record "$out/scripted-headless.mp4" || fail "the headless run with --keys failed"
+start_window --keys "$script" --dump-frames "$out/scripted-frames" --record "$out/scripted-window.mp4"
 wait_for_end 30
 [[ "$code" == 0 ]] || fail "the window run with --keys ended with exit code $code, not 0"
 frames=$(find "$out/scripted-frames" -name 'frame-*.png' | wc -l)
 [[ "$frames" == 120 ]] || fail "the window run with --keys presented $frames frames, not 120"
 diff -r -q "$out/scripted-frames" "$out/scripted-headless" >/dev/null ||
   fail "the window run with --keys presented other frames than the headless run"
-echo "--keys in the window: the headless run's 120 frames, exit code 0"
+# The recording is encoded off the window's thread, each frame stamped with
+# its refresh: the same frames at the same refreshes make the same file.
+cmp -s "$out/scripted-window.mp4" "$out/scripted-headless.mp4" ||
+  fail "the window's MP4 recording differs from the headless run's"
+echo "--keys in the window: the headless run's 120 frames and MP4, exit code 0"
 
 # The script's Enter ends the title; the user's keys end the parts.
 start_window --keys "0:Enter"

@@ -3,17 +3,17 @@
 # `cycles=fixed N` at which each part still presents one frame every refresh,
 # found by bisection, for the build with the word widths (a 16-bit clear, a
 # 32-bit copy) and for one that clears and copies bytes. Runs the measurement
-# builds (tools/build-dos.sh --frame-stats) in Debian's DOSBox on a virtual X
+# builds (tools/dos/build.sh --frame-stats) in Debian's DOSBox on a virtual X
 # display; each run shows each part for SECONDS (default 6) of emulated time.
 #
-#   tools/dos-cycles.sh [OUT_DIR]        (default build/dos-cycles)
+#   tools/dos/cycles.sh [OUT_DIR]        (default build/dos-cycles)
 #
 # Prints one line a build and part: "words solid: 9800" and so on.
 set -uo pipefail
 set -m
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=dosbox-conf.sh
-source "$here/tools/dosbox-conf.sh"
+source "$here/tools/dos/dosbox-conf.sh"
 out=${1:-$here/build/dos-cycles}
 seconds=${SECONDS_PER_PART:-6}
 for tool in dosbox Xvfb xdotool; do
@@ -21,8 +21,8 @@ for tool in dosbox Xvfb xdotool; do
 done
 rm -rf "$out"
 mkdir -p "$out"
-"$here/tools/build-dos.sh" --frame-stats "$out/words" >/dev/null
-"$here/tools/build-dos.sh" --frame-stats --byte-blocks "$out/bytes" >/dev/null
+"$here/tools/dos/build.sh" --frame-stats "$out/words" >/dev/null
+"$here/tools/dos/build.sh" --frame-stats --byte-blocks "$out/bytes" >/dev/null
 
 pids=()
 cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; }

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in fuzz/ with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, replays the crash inputs kept in
-# fuzz/regressions/, then runs every target for FUZZ_SECONDS (default 60)
-# starting from its seed corpus in fuzz/corpus/, and prints the figures.
-# The targets run side by side, as many at a time as there are cores: each
-# one is built, replayed and fuzzed on one core of its own.
+# Builds the libFuzzer targets in fuzz/ (the fuzz preset: clang,
+# AddressSanitizer, UndefinedBehaviorSanitizer and the integer checks),
+# replays the crash inputs kept in fuzz/regressions/, then runs every target
+# for FUZZ_SECONDS (default 60) starting from its seed corpus in fuzz/corpus/,
+# and prints the figures. The targets are built first, FUZZ_JOBS compilers
+# at a time; then they run side by side, as many at a time as there are
+# cores: each one is replayed and fuzzed on one core of its own.
 #
-#   tools/fuzz.sh                      every target, a minute each
-#   FUZZ_SECONDS=3600 tools/fuzz.sh quad span
+#   tools/fuzz/run.sh                  every target, a minute each
+#   FUZZ_SECONDS=3600 tools/fuzz/run.sh quad span
 #   FUZZ_JOBS=2                        how many targets at a time (default: nproc)
-#   FUZZ_BUILD=build/fuzz              where binaries, corpora and crashes go
-#   FUZZ_FLAGS=...                     more compiler flags
+#   FUZZ_BUILD=build/fuzz              where binaries, corpora and crashes go (the preset's folder)
+#   FUZZ_CXX=clang++                   another clang (default clang++-14, as the preset)
+#   FUZZ_FLAGS=...                     more compiler (and linker) flags
 #
 # The corpus a run grows is kept in $FUZZ_BUILD/corpus/TARGET and used again
 # by the next run; the seeds in the repository are never written. A crash is
@@ -18,91 +20,87 @@
 # fuzz/regressions/TARGET/ once it is fixed, so it is replayed on every run.
 # Exit status: 0 when no target found anything.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-build/fuzz}
+preset_cxx=clang++-14  # CMakePresets.json's fuzz preset
 cxx=${FUZZ_CXX:-}
 if [[ -z "$cxx" ]]; then
-  for candidate in clang++-14 clang++; do
+  for candidate in "$preset_cxx" clang++; do
     if command -v "$candidate" >/dev/null 2>&1; then cxx=$candidate; break; fi
   done
 fi
-if [[ -z "$cxx" ]]; then
+if [[ -z "$cxx" ]] || ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz: no clang++ (install clang and libclang-rt-14-dev)" >&2
   exit 1
 fi
 
+# The targets of fuzz/CMakeLists.txt, in the summary's order, and the input
+# length libFuzzer may try for each.
 all_targets=(quad span geometry key_script command_line run)
 targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=("${all_targets[@]}")
 
-core_sources() { ls src/demo/*.cpp src/display/*.cpp src/geometry/*.cpp src/raster/*.cpp src/scene/*.cpp; }
-host_sources() {
-  ls src/pc_emulated/*.cpp src/front_ends/headless/*.cpp \
-     src/front_ends/common/{options,study_options,script,output_file,indexed_png,gif_recording,frames_folder,outputs,run_outputs}.cpp
-}
-
-# Sources, the input length libFuzzer may try, and extra libraries.
-sources_of() {
-  case $1 in
-    quad | span) echo src/raster/quad.cpp src/display/span.cpp fuzz/fuzz_pc.cpp ;;
-    geometry) echo src/geometry/rotate.cpp src/geometry/trig.cpp src/geometry/project.cpp \
-                   src/geometry/rounding.cpp fuzz/fuzz_pc.cpp ;;
-    key_script) echo src/front_ends/common/script.cpp src/pc_emulated/keys.cpp ;;
-    command_line) echo src/front_ends/common/options.cpp src/front_ends/common/study_options.cpp \
-                       src/front_ends/common/script.cpp src/pc_emulated/keys.cpp ;;
-    run) echo $(core_sources) $(host_sources) ;;
-    *) echo "fuzz: no target '$1' (targets: ${all_targets[*]})" >&2; return 1 ;;
-  esac
-}
 max_len_of() {
   case $1 in
     quad) echo 17 ;; span) echo 8 ;; geometry) echo 16 ;; run) echo 512 ;; *) echo 4096 ;;
   esac
 }
-libraries_of() { [[ $1 == run ]] && echo "-lpng -lgif" || true; }
 
-# Beyond undefined behaviour, the integer checks report every implicit
-# conversion that changes a value and every signed overflow: each wrap has
-# to be an explicit conversion. Unsigned arithmetic wraps by definition, so
-# its two checks are left out.
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer
-       -fsanitize=fuzzer,address,undefined,integer,float-divide-by-zero
-       -fno-sanitize=unsigned-integer-overflow,unsigned-shift-base -fno-sanitize-recover=all
-       -DKALVORIN_VERSION=\"fuzz\" -Isrc -I. ${FUZZ_FLAGS:-})
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Every target named must exist before any is started.
-for target in "${targets[@]}"; do sources_of "$target" >/dev/null; done
+for target in "${targets[@]}"; do
+  [[ " ${all_targets[*]} " == *" $target "* ]] || {
+    echo "fuzz: no target '$target' (targets: ${all_targets[*]})" >&2
+    exit 1
+  }
+done
 
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 if ! [[ "$jobs" =~ ^[0-9]+$ ]] || ((jobs < 1)); then
   echo "fuzz: FUZZ_JOBS must be a whole number of at least 1, not '$jobs'" >&2
   exit 1
 fi
+build_jobs=$jobs
 ((jobs > ${#targets[@]})) && jobs=${#targets[@]}
 
 mkdir -p "$build/crashes" "$build/logs"
+for target in "${targets[@]}"; do
+  rm -f "$build/logs/$target.summary" "$build/logs/$target.findings" "$build/logs/$target-build.log"
+done
 
-# One target: build, replay its kept crashes, fuzz. Run as a job of its own;
-# leaves its line of the summary in $build/logs/TARGET.summary, what it found
-# in TARGET.findings, and exits 1 when it found anything.
+started=$SECONDS
+
+# The build: the fuzz preset's, in $build (FUZZ_FLAGS as KALVORIN_FUZZ_FLAGS),
+# then the targets named, all at once; when that fails, each alone, so that
+# the summary tells which failed and the others still run.
+if ! cmake --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DKALVORIN_FUZZ_FLAGS="${FUZZ_FLAGS:-}" \
+     >"$build/logs/configure.log" 2>&1; then
+  cat "$build/logs/configure.log" >&2
+  echo "fuzz: configuring the fuzz build in $build failed ($build/logs/configure.log)" >&2
+  exit 1
+fi
+for target in "${targets[@]}"; do echo "fuzz: building $target"; done
+if ! cmake --build "$build" -j "$build_jobs" --target "${targets[@]/#/fuzz_}" >"$build/logs/build.log" 2>&1; then
+  for target in "${targets[@]}"; do
+    if ! cmake --build "$build" -j "$build_jobs" --target "fuzz_$target" >"$build/logs/$target-build.log" 2>&1; then
+      cat "$build/logs/$target-build.log" >"$build/logs/$target.findings"
+      echo "$target: BUILD FAILED ($build/logs/$target-build.log)" >"$build/logs/$target.summary"
+    fi
+  done
+fi
+
+# One target: replay its kept crashes, fuzz. Run as a job of its own; leaves
+# its line of the summary in $build/logs/TARGET.summary, what it found in
+# TARGET.findings, and exits 1 when it found anything (or did not build).
 fuzz_target() {
-  local target=$1 sources binary corpus log status runs time seeds kept coverage
+  local target=$1 binary corpus log status runs time seeds kept coverage
   local summary_file="$build/logs/$target.summary" findings="$build/logs/$target.findings"
-  rm -f "$summary_file" "$findings"
-  sources=$(sources_of "$target")
+  [[ -s $summary_file ]] && return 1  # BUILD FAILED
   binary="$build/fuzz_$target"
-  echo "fuzz: building $target"
-  # shellcheck disable=SC2086,SC2046
-  if ! "$cxx" "${flags[@]}" -o "$binary" "fuzz/fuzz_$target.cpp" $sources $(libraries_of "$target") \
-       >"$build/logs/$target-build.log" 2>&1; then
-    cat "$build/logs/$target-build.log" >"$findings"
-    echo "$target: BUILD FAILED ($build/logs/$target-build.log)" >"$summary_file"
-    return 1
-  fi
 
   # Every crash found so far, replayed first.
   if compgen -G "fuzz/regressions/$target/*" >/dev/null; then
@@ -146,7 +144,7 @@ fuzz_target() {
 }
 
 # Ctrl-C or a kill of the script ends the targets still running: each job
-# and the compiler or fuzzer it runs.
+# and the fuzzer it runs.
 pids=()
 # shellcheck disable=SC2317  # called by the trap
 stop_targets() {
@@ -157,7 +155,6 @@ stop_targets() {
 }
 trap 'stop_targets; exit 130' INT TERM
 
-started=$SECONDS
 running=0
 for target in "${targets[@]}"; do
   if ((running >= jobs)); then

@@ -4,7 +4,7 @@
 # frames are written, and a heap too small for the back buffer. Fails on any
 # memcheck error and on any block definitely, indirectly or possibly lost.
 #
-#   tools/valgrind-run.sh [path/to/kalvorin]     (default build/release/kalvorin)
+#   tools/check/valgrind.sh [path/to/kalvorin]     (default build/release/kalvorin)
 #
 # Blocks still reachable at exit are listed in the summary but are not
 # failures: the program ends with exit() from inside its main routine, as
@@ -12,7 +12,7 @@
 # stack at that moment (its output state, the parsed command line) is still
 # pointed to when the process ends.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 binary=${1:-$root/build/release/kalvorin}
 if ! command -v valgrind >/dev/null 2>&1; then
   echo "valgrind-run: valgrind is not installed" >&2

@@ -5,7 +5,7 @@
 # and after 3 s their processor time (user + system, /proc/PID/stat) is
 # taken over MEASURE_SECONDS (default 10) of the solid part.
 #
-#   tools/dos-cpu-share.sh KALVORIN KALVORIN.EXE [CYCLES...]
+#   tools/dos/cpu-share.sh KALVORIN KALVORIN.EXE [CYCLES...]
 #
 # KALVORIN is the host's executable (build/release/kalvorin). One line for
 # our window, then one for DOSBox at each `cycles=fixed` given (default

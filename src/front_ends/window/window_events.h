@@ -1,0 +1,25 @@
+// The window's events: what each does to the machine (its keys typed by the
+// BIOS's rules, the Pause key's hold included; Ctrl-Break when the window is
+// closed or the process is told to end) and what the window must then do
+// itself.
+#pragma once
+
+#include <SDL_events.h>
+
+namespace kalvorin::front_ends {
+
+enum class WindowAction {
+    none,
+    redraw,             // the window must be drawn whole: shown, exposed, resized
+    toggle_fullscreen,  // Alt+Enter
+    screenshot,         // Alt+S
+    targets_reset,      // the render targets lost what they held
+    device_reset,       // every texture was lost
+};
+
+// Takes one event: a key goes to the machine (key_delivery.h); closing the
+// window, SIGINT or SIGTERM is Ctrl-Break, and the program ends as it does on
+// Ctrl-Break, the next time it reads a key (at once if it waits for one).
+WindowAction take_event(const SDL_Event& event);
+
+}  // namespace kalvorin::front_ends

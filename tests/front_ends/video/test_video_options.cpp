@@ -1,0 +1,85 @@
+// The command line of the recording: which format --record writes to a name,
+// --lossless only with an MP4 one, and each refusal a usage error.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front_ends/common/options.h"
+#include "support/work_folder.h"
+#include "front_ends/video/run_kalvorin.h"
+
+namespace kalvorin::testing {
+namespace {
+
+using front_ends::parse_options;
+using front_ends::record_format_of;
+using front_ends::RecordFormat;
+
+TEST(VideoOptions, TheNameSaysTheFormat) {
+    struct Case {
+        const char* name;
+        std::optional<RecordFormat> format;
+    };
+    const Case cases[] = {
+        {"run.gif", RecordFormat::gif},   {"run.GIF", RecordFormat::gif}, {"run", RecordFormat::gif},
+        {"/dev/full", RecordFormat::gif},  // a device or a pipe, as before
+        {"run.mp4", RecordFormat::mp4},   {"run.Mp4", RecordFormat::mp4}, {"a.gif/run.mp4", RecordFormat::mp4},
+        {"-", RecordFormat::mp4},  // standard output: what a player reads as it comes
+        {"run.png", std::nullopt},        {"run.mp4.avi", std::nullopt},  {"run.mov", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(record_format_of(c.name), c.format) << c.name;
+}
+
+TEST(VideoOptions, LosslessGoesWithAnMp4Recording) {
+    for (const std::vector<std::string>& good : std::vector<std::vector<std::string>>{
+             {"--headless", "--record", "run.mp4", "--lossless"},
+             {"--headless", "--lossless", "--record=run.MP4"},
+             {"--headless", "--record", "-", "--lossless"},
+         }) {
+        const auto p = parse_options(good);
+        EXPECT_EQ(p.error, "") << good.back();
+        EXPECT_TRUE(p.options.lossless);
+    }
+    EXPECT_FALSE(parse_options({"--headless", "--record", "run.mp4"}).options.lossless);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case refused[] = {
+        {{"--headless", "--lossless"}, "--lossless is for an MP4 recording: give it with --record FILE.mp4"},
+        {{"--headless", "--lossless", "--record", "run.gif"},
+         "--lossless is for an MP4 recording: give it with --record FILE.mp4"},
+        {{"--headless", "--lossless", "--record", "pipe"},
+         "--lossless is for an MP4 recording: give it with --record FILE.mp4"},
+        {{"--headless", "--record", "run.avi"},
+         "--record writes a GIF or an MP4: 'run.avi' names another format (give it a .gif or an .mp4 name)"},
+        {{"--headless", "--lossless=yes", "--record", "run.mp4"}, "--lossless takes no value, not 'yes'"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(parse_options(c.arguments).error, c.error) << c.arguments[1];
+}
+
+// What a user sees: the line, where the usage is, exit code 2, nothing made.
+class VideoUsage : public WorkFolderTest {};
+
+TEST_F(VideoUsage, ARefusalIsAUsageErrorAndMakesNothing) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--headless", "--lossless"},
+             {"--headless", "--record", (dir / "run.gif").string(), "--lossless"},
+             {"--headless", "--record", (dir / "run.webm").string()},
+         }) {
+        const Ran r = run_kalvorin(dir, arguments);
+        EXPECT_EQ(r.code, 2) << arguments.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("kalvorin: --")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nsee 'kalvorin --help'\n")) << r.err;
+        EXPECT_TRUE(names_in(dir).empty());
+    }
+    const Ran help = run_kalvorin(dir, {"--help"});
+    EXPECT_NE(help.out.find("--lossless"), std::string::npos);
+    EXPECT_NE(help.out.find("FILE.mp4"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalvorin::testing
