@@ -15,7 +15,7 @@ using namespace kalvorin::front_ends;
 
 const Timeline& default_timeline() {
     static const Timeline timeline = [] {
-        Timeline made = run_timeline(parse_script(default_key_script).items, 600 * 1024).timeline;
+        Timeline made = run_timeline(parse_script(default_key_script).items, 600 * 1024);
         prepare_redraws();
         return made;
     }();
@@ -28,8 +28,8 @@ TimelinePosition next_jump(TimelinePosition n, const Timeline& timeline) { retur
 void study_timeline_run(benchmark::State& state) {
     const std::vector<ScriptItem> script = parse_script(default_key_script).items;
     for (auto _ : state) {
-        TimelineRun run = run_timeline(script, 600 * 1024);
-        benchmark::DoNotOptimize(run.timeline.frames.data());
+        const Timeline timeline = run_timeline(script, 600 * 1024);
+        benchmark::DoNotOptimize(timeline.frames.data());
     }
     prepare_redraws();
     count_calls(state, 1);

@@ -18,7 +18,7 @@ struct RunEnded {
 
 class TimelineFrontEnd : public FrontEnd {
 public:
-    TimelineFrontEnd(const std::vector<ScriptItem>& script, Outputs* outputs) : script_(script), outputs_(outputs) {}
+    TimelineFrontEnd(const std::vector<ScriptItem>& script, RunOutputs* outputs) : script_(script), outputs_(outputs) {}
 
     void type_due_keys() { script_.type_due(frames_); }
 
@@ -36,11 +36,11 @@ public:
     }
     void text_screen_waits() override {
         recorder_.text_screen_waits(machine);
-        if (outputs_ != nullptr) failed(outputs_->text_screen(machine));
+        if (outputs_ != nullptr) outputs_->text_screen_waits(machine);
     }
     void frame_written() override {
         recorder_.frame_written(machine, clock_);
-        if (outputs_ != nullptr) failed(outputs_->frame(frames_, clock_, machine.display_memory.data(), machine.dac));
+        if (outputs_ != nullptr) outputs_->frame_written(frames_, clock_, machine);
         ++frames_;
         type_due_keys();
     }
@@ -50,20 +50,11 @@ public:
     }
 
     TimelineRecorder& recorder() { return recorder_; }
-    Error& output_error() { return output_error_; }
 
 private:
-    // An output that fails ends the run.
-    void failed(Error error) {
-        if (!error) return;
-        output_error_ = std::move(error);
-        end_program(1);
-    }
-
     ScriptPlayer script_;
-    Outputs* outputs_;
+    RunOutputs* outputs_;
     TimelineRecorder recorder_;
-    Error output_error_;
     std::int64_t clock_ = 0;
     std::uint64_t frames_ = 0;
 };
@@ -80,8 +71,16 @@ public:
 
 }  // namespace
 
-TimelineRun run_timeline(const std::vector<ScriptItem>& script, std::uint32_t heap_bytes, Outputs* outputs) {
-    TimelineFrontEnd front_end(script, outputs != nullptr && outputs->active() ? outputs : nullptr);
+Timeline run_timeline(const std::vector<ScriptItem>& script, std::uint32_t heap_bytes, RunOutputs* outputs) {
+    TimelineFrontEnd front_end(script, outputs);
+    // However the run is left, the machine keeps no pointer to a front end
+    // that is gone.
+    struct Detach {
+        ~Detach() {
+            static FinishedRun finished;
+            machine.front_end = &finished;
+        }
+    } detach;
     power_on(front_end, heap_bytes);
     int code = 0;
     try {
@@ -91,11 +90,8 @@ TimelineRun run_timeline(const std::vector<ScriptItem>& script, std::uint32_t he
     } catch (const RunEnded& ended) {
         code = ended.code;
     }
-    // The machine keeps no pointer to a front end that is gone.
-    static FinishedRun finished;
-    machine.front_end = &finished;
     front_end.recorder().ended(code);
-    return {front_end.recorder().take(), std::move(front_end.output_error())};
+    return front_end.recorder().take();
 }
 
 }  // namespace kalvorin::front_ends

@@ -33,7 +33,7 @@ inline const Timeline& timeline_of(const std::string& keys, std::uint32_t heap_b
     if (found == made.end()) {
         const ParsedScript script = parse_script(keys);
         EXPECT_EQ(script.error, "") << keys;
-        found = made.emplace(key, run_timeline(script.items, heap_bytes).timeline).first;
+        found = made.emplace(key, run_timeline(script.items, heap_bytes)).first;
         prepare_redraws();
     }
     return found->second;

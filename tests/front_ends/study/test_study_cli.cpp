@@ -153,6 +153,8 @@ TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
         {"--headless --study --pixel 1,2,3" + view,
          "--pixel takes X,Y within the 320x200 frame (0-319, 0-199), not '1,2,3'"},
         {"--headless --study --stats" + view, "--stats has no meaning with --study"},
+        {"--headless --study --view - --dump-text -",
+         "--view and --record or --dump-text cannot both write to standard output (-)"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -196,6 +198,17 @@ TEST_F(StudyCli, TheRunsFramesTextAndRecordingAreTheSameWithTheStudy) {
             ASSERT_EQ(read_file(dir / "fa" / name), read_file(dir / "fb" / name)) << keys << ": " << name;
         for (const char* name : {"fa", "fb", "ta", "tb", "ra.gif", "rb.gif", "v.png"}) fs::remove_all(dir / name);
     }
+}
+
+TEST_F(StudyCli, TheRunsVideoIsTheSameWithTheStudy) {
+    const std::string keys = " --keys '0:Enter 50:Space 80:Space'";
+    ASSERT_EQ(run_kalvorin("--headless --record " + path("a.mp4") + keys), 0);
+    ASSERT_EQ(run_kalvorin("--headless --study --overlay all --frame 60 --view " + path("v.png") + " --record " +
+                           path("b.mp4") + keys),
+              0);
+    const std::string a = read_file(dir / "a.mp4");
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_TRUE(a == read_file(dir / "b.mp4"));
 }
 
 TEST_F(StudyCli, StandardOutputTakesTheViewForADash) {
