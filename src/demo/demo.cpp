@@ -81,9 +81,9 @@ void run_demo() {
     build_trig_table();
     init_cube();
     clear_surface(0, display_memory);
-    angle_x = 0;
-    angle_y = 0;
-    angle_z = 0;
+    angle_x = start_angle_x;
+    angle_y = start_angle_y;
+    angle_z = start_angle_z;
 
     // The solid part: faces in depth order, back faces removed.
     do {

@@ -10,6 +10,11 @@ extern std::int16_t angle_x;
 extern std::int16_t angle_y;
 extern std::int16_t angle_z;
 
+// The angles of the first frame of the solid part.
+inline constexpr std::int16_t start_angle_x = 0;
+inline constexpr std::int16_t start_angle_y = 0;
+inline constexpr std::int16_t start_angle_z = 0;
+
 // Steps the angles for the next frame: x by 2, y by 4, z by 1 degree.
 void advance_angles();
 

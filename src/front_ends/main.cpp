@@ -6,6 +6,7 @@
 
 #include "front_ends/headless/headless.h"
 #include "front_ends/common/options.h"
+#include "front_ends/study/headless_study.h"
 #include "front_ends/terminal/terminal.h"
 #if KALVORIN_HAVE_WINDOW
 #include "front_ends/window/window.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         std::printf("kalvorin %s\n", KALVORIN_VERSION);
         return 0;
     }
+    if (options.headless && options.study.study) return run_headless_study(options);
     if (options.headless) return run_headless(options);
     if (options.terminal) return run_terminal(options);
     // With no display to open a window on, the terminal the program was

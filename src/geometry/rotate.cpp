@@ -30,36 +30,57 @@ std::int16_t fixed_product(std::int16_t t, std::int16_t v) {
     return wrap16(floor_shift_right32(mul32(t, v), 14));
 }
 
-void rotate_point(std::int16_t ax, std::int16_t ay, std::int16_t az, std::int16_t x, std::int16_t y, std::int16_t z,
-                  std::int16_t& rx, std::int16_t& ry, std::int16_t& rz) {
+void rotate_point_steps(std::int16_t ax, std::int16_t ay, std::int16_t az, std::int16_t x, std::int16_t y,
+                        std::int16_t z, RotationSteps& steps) {
     // About the y axis, always: +x turns towards -z. The sine is negated before
     // its product, which floors differently from negating the product.
     const TrigEntry& ey = entry_for(ay);
-    const std::int16_t x1 = add16(fixed_product(ey.cosine, x), fixed_product(ey.sine, z));
+    steps.y_products[0] = fixed_product(ey.cosine, x);
+    steps.y_products[1] = fixed_product(ey.sine, z);
+    steps.y_products[2] = fixed_product(neg16(ey.sine), x);
+    steps.y_products[3] = fixed_product(ey.cosine, z);
+    steps.x1 = add16(steps.y_products[0], steps.y_products[1]);
     const std::int16_t y1 = y;
-    const std::int16_t z1 = add16(fixed_product(neg16(ey.sine), x), fixed_product(ey.cosine, z));
+    steps.z1 = add16(steps.y_products[2], steps.y_products[3]);
 
     // About the x axis, unless the angle is 0: +y turns towards +z.
-    std::int16_t y2 = y1;
-    std::int16_t z2 = z1;
-    if (ax != 0) {
+    steps.x_turned = ax != 0;
+    steps.x_products[0] = steps.x_products[1] = steps.x_products[2] = steps.x_products[3] = 0;
+    steps.y2 = y1;
+    steps.z2 = steps.z1;
+    if (steps.x_turned) {
         const TrigEntry& ex = entry_for(ax);
-        y2 = sub16(fixed_product(ex.cosine, y1), fixed_product(ex.sine, z1));
-        z2 = add16(fixed_product(ex.sine, y1), fixed_product(ex.cosine, z1));
+        steps.x_products[0] = fixed_product(ex.cosine, y1);
+        steps.x_products[1] = fixed_product(ex.sine, steps.z1);
+        steps.x_products[2] = fixed_product(ex.sine, y1);
+        steps.x_products[3] = fixed_product(ex.cosine, steps.z1);
+        steps.y2 = sub16(steps.x_products[0], steps.x_products[1]);
+        steps.z2 = add16(steps.x_products[2], steps.x_products[3]);
     }
 
     // About the z axis, unless the angle is 0: +x turns towards +y.
-    std::int16_t x3 = x1;
-    std::int16_t y3 = y2;
-    if (az != 0) {
+    steps.z_turned = az != 0;
+    steps.z_products[0] = steps.z_products[1] = steps.z_products[2] = steps.z_products[3] = 0;
+    steps.x3 = steps.x1;
+    steps.y3 = steps.y2;
+    if (steps.z_turned) {
         const TrigEntry& ez = entry_for(az);
-        x3 = sub16(fixed_product(ez.cosine, x1), fixed_product(ez.sine, y2));
-        y3 = add16(fixed_product(ez.sine, x1), fixed_product(ez.cosine, y2));
+        steps.z_products[0] = fixed_product(ez.cosine, steps.x1);
+        steps.z_products[1] = fixed_product(ez.sine, steps.y2);
+        steps.z_products[2] = fixed_product(ez.sine, steps.x1);
+        steps.z_products[3] = fixed_product(ez.cosine, steps.y2);
+        steps.x3 = sub16(steps.z_products[0], steps.z_products[1]);
+        steps.y3 = add16(steps.z_products[2], steps.z_products[3]);
     }
+}
 
-    rx = x3;
-    ry = y3;
-    rz = z2;
+void rotate_point(std::int16_t ax, std::int16_t ay, std::int16_t az, std::int16_t x, std::int16_t y, std::int16_t z,
+                  std::int16_t& rx, std::int16_t& ry, std::int16_t& rz) {
+    RotationSteps steps;
+    rotate_point_steps(ax, ay, az, x, y, z, steps);
+    rx = steps.x3;
+    ry = steps.y3;
+    rz = steps.z2;
 }
 
 }  // namespace kalvorin

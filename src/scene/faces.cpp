@@ -32,22 +32,29 @@ FaceOutline outline_of(const Face& face) {
 }  // namespace
 
 void sort_faces() {
+    std::int16_t j = start_sort();
+    while (j < face_count) {
+        j = sort_step(j);
+    }
+}
+
+std::int16_t start_sort() {
     for (std::int16_t i = 1; i <= face_count; ++i) {
         draw_order[i] = i;
     }
+    return 1;
+}
+
+std::int16_t sort_step(std::int16_t j) {
     // Neighbours are exchanged only when strictly out of order, and after each
     // exchange the scan starts again from the first pair: the farthest face
     // ends first and equal depths keep ascending face order.
-    std::int16_t j = 1;
-    while (j < face_count) {
-        if (face_depth[j + 1] > face_depth[j]) {
-            exchange(face_depth[j], face_depth[j + 1]);
-            exchange(draw_order[j], draw_order[j + 1]);
-            j = 1;
-        } else {
-            ++j;
-        }
+    if (face_depth[j + 1] > face_depth[j]) {
+        exchange(face_depth[j], face_depth[j + 1]);
+        exchange(draw_order[j], draw_order[j + 1]);
+        return 1;
     }
+    return add16(j, 1);
 }
 
 std::int16_t face_turn(int face) {
@@ -59,21 +66,29 @@ std::int16_t face_turn(int face) {
 
 void draw_solid_faces(Surface target) {
     for (std::int16_t i = 1; i <= face_count; ++i) {
-        const std::int16_t f = draw_order[i];
-        // Turned away, or seen edge-on with its first three corners on one line.
-        if (face_turn(f) >= 0) {
-            continue;
-        }
-        const FaceOutline o = outline_of(faces[f]);
-        fill_quad(o.p1.x, o.p1.y, o.p2.x, o.p2.y, o.p3.x, o.p3.y, o.p4.x, o.p4.y, faces[f].colour, target);
+        draw_solid_face(i, target);
     }
+}
+
+void draw_solid_face(std::int16_t i, Surface target) {
+    const std::int16_t f = draw_order[i];
+    // Turned away, or seen edge-on with its first three corners on one line.
+    if (face_turn(f) >= 0) {
+        return;
+    }
+    const FaceOutline o = outline_of(faces[f]);
+    fill_quad(o.p1.x, o.p1.y, o.p2.x, o.p2.y, o.p3.x, o.p3.y, o.p4.x, o.p4.y, faces[f].colour, target);
 }
 
 void draw_glenz_faces(Surface target) {
     for (std::int16_t f = 1; f <= face_count; ++f) {
-        const FaceOutline o = outline_of(faces[f]);
-        add_quad(o.p1.x, o.p1.y, o.p2.x, o.p2.y, o.p3.x, o.p3.y, o.p4.x, o.p4.y, faces[f].colour, target);
+        draw_glenz_face(f, target);
     }
+}
+
+void draw_glenz_face(std::int16_t f, Surface target) {
+    const FaceOutline o = outline_of(faces[f]);
+    add_quad(o.p1.x, o.p1.y, o.p2.x, o.p2.y, o.p3.x, o.p3.y, o.p4.x, o.p4.y, faces[f].colour, target);
 }
 
 }  // namespace kalvorin

@@ -8,8 +8,12 @@
 #   pc_dos/                   pc/, itself and the program's demo/demo.h (its
 #                             main routine): KALVORIN.EXE's side of pc/
 #   front_ends/common/        pc/, pc_emulated/ and itself
+#   front_ends/study/         the program (it draws frames again with the
+#                             program's own procedures), pc/, pc_emulated/,
+#                             front_ends/common/ and itself
 #   front_ends/NAME/          the program's demo/demo.h (its main routine), pc/,
-#                             pc_emulated/, front_ends/common/ and itself
+#                             pc_emulated/, front_ends/common/,
+#                             front_ends/study/ (the study mode's core) and itself
 #   front_ends/main.cpp       any front end
 #
 #   check_includes.sh SRC_DIR PROGRAM_FOLDER...
@@ -46,10 +50,11 @@ for folder in "${program[@]}"; do check "$folder" "${program[@]}" pc/; done
 check pc_emulated pc/ pc_emulated/
 check pc_dos pc/ pc_dos/ demo/demo.h
 check front_ends/common pc/ pc_emulated/ front_ends/common/
+check front_ends/study "${program[@]}" pc/ pc_emulated/ front_ends/common/ front_ends/study/
 for folder in front_ends/*/; do
   name=$(basename "$folder")
-  [[ $name == common ]] && continue
-  check "front_ends/$name" demo/demo.h pc/ pc_emulated/ front_ends/common/ "front_ends/$name/"
+  [[ $name == common || $name == study ]] && continue
+  check "front_ends/$name" demo/demo.h pc/ pc_emulated/ front_ends/common/ front_ends/study/ "front_ends/$name/"
 done
 
 # library FOLDER_REGEX HEADER_REGEX: the library's headers only in those folders.
@@ -60,7 +65,7 @@ library() {
   done < <(grep -rlE "^\s*#\s*include\s+<($headers)" --include='*.cpp' --include='*.h' . | sed 's#^\./##' | sort)
 }
 library '^front_ends/window/' 'SDL'
-library '^front_ends/common/indexed_png\.cpp$' 'png\.h'
+library '^front_ends/common/(indexed|rgb)_png\.cpp$' 'png\.h'
 library '^front_ends/common/gif_recording\.cpp$' 'gif_lib\.h'
 library '^front_ends/common/video_(encoder|picture)\.cpp$' 'libav|libsw'
 library '^front_ends/terminal/' 'chafa'

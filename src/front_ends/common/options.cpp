@@ -7,6 +7,7 @@
 
 #include "front_ends/common/output_file.h"
 #include "pc_emulated/machine.h"
+#include "front_ends/common/study_options.h"
 
 namespace kalvorin::front_ends {
 
@@ -45,6 +46,7 @@ constexpr FrontEndName front_end_names[] = {
 };
 
 unsigned reach_of(const std::string& option) {
+    if (const unsigned study = study_option_reach(option)) return study;
     for (const OptionReach& reach : option_reach)
         if (option == reach.option) return reach.front_ends;
     return every_front_end;
@@ -136,6 +138,8 @@ std::string usage_text() {
            "       kalvorin --terminal [TERMINAL OPTION]... [OPTION]...\n"
            "                                   the demo in this terminal\n"
            "       kalvorin --headless [OPTION]...           no window, a virtual clock\n"
+           "       kalvorin --headless --study --view FILE.png [STUDY OPTION]... [OPTION]...\n"
+           "                                   one view of the study mode\n"
            "       kalvorin --help | --version\n"
            "\n"
            "Shows a text title screen, then a cube rotating in 320x200 with 256 colours:\n"
@@ -168,6 +172,8 @@ std::string usage_text() {
            "\n"
            "  --headless         run without a window, on a virtual clock: the same\n"
            "                     result on every machine, keys from the key script\n"
+           "\n" +
+           study_usage_text() +
            "\n"
            "Options of every front end:\n"
            "  --keys SCRIPT      items N:KEY separated by white space: KEY is typed once\n"
@@ -296,6 +302,9 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             if (!parse_unsigned(text, 16, scale) || scale == 0)
                 return fail("--scale takes a whole number from 1 to 16, not '" + text + "'");
             o.scale = static_cast<int>(scale);
+        } else if (is_study_option(argument)) {
+            const std::string error = parse_study_option(argument, value, o.study);
+            if (!error.empty()) return fail(error);
         } else {
             return fail("unknown option '" + argument + "'");
         }
@@ -314,6 +323,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         const FrontEnds front_end = chosen_front_end(o);
         if (std::string refused = refusal(o, front_end, std::string("with ") + name_of(front_end)); !refused.empty())
             return fail(std::move(refused));
+        if (const std::string error = check_study_options(o.study, o.given); !error.empty()) return fail(error);
     }
     ParsedScript script = parse_script(o.keys ? *o.keys : default_key_script);
     if (!script.error.empty()) return fail(script.error);

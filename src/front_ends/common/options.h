@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "front_ends/common/script.h"
+#include "front_ends/common/study_options.h"
 
 namespace kalvorin::front_ends {
 
@@ -47,6 +48,9 @@ struct Options {
     // The terminal.
     bool terminal = false;
     std::string terminal_mode = "auto";  // one of terminal_modes
+
+    // The study mode (study_options.h).
+    StudyOptions study;
 
     std::vector<std::string> given;  // the options as named on the command line
 };

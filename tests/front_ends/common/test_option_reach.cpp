@@ -30,11 +30,15 @@ namespace {
 //     of its own and its outputs "work as in the window";
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
 //     and nothing else reaches it;
-//   - --help and --version answer whatever else is given.
+//   - --help and --version answer whatever else is given;
+//   - --study and its options (--frame, --overlay, --view, --view-size,
+//     --pixel, --step) are --headless's for now, each of those given with
+//     --study.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
     bool headless, window, terminal, page;
+    const char* with = nullptr;  // the option it needs beside it, if any
 };
 // clang-format off
 constexpr Reach expected_reach[] = {
@@ -54,6 +58,13 @@ constexpr Reach expected_reach[] = {
     {"--vsync",           nullptr,     false,   true,  false,   false},
     {"--terminal",        nullptr,     false,   false, true,    false},
     {"--terminal-mode",   "sixel",     false,   false, true,    false},
+    {"--study",           nullptr,     true,    false, false,   false},
+    {"--frame",           "5",         true,    false, false,   false, "--study"},
+    {"--overlay",         "faces",     true,    false, false,   false, "--study"},
+    {"--view",            "view.png",  true,    false, false,   false, "--study"},
+    {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
+    {"--pixel",           "1,2",       true,    false, false,   false, "--study"},
+    {"--step",            "3",         true,    false, false,   false, "--study"},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
 };
@@ -76,12 +87,14 @@ std::set<std::string> options_named_in(const std::string& text) {
 }
 
 // The option as given: with what it goes with (--lossless is an MP4
-// recording's), and its value.
+// recording's; a study option goes with --study, given after it, so that a
+// refusal names the option itself), and its value.
 std::vector<std::string> given(const Reach& reach) {
     std::vector<std::string> arguments;
     if (std::string(reach.option) == "--lossless") arguments = {"--record", "run.mp4"};
     arguments.push_back(reach.option);
     if (reach.value != nullptr) arguments.push_back(reach.value);
+    if (reach.with != nullptr) arguments.push_back(reach.with);
     return arguments;
 }
 

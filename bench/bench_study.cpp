@@ -1,0 +1,76 @@
+// The study mode: the timeline's run, and a jump to any frame, which must
+// take less than one refresh (14.3 ms): the frame drawn again by the
+// program's procedures, and the view a front end shows at 1280x960, bare and
+// with every overlay. The frames are visited out of order, as jumps are.
+#include "bench_support.h"
+#include "front_ends/common/options.h"
+#include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_view.h"
+#include "front_ends/study/timeline_run.h"
+
+namespace kalvorin::bench {
+namespace {
+
+using namespace kalvorin::front_ends;
+
+const Timeline& default_timeline() {
+    static const Timeline timeline = [] {
+        Timeline made = run_timeline(parse_script(default_key_script).items, 600 * 1024);
+        prepare_redraws();
+        return made;
+    }();
+    return timeline;
+}
+
+// The next frame of a walk over all 720 frames in a scattered order.
+TimelinePosition next_jump(TimelinePosition n, const Timeline& timeline) { return (n + 277) % timeline.frame_count(); }
+
+void study_timeline_run(benchmark::State& state) {
+    const std::vector<ScriptItem> script = parse_script(default_key_script).items;
+    for (auto _ : state) {
+        const Timeline timeline = run_timeline(script, 600 * 1024);
+        benchmark::DoNotOptimize(timeline.frames.data());
+    }
+    prepare_redraws();
+    count_calls(state, 1);
+}
+KALVORIN_BENCHMARK(study_timeline_run);
+
+void study_jump_redraw(benchmark::State& state) {
+    const Timeline& timeline = default_timeline();
+    FramePicture picture;
+    FrameFacts facts;
+    TimelinePosition n = 0;
+    for (auto _ : state) {
+        n = next_jump(n, timeline);
+        benchmark::DoNotOptimize(redraw_frame(timeline, n, picture, facts));
+        benchmark::ClobberMemory();
+    }
+    count_calls(state, 1);
+}
+KALVORIN_BENCHMARK(study_jump_redraw);
+
+void jump_view(benchmark::State& state, unsigned overlays) {
+    const Timeline& timeline = default_timeline();
+    StudySettings settings;
+    settings.overlays = overlays;
+    TimelinePosition n = 0;
+    for (auto _ : state) {
+        n = next_jump(n, timeline);
+        const StudyView view = draw_study_view(timeline, n, settings, 1280, 960);
+        benchmark::DoNotOptimize(view.pixels.data());
+    }
+    count_calls(state, 1);
+}
+
+void study_jump_view_bare(benchmark::State& state) { jump_view(state, 0); }
+KALVORIN_BENCHMARK(study_jump_view_bare);
+
+void study_jump_view_faces_order(benchmark::State& state) { jump_view(state, overlay_faces | overlay_order); }
+KALVORIN_BENCHMARK(study_jump_view_faces_order);
+
+void study_jump_view_every_overlay(benchmark::State& state) { jump_view(state, every_overlay); }
+KALVORIN_BENCHMARK(study_jump_view_every_overlay);
+
+}  // namespace
+}  // namespace kalvorin::bench

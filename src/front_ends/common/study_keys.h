@@ -1,0 +1,88 @@
+// The keys of the study mode, the same in every front end that shows it: the
+// commands, the keys that give them, and the list `?` shows (and --help
+// prints). A front end maps its own key events onto these commands; the
+// study core (front_ends/study/study_controls.h) carries them out.
+#pragma once
+
+namespace kalvorin::front_ends {
+
+enum class StudyCommand {
+    play_pause,
+    frame_forward,  // held: repeated
+    frame_back,
+    ten_forward,
+    ten_back,
+    next_part,
+    previous_part,  // the start of this part, or of the one before
+    to_title,
+    to_end,
+    faster,
+    slower,
+    replay_forward,  // the sort replay's next step
+    replay_back,
+    toggle_faces,
+    toggle_order,
+    toggle_corners,
+    toggle_sort,
+    toggle_palette,
+    toggle_pixel,
+    toggle_numbers,
+    choose_corner,  // with the digit 1-8: the corner the numbers follow
+    pixel_left,
+    pixel_right,
+    pixel_up,
+    pixel_down,
+    copy_text,
+    show_keys,
+    leave,
+};
+
+struct StudyKey {
+    const char* keys;  // as the list names them
+    StudyCommand command;
+};
+
+// clang-format off
+inline constexpr StudyKey study_keys[] = {
+    {"Space", StudyCommand::play_pause},
+    {"Right", StudyCommand::frame_forward},  {"Left", StudyCommand::frame_back},
+    {"Up", StudyCommand::ten_forward},       {"Down", StudyCommand::ten_back},
+    {"PgDn", StudyCommand::next_part},       {"PgUp", StudyCommand::previous_part},
+    {"Home", StudyCommand::to_title},        {"End", StudyCommand::to_end},
+    {"+", StudyCommand::faster},             {"-", StudyCommand::slower},
+    {"]", StudyCommand::replay_forward},     {"[", StudyCommand::replay_back},
+    {"F", StudyCommand::toggle_faces},       {"O", StudyCommand::toggle_order},
+    {"V", StudyCommand::toggle_corners},     {"R", StudyCommand::toggle_sort},
+    {"P", StudyCommand::toggle_palette},     {"X", StudyCommand::toggle_pixel},
+    {"N", StudyCommand::toggle_numbers},     {"1-8", StudyCommand::choose_corner},
+    {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
+    {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
+    {"C", StudyCommand::copy_text},          {"?", StudyCommand::show_keys},
+    {"Esc", StudyCommand::leave},
+};
+// clang-format on
+
+// What `?` shows: every key of study_keys, named as there.
+inline constexpr const char* study_key_list =
+    "  Space         play / pause\n"
+    "  Right, Left   one frame forward, back (hold to repeat)\n"
+    "  Up, Down      ten frames forward, back\n"
+    "  PgDn, PgUp    the next part; the start of this part, or of the one before\n"
+    "  Home, End     the title, the last frame\n"
+    "  +, -          faster, slower: 1/16x 1/8x 1/4x 1/2x 1x 2x 4x\n"
+    "  ], [          the sort replay's next step, the step before\n"
+    "  F             faces: outlines, numbers, the back-face test\n"
+    "  O             order: the painter's order, each face's depth\n"
+    "  V             corners: rotated x, y, z, projected column and row\n"
+    "  R             sort replay: the sort and the drawing, step by step\n"
+    "  P             palette: the 256 DAC colours\n"
+    "  X             pixel: its colour and the faces over it\n"
+    "  N             numbers: the table's sines and cosines, the products\n"
+    "  1-8           the corner the numbers follow\n"
+    "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
+    "                move the pixel studied\n"
+    "  C             copy the view's text\n"
+    "  ?             this list\n"
+    "  Esc           leave the study mode\n";
+
+}  // namespace kalvorin::front_ends

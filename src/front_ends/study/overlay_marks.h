@@ -1,0 +1,94 @@
+// What an overlay puts over the picture, before it is drawn at the output's
+// size: lines and labels placed in the 320x200 frame's own coordinates, and
+// panels of text beside it. study_canvas.h draws them; the same text is what
+// a front end copies as the view's text.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front_ends/common/picture.h"
+#include "scene/cube.h"
+
+namespace kalvorin::front_ends {
+
+// A point of the frame in pixels: (0.5, 0.5) is the centre of pixel (0, 0).
+struct FramePoint {
+    double x = 0;
+    double y = 0;
+};
+
+// The centre of a projected point's pixel.
+inline FramePoint pixel_centre(ScreenPoint p) { return {p.x + 0.5, p.y + 0.5}; }
+
+// The pixels of the frame one face's fill covers: 64,000 bytes, row after
+// row, 1 where it covers the pixel.
+using FaceRegion = std::vector<std::uint8_t>;
+
+// The border of a face's region: a band along each side of its pixels that
+// meets a pixel outside it, drawn inside the pixel, so that the outlines of
+// two faces that share an edge show side by side within the shared pixels.
+struct OverlayBorder {
+    const FaceRegion* region;
+    Rgb32 colour;
+    bool dashed = false;
+    bool wide = false;  // a band twice as wide
+};
+
+// A line of text centred on a point of the frame (moved aside, when it would
+// cover another label, by the least that clears it), in white on a box
+// shaded with `colour`.
+struct OverlayLabel {
+    std::string text;
+    FramePoint at;
+    Rgb32 colour;
+};
+
+enum class PanelSide { left, right, bottom };  // bottom: at the left, up from the bottom
+
+// The 256 DAC colours as a 16x16 grid, some marked.
+struct PaletteSwatches {
+    std::array<Rgb32, 256> colours{};
+    std::bitset<256> used;  // framed in white
+    std::bitset<256> ramp;  // underlined in magenta
+};
+
+struct OverlayPanel {
+    std::string title;
+    std::vector<std::string> lines;
+    PanelSide side = PanelSide::left;
+    bool drawn = true;  // false: text for the view's text only (the labels show it)
+    std::optional<PaletteSwatches> swatches;
+    int highlight = -1;  // the line drawn highlighted, if any
+};
+
+// A mark on one pixel: a cross (the pixel studied) or a dot (a corner).
+struct OverlayMarker {
+    FramePoint at;
+    bool cross = false;
+};
+
+struct OverlayMarks {
+    std::vector<OverlayBorder> borders;
+    std::vector<OverlayLabel> labels;
+    std::vector<OverlayMarker> markers;
+    std::vector<OverlayPanel> panels;
+};
+
+// The outline colour of each face (1-6): none of them a colour the DAC can
+// show (each has a component of 64, which no 6-bit value becomes), so an
+// outline is never taken for the picture.
+inline constexpr Rgb32 face_outline_colours[7] = {0,          0xFFFFFF40, 0xFF40FF40, 0xFFFF8040,
+                                                  0xFFFF40FF, 0xFF40FFFF, 0xFF4080FF};
+inline constexpr Rgb32 label_colour = 0xFFFFFFFF;
+inline constexpr Rgb32 highlight_colour = 0xFFFFFFFF;
+
+// printf into a string.
+std::string text_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,56 @@
+// The seven overlays, each adding its marks (overlay_marks.h) for the frame
+// shown. Every number comes from the program's own state or procedures
+// (frame_redraw.h, sort_replay.h, study_facts.h); here it is only written out.
+#pragma once
+
+#include <cstddef>
+
+#include "front_ends/common/study_options.h"
+#include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/overlay_marks.h"
+#include "front_ends/study/sort_replay.h"
+#include "front_ends/study/study_facts.h"
+
+namespace kalvorin::front_ends {
+
+// What a view shows besides the overlays' choice.
+struct StudySettings {
+    unsigned overlays = 0;       // StudyOverlay bits
+    StudyPoint pixel{160, 100};  // the pixel overlay's point
+    std::optional<int> step;     // the sort replay's step shown; none: the last
+    std::int16_t corner = 1;     // the corner the numbers overlay follows
+    bool labels = true;          // the labels on the picture (the panels stay)
+    bool keys = false;           // the key list (`?`), as a panel
+};
+
+struct OverlayInput {
+    const Timeline& timeline;
+    const FrameFacts& facts;
+    const FramePicture& picture;  // the picture shown: the frame, or the replay's step
+    const Palette& palette;
+    const SortReplay& replay;      // followed through the settings' pixel
+    std::size_t step;              // the replay's step shown
+    const Coverage& coverage;      // the faces over the settings' pixel
+    const FaceRegions& regions;    // the pixels each face's fill covers
+    const std::bitset<256>& ramp;  // the entries the glenz ramp writes
+    const StudySettings& settings;
+};
+
+void add_faces_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_order_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_corners_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_sort_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks);
+
+// The middle of face f's four projected corners.
+FramePoint face_centre(const FrameFacts& facts, int f);
+
+// Face f's outline: the border of its region.
+void add_face_outline(const OverlayInput& in, int f, Rgb32 colour, bool dashed, bool wide, OverlayMarks& marks);
+
+// One line for a replay step: "compare places 2 and 3: ..." and the like.
+std::string describe_step(const ReplayStep& step, Part part);
+
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,104 @@
+#include "front_ends/study/study_controls.h"
+
+#include <algorithm>
+
+#include "front_ends/study/study_view.h"
+
+namespace kalvorin::front_ends {
+
+StudyControls::StudyControls(const Timeline& timeline, TimelinePosition start)
+    : timeline_(timeline), position_(timeline.holds(start) ? start : 0) {
+    if (!timeline_.holds(position_)) position_ = first();
+}
+
+void StudyControls::jump(TimelinePosition position) {
+    position_ = std::clamp(position, first(), std::max(last(), first()));
+    settings_.step.reset();
+}
+
+void StudyControls::step_replay(int by) {
+    settings_.overlays |= overlay_sort;
+    if (position_ == title_position) return;
+    const int steps = static_cast<int>(replay_step_count(timeline_, position_));
+    const int now = settings_.step ? std::min(*settings_.step, steps - 1) : steps - 1;
+    settings_.step = std::clamp(now + by, 0, steps - 1);
+}
+
+void StudyControls::move_pixel(int dx, int dy) {
+    settings_.overlays |= overlay_pixel;
+    settings_.pixel.x = std::clamp(settings_.pixel.x + dx, 0, 319);
+    settings_.pixel.y = std::clamp(settings_.pixel.y + dy, 0, 199);
+}
+
+StudyRequest StudyControls::apply(StudyCommand command, int digit) {
+    const std::vector<PartSpan> parts = timeline_.parts();
+    switch (command) {
+    case StudyCommand::play_pause:
+        playing_ = !playing_ && last() >= 0;
+        if (playing_) {
+            if (position_ == title_position || position_ == last()) jump(0);
+            clock_ = timeline_.frame(position_).time * 16;
+        }
+        break;
+    case StudyCommand::frame_forward: jump(position_ + 1); break;
+    case StudyCommand::frame_back: jump(position_ - 1); break;
+    case StudyCommand::ten_forward: jump(position_ + 10); break;
+    case StudyCommand::ten_back:
+        // Ten back stops at frame 0 on its way to the title.
+        jump(position_ > 0 ? std::max<TimelinePosition>(position_ - 10, 0) : position_ - 10);
+        break;
+    case StudyCommand::next_part: {
+        auto next = std::find_if(parts.begin(), parts.end(), [&](const PartSpan& p) { return p.first > position_; });
+        jump(next != parts.end() ? next->first : last());
+        break;
+    }
+    case StudyCommand::previous_part: {
+        // The start of the part holding the position, or of the one before
+        // when the position is that start.
+        TimelinePosition to = first();
+        for (const PartSpan& p : parts)
+            if (p.first < position_) to = p.first;
+        jump(to);
+        break;
+    }
+    case StudyCommand::to_title: jump(first()); break;
+    case StudyCommand::to_end: jump(last()); break;
+    case StudyCommand::faster: speed_ = std::min(speed_ + 1, static_cast<int>(std::size(study_speeds)) - 1); break;
+    case StudyCommand::slower: speed_ = std::max(speed_ - 1, 0); break;
+    case StudyCommand::replay_forward: step_replay(1); break;
+    case StudyCommand::replay_back: step_replay(-1); break;
+    case StudyCommand::toggle_faces: toggle(overlay_faces); break;
+    case StudyCommand::toggle_order: toggle(overlay_order); break;
+    case StudyCommand::toggle_corners: toggle(overlay_corners); break;
+    case StudyCommand::toggle_sort: toggle(overlay_sort); break;
+    case StudyCommand::toggle_palette: toggle(overlay_palette); break;
+    case StudyCommand::toggle_pixel: toggle(overlay_pixel); break;
+    case StudyCommand::toggle_numbers: toggle(overlay_numbers); break;
+    case StudyCommand::choose_corner:
+        if (digit >= 1 && digit <= vertex_count) {
+            settings_.corner = static_cast<std::int16_t>(digit);
+            settings_.overlays |= overlay_numbers;
+        }
+        break;
+    case StudyCommand::pixel_left: move_pixel(-1, 0); break;
+    case StudyCommand::pixel_right: move_pixel(1, 0); break;
+    case StudyCommand::pixel_up: move_pixel(0, -1); break;
+    case StudyCommand::pixel_down: move_pixel(0, 1); break;
+    case StudyCommand::copy_text: return StudyRequest::copy_text;
+    case StudyCommand::show_keys: settings_.keys = !settings_.keys; break;
+    case StudyCommand::leave: return StudyRequest::leave;
+    }
+    return StudyRequest::none;
+}
+
+void StudyControls::advance(std::int64_t elapsed) {
+    if (!playing_) return;
+    const StudySpeed s = speed();
+    clock_ += elapsed * 16 * s.numerator / s.denominator;
+    TimelinePosition to = position_;
+    while (to < last() && timeline_.frame(to + 1).time * 16 <= clock_) ++to;
+    if (to != position_) jump(to);
+    if (position_ == last()) playing_ = false;
+}
+
+}  // namespace kalvorin::front_ends

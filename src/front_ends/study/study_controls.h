@@ -1,0 +1,64 @@
+// The study mode's controls, the same in every front end: where on the
+// timeline the view stands, what it shows, and playing at a speed. A front
+// end turns its key events into StudyCommands (front_ends/common/study_keys.h),
+// hands them here, and draws the view (study_view.h) of position() with
+// settings() whenever they change.
+#pragma once
+
+#include <cstdint>
+
+#include "front_ends/common/study_keys.h"
+#include "front_ends/study/overlays.h"
+#include "front_ends/study/timeline.h"
+
+namespace kalvorin::front_ends {
+
+struct StudySpeed {
+    int numerator;
+    int denominator;  // divides 16
+};
+inline constexpr StudySpeed study_speeds[] = {{1, 16}, {1, 8}, {1, 4}, {1, 2}, {1, 1}, {2, 1}, {4, 1}};
+inline constexpr int normal_speed = 4;  // 1x
+
+// What a command asks of the front end besides a new view.
+enum class StudyRequest { none, copy_text, leave };
+
+class StudyControls {
+public:
+    // Starts at `start` (a position the timeline holds, else its first).
+    StudyControls(const Timeline& timeline, TimelinePosition start = 0);
+
+    TimelinePosition position() const { return position_; }
+    const StudySettings& settings() const { return settings_; }
+    bool playing() const { return playing_; }
+    StudySpeed speed() const { return study_speeds[speed_]; }
+    bool keys_shown() const { return settings_.keys; }
+
+    // Carries out a command; `digit` is the one typed with choose_corner.
+    StudyRequest apply(StudyCommand command, int digit = 0);
+
+    // Moves to a position (kept within the timeline); the replay's step
+    // goes back to the last.
+    void jump(TimelinePosition position);
+
+    // While playing: `elapsed` dots of real time have passed (the emulated
+    // clock's dots, 1x). The view moves along the frames' own times, at the
+    // speed, and stops playing at the last frame.
+    void advance(std::int64_t elapsed);
+
+private:
+    TimelinePosition first() const { return timeline_.title ? title_position : 0; }
+    TimelinePosition last() const { return timeline_.frame_count() - 1; }
+    void step_replay(int by);
+    void toggle(unsigned overlay) { settings_.overlays ^= overlay; }
+    void move_pixel(int dx, int dy);
+
+    const Timeline& timeline_;
+    TimelinePosition position_;
+    StudySettings settings_;
+    bool playing_ = false;
+    int speed_ = normal_speed;
+    std::int64_t clock_ = 0;  // while playing: the frames' time reached, in 1/16 dots
+};
+
+}  // namespace kalvorin::front_ends

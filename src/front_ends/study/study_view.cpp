@@ -1,0 +1,268 @@
+#include "front_ends/study/study_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "front_ends/common/study_keys.h"
+#include "front_ends/study/study_canvas.h"
+
+namespace kalvorin::front_ends {
+
+namespace {
+
+constexpr Rgb32 panel_shade = 0xFF000000;
+constexpr int panel_alpha = 200;
+constexpr int label_darkening = 96;         // a label's box, darkened for its white text
+constexpr Rgb32 title_colour = 0xFFFFE080;  // none of the outlines' colours
+constexpr Rgb32 highlight_band = 0xFF604000;
+
+// Where the marks of the frame go on the view.
+struct Placement {
+    PixelRect picture;
+    int scale;
+    double x(double frame_x) const { return picture.x + frame_x * picture.w / 320.0; }
+    double y(double frame_y) const { return picture.y + frame_y * picture.h / 200.0; }
+};
+
+bool overlap(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+void draw_labels(StudyCanvas& canvas, const std::vector<OverlayLabel>& labels, const Placement& at) {
+    const int pad = 2 * at.scale;
+    std::vector<PixelRect> placed;
+    for (const OverlayLabel& label : labels) {
+        const int w = StudyCanvas::text_width(label.text, at.scale) + 2 * pad;
+        const int h = StudyCanvas::text_height(at.scale) + 2 * pad;
+        PixelRect rect{static_cast<int>(std::lround(at.x(label.at.x))) - w / 2,
+                       static_cast<int>(std::lround(at.y(label.at.y))) - h / 2, w, h};
+        // Moved down or up, by the least that clears the labels placed before.
+        const PixelRect wanted = rect;
+        for (int k = 1; k < 12 && std::any_of(placed.begin(), placed.end(),
+                                              [&](const PixelRect& other) { return overlap(rect, other); });
+             ++k)
+            rect.y = wanted.y + (k % 2 == 1 ? 1 : -1) * ((k + 1) / 2) * h;
+        // Kept within the view.
+        rect.x = std::clamp(rect.x, 0, std::max(canvas.width() - rect.w, 0));
+        rect.y = std::clamp(rect.y, 0, std::max(canvas.height() - rect.h, 0));
+        placed.push_back(rect);
+        canvas.shade(rect, label.colour == label_colour ? panel_shade : label.colour, panel_alpha);
+        canvas.shade(rect, panel_shade, label_darkening);
+        canvas.text(rect.x + pad, rect.y + pad, label.text, label_colour, at.scale);
+    }
+}
+
+void draw_swatches(StudyCanvas& canvas, const PaletteSwatches& swatches, int left, int top, int scale) {
+    const int cell = 12 * scale, swatch = 9 * scale;
+    for (int i = 0; i < 256; ++i) {
+        const int x = left + (i % 16) * cell, y = top + (i / 16) * cell;
+        if (swatches.used[static_cast<std::size_t>(i)])
+            canvas.fill({x, y, swatch + 2 * scale, swatch + 2 * scale}, 0xFFFFFFFF);
+        canvas.fill({x + scale, y + scale, swatch, swatch}, swatches.colours[static_cast<std::size_t>(i)]);
+        if (swatches.ramp[static_cast<std::size_t>(i)])
+            canvas.fill({x, y + swatch + 2 * scale, swatch + 2 * scale, scale}, 0xFFFF40FF);
+    }
+}
+
+// The panels, in two columns down the view's sides.
+void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale) {
+    const int margin = 8 * scale, pad = 4 * scale, line = StudyCanvas::text_height(scale);
+    int next_y[2] = {margin, margin};
+    int bottom = canvas.height() - margin;
+    std::vector<PixelRect> placed;
+    for (const OverlayPanel& panel : panels) {
+        if (!panel.drawn) continue;
+        int w = StudyCanvas::text_width(panel.title, scale);
+        for (const std::string& text : panel.lines) w = std::max(w, StudyCanvas::text_width(text, scale));
+        const int grid = panel.swatches ? 16 * 12 * scale + pad : 0;
+        if (panel.swatches) w = std::max(w, 16 * 12 * scale);
+        w += 2 * pad;
+        const int h = 2 * pad + line * (1 + static_cast<int>(panel.lines.size())) + grid;
+        const int side = panel.side == PanelSide::right ? 1 : 0;
+        const int x = side == 0 ? margin : std::max(canvas.width() - margin - w, margin);
+        int y = next_y[side];
+        if (panel.side == PanelSide::bottom) {
+            bottom -= h;
+            y = bottom;
+            bottom -= margin;
+        } else {
+            // Down its side, and below any panel it would cover.
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const PixelRect& other : placed)
+                    if (overlap({x, y, w, h}, other)) {
+                        y = other.y + other.h + margin;
+                        moved = true;
+                    }
+            }
+            next_y[side] = y + h + margin;
+        }
+        placed.push_back({x, y, w, h});
+        canvas.shade({x, y, w, h}, panel_shade, panel_alpha);
+        canvas.text(x + pad, y + pad, panel.title, title_colour, scale);
+        if (panel.swatches) draw_swatches(canvas, *panel.swatches, x + pad, y + pad + line + pad / 2, scale);
+        for (std::size_t i = 0; i < panel.lines.size(); ++i) {
+            const int line_y = y + pad + grid + line * (1 + static_cast<int>(i));
+            if (static_cast<int>(i) == panel.highlight)
+                canvas.fill({x + pad / 2, line_y, w - pad, line}, highlight_band);
+            canvas.text(x + pad, line_y, panel.lines[i], label_colour, scale);
+        }
+    }
+}
+
+void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement& at) {
+    const int band = std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2);
+    for (const OverlayBorder& border : marks.borders)
+        canvas.border(border.region->data(), at.picture, border.colour, border.wide ? 2 * band : band, border.dashed);
+    for (const OverlayMarker& m : marks.markers) {
+        const double x = at.x(m.at.x), y = at.y(m.at.y);
+        if (m.cross) {
+            const double arm = 10.0 * at.scale;
+            canvas.line(x - arm, y, x + arm, y, 0xFF000000, 3 * at.scale);
+            canvas.line(x, y - arm, x, y + arm, 0xFF000000, 3 * at.scale);
+            canvas.line(x - arm, y, x + arm, y, 0xFFFFFFFF, at.scale);
+            canvas.line(x, y - arm, x, y + arm, 0xFFFFFFFF, at.scale);
+        } else {
+            canvas.dot(x, y, 4 * at.scale, 0xFFFFFFFF);
+        }
+    }
+}
+
+// The key list `?` shows.
+OverlayPanel keys_panel() {
+    OverlayPanel panel{"keys", {}, PanelSide::right, true, {}, -1};
+    const std::string list = study_key_list;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\n', at);
+        panel.lines.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return panel;
+}
+
+std::string view_text(const std::vector<OverlayPanel>& panels) {
+    std::string text;
+    for (const OverlayPanel& panel : panels) {
+        if (!text.empty()) text += '\n';
+        text += panel.title + '\n';
+        for (const std::string& line : panel.lines) text += line + '\n';
+    }
+    return text;
+}
+
+// The part of a frame, as the header names it.
+std::string part_text(const Timeline& timeline, TimelinePosition n) {
+    for (const PartSpan& span : timeline.parts())
+        if (n >= span.first && n < span.end)
+            return text_format("%s part, frames %lld-%lld of 0-%lld", part_name(span.part),
+                               static_cast<long long>(span.first), static_cast<long long>(span.end - 1),
+                               static_cast<long long>(timeline.frame_count() - 1));
+    return {};
+}
+
+void draw_title(const Timeline& timeline, StudyCanvas& canvas, const Placement& at, OverlayPanel& header) {
+    const TitleScreen& title = *timeline.title;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(text_width) * text_height);
+    render_text_indices(TextView{title.cells.data(), title.cursor_column, title.cursor_row, true}, indices.data());
+    canvas.picture(indices.data(), text_width, text_height, build_colour_lookup(title.palette), at.picture);
+    header.title = "the title screen, before frame 0";
+    header.lines.push_back(timeline.frame_count() == 0
+                               ? std::string("the run presented no frame")
+                               : text_format("then frames 0-%lld", static_cast<long long>(timeline.frame_count() - 1)));
+    for (int row = 0; row < text_rows; ++row) {
+        std::string line;
+        for (int column = 0; column < text_columns; ++column)
+            line += static_cast<char>(title.cells[static_cast<std::size_t>(row * text_columns + column)].character);
+        line.erase(line.find_last_not_of(' ') + 1);
+        header.lines.push_back(line);
+    }
+}
+
+}  // namespace
+
+int study_text_scale(int width, int height) { return std::max(1, std::min(width / 1280, height / 960)); }
+
+std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n) {
+    return replay_frame(timeline, n, 0, 0, 0, nullptr).steps.size();
+}
+
+StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, const StudySettings& settings, int width,
+                          int height) {
+    StudyCanvas canvas(width, height);
+    const Placement at{layout_picture(width, height, 320, 200, false, false).picture, study_text_scale(width, height)};
+    StudyView view;
+    view.width = width;
+    view.height = height;
+    view.picture = at.picture;
+    OverlayPanel header{"", {}, PanelSide::left, true, {}, -1};
+    if (position == title_position) {
+        draw_title(timeline, canvas, at, header);
+        // The title's text lines are for the view's text: the picture shows them.
+        OverlayPanel shown = header;
+        shown.lines.resize(1);
+        shown.side = PanelSide::bottom;
+        shown.drawn = settings.overlays != 0;
+        std::vector<OverlayPanel> panels{shown};
+        std::vector<OverlayPanel> text{header};
+        if (settings.keys) {
+            panels.push_back(keys_panel());
+            text.push_back(keys_panel());
+        }
+        draw_panels(canvas, panels, at.scale);
+        view.text = view_text(text);
+        view.pixels = canvas.take();
+        return view;
+    }
+
+    FramePicture frame_picture;
+    FrameFacts facts;
+    view.exact = redraw_frame(timeline, position, frame_picture, facts);
+    const unsigned overlays = settings.overlays;
+    const StudyPoint pixel = settings.pixel;
+    // The replay, followed through the pixel studied, and the picture of its
+    // step shown (the last: the frame).
+    FramePicture step_picture;
+    const std::size_t asked =
+        (overlays & overlay_sort) != 0 && settings.step ? static_cast<std::size_t>(*settings.step) : SIZE_MAX;
+    const SortReplay replay = replay_frame(timeline, position, pixel.x, pixel.y, asked, &step_picture);
+    const std::size_t last = replay.steps.size() - 1;
+    const std::size_t step = std::min(asked, last);
+    const FramePicture& shown = (overlays & overlay_sort) != 0 ? step_picture : frame_picture;
+    const Coverage coverage =
+        (overlays & overlay_pixel) != 0 ? pixel_coverage(timeline, position, pixel.x, pixel.y) : Coverage{};
+    const std::bitset<256> ramp = (overlays & overlay_palette) != 0 ? glenz_ramp_entries() : std::bitset<256>{};
+    const FaceRegions regions =
+        (overlays & (overlay_faces | overlay_sort)) != 0 ? face_regions(timeline, position) : FaceRegions{};
+
+    const Palette& palette = timeline.palette_of(position);
+    canvas.picture(shown.data(), 320, 200, build_colour_lookup(palette), at.picture);
+
+    header.title =
+        text_format("frame %lld: %s", static_cast<long long>(position), part_text(timeline, position).c_str());
+    header.lines.push_back(text_format("angles x %d y %d z %d", facts.angle_x, facts.angle_y, facts.angle_z));
+    if ((overlays & overlay_sort) != 0) header.lines.push_back(text_format("replay step %zu of 0-%zu", step, last));
+    if (!view.exact) header.lines.push_back("NOT the frame presented: the redraw differs");
+
+    // With no overlay the view is the frame alone; the header is its text.
+    header.drawn = overlays != 0;
+    OverlayMarks marks;
+    marks.panels.push_back(header);
+    const OverlayInput in{timeline, facts, shown, palette, replay, step, coverage, regions, ramp, settings};
+    if ((overlays & overlay_faces) != 0) add_faces_overlay(in, marks);
+    if ((overlays & overlay_order) != 0) add_order_overlay(in, marks);
+    if ((overlays & overlay_corners) != 0) add_corners_overlay(in, marks);
+    if ((overlays & overlay_numbers) != 0) add_numbers_overlay(in, marks);
+    if ((overlays & overlay_palette) != 0) add_palette_overlay(in, marks);
+    if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
+    if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);
+    draw_marks(canvas, marks, at);
+    if (settings.labels) draw_labels(canvas, marks.labels, at);
+    if (settings.keys) marks.panels.push_back(keys_panel());
+    draw_panels(canvas, marks.panels, at.scale);
+    view.text = view_text(marks.panels);
+    view.pixels = canvas.take();
+    return view;
+}
+
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,41 @@
+// One view of the study mode: a place on the timeline drawn at the output's
+// size, the 320x200 frame enlarged into a 4:3 picture (letter-boxed in a
+// view of another shape) and the overlays chosen drawn over it at the
+// output's resolution, with the view's text (what `c` copies).
+//
+// The frame itself is never written on: the overlays go onto the enlarged
+// picture only, so what the program presents, dumps and records is the same
+// with the study mode as without it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "front_ends/common/picture.h"
+#include "front_ends/study/overlays.h"
+#include "front_ends/study/timeline.h"
+
+namespace kalvorin::front_ends {
+
+struct StudyView {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb32> pixels;  // row after row
+    PixelRect picture;          // where the frame lies in the view
+    std::string text;           // the view's text, a line per line of its panels
+    bool exact = true;          // the frame drawn again is the one the run presented
+};
+
+// The number of steps of frame n's sort replay (0 to count - 1).
+std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n);
+
+// The view of `position` (the title or a frame the timeline holds), width x
+// height pixels. A settings' step beyond the replay's last is the last.
+StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, const StudySettings& settings, int width,
+                          int height);
+
+// The text size of a view of that size: the font's whole multiple.
+int study_text_scale(int width, int height);
+
+}  // namespace kalvorin::front_ends

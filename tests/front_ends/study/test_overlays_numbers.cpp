@@ -1,0 +1,203 @@
+// The overlays of numbers against independent calculations: the rotation's
+// table and products in plain arithmetic, the glenz additions summed by
+// hand, the colours a frame uses, and the sort replay's steps made by the
+// rules on plain ints and a plain painter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "overlay_support.h"
+
+namespace kalvorin::testing {
+namespace {
+
+int table_sine(int degrees) { return static_cast<int>(std::round(std::sin(degrees * std::numbers::pi / 180) * 16384)); }
+int table_cosine(int degrees) { return table_sine(90 - degrees); }
+int floored_product(int t, int v) { return static_cast<int>(std::floor(static_cast<double>(t) * v / 16384)); }
+
+TEST(NumbersOverlay, ShowsTheTablesSinesAndCosinesAndTheFlooredProducts) {
+    const Timeline& timeline = default_run();
+    for (const TimelinePosition n : {1, 45, 100, 299, 400, 719}) {
+        const StudyView view = view_of(timeline, n, overlay_numbers);
+        const int k = static_cast<int>(n % 360);
+        const int ax = 2 * k % 360, ay = 4 * k % 360, az = k;
+        const std::vector<std::string> lines = lines_of(view.text);
+        const auto has = [&](const std::string& want) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << "frame " << n << ": " << want;
+        };
+        has(text_format("angle x %3d: sin %6d cos %6d", ax, table_sine(ax), table_cosine(ax)));
+        has(text_format("angle y %3d: sin %6d cos %6d", ay, table_sine(ay), table_cosine(ay)));
+        has(text_format("angle z %3d: sin %6d cos %6d", az, table_sine(az), table_cosine(az)));
+        // Corner 1 is (-50, -50, -50); each turn worked out here.
+        const int x = -50, y = -50, z = -50;
+        const int a = floored_product(table_cosine(ay), x), b = floored_product(table_sine(ay), z);
+        const int c = floored_product(-table_sine(ay), x), d = floored_product(table_cosine(ay), z);
+        const int x1 = a + b, z1 = c + d;
+        has(text_format("y: x1 = cos*x + sin*z = %d + %d = %d", a, b, x1));
+        has(text_format("   z1 = -sin*x + cos*z = %d + %d = %d", c, d, z1));
+        const int e = floored_product(table_cosine(ax), y), f = floored_product(table_sine(ax), z1);
+        const int g = floored_product(table_sine(ax), y), h = floored_product(table_cosine(ax), z1);
+        const int y2 = e - f, z2 = g + h;
+        has(text_format("x: y2 = cos*y - sin*z1 = %d - %d = %d", e, f, y2));
+        has(text_format("   z2 = sin*y + cos*z1 = %d + %d = %d", g, h, z2));
+        const int i = floored_product(table_cosine(az), x1), j = floored_product(table_sine(az), y2);
+        const int l = floored_product(table_sine(az), x1), m = floored_product(table_cosine(az), y2);
+        has(text_format("z: x3 = cos*x1 - sin*y2 = %d - %d = %d", i, j, i - j));
+        has(text_format("   y3 = sin*x1 + cos*y2 = %d + %d = %d", l, m, l + m));
+        has(text_format("rotated: x %d y %d z %d", i - j, l + m, z2));
+    }
+}
+
+TEST(PixelOverlay, TheGlenzAdditionsSumToTheFramesColourIndex) {
+    const Timeline& timeline = default_run();
+    int checked = 0;
+    for (TimelinePosition n = 360; n < 720; n += 13) {
+        const Picture frame = reference_glenz_frame(static_cast<int>(n));
+        // The faces over each pixel, each face added alone to a black picture.
+        std::array<Picture, 6> alone;
+        for (int f = 0; f < 6; ++f) {
+            alone[static_cast<std::size_t>(f)].assign(picture_bytes, 0);
+            reference_face(alone[static_cast<std::size_t>(f)], f, true);
+        }
+        for (int y = 10; y < 200; y += 30)
+            for (int x = 20; x < 320; x += 30) {
+                const StudyView view = view_of(timeline, n, overlay_pixel, 320, 240, {x, y});
+                const std::size_t at = static_cast<std::size_t>(y * 320 + x);
+                std::string over;
+                for (int f = 0; f < 6; ++f)
+                    if (alone[static_cast<std::size_t>(f)][at] != 0) over += text_format(" %d", f + 1);
+                const std::vector<std::string> lines = lines_of(view.text);
+                EXPECT_NE(std::find(lines.begin(), lines.end(), "faces over it:" + (over.empty() ? " none" : over)),
+                          lines.end())
+                    << "frame " << n << " pixel " << x << "," << y << "\n"
+                    << view.text;
+                int sum = 0;
+                std::string added;
+                for (const std::string& line : lines) {
+                    int face, colour, before, plus, after;
+                    if (std::sscanf(line.c_str(), "face %d adds %d: %d + %d = %d", &face, &colour, &before, &plus,
+                                    &after) != 5)
+                        continue;
+                    EXPECT_EQ(colour, 3 * face) << line;
+                    EXPECT_EQ(plus, colour) << line;
+                    EXPECT_EQ(before, sum) << line;
+                    EXPECT_EQ(after, (before + colour) % 256) << line;
+                    sum = after;
+                    added += text_format(" %d", face);
+                }
+                EXPECT_EQ(added, over) << "frame " << n << " pixel " << x << "," << y;
+                EXPECT_EQ(sum, frame[at]) << "frame " << n << " pixel " << x << "," << y;
+                EXPECT_NE(std::find(lines.begin(), lines.end(), text_format("colour %d", frame[at])), lines.end());
+                checked += over.empty() ? 0 : 1;
+            }
+    }
+    EXPECT_GT(checked, 200);
+}
+
+TEST(PixelOverlay, InTheSolidPartTheLastFaceOverAPixelGivesItsColour) {
+    const Timeline& timeline = default_run();
+    for (const TimelinePosition n : {0, 30, 100, 200, 300}) {
+        const Picture frame = reference_solid_frame(static_cast<int>(n));
+        for (int y = 15; y < 200; y += 25)
+            for (int x = 15; x < 320; x += 25) {
+                const StudyView view = view_of(timeline, n, overlay_pixel, 320, 240, {x, y});
+                int last = 0;
+                for (const std::string& line : lines_of(view.text)) {
+                    int place, face, colour, over;
+                    if (std::sscanf(line.c_str(), "place %d: face %d fills %d over %d", &place, &face, &colour,
+                                    &over) == 4) {
+                        EXPECT_EQ(colour, 3 * face) << line;
+                        last = colour;
+                    }
+                }
+                EXPECT_EQ(last, frame[static_cast<std::size_t>(y * 320 + x)]) << "frame " << n << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(PaletteOverlay, MarksTheColoursTheFrameUsesAndTheGlenzRamp) {
+    const Timeline& timeline = default_run();
+    for (const TimelinePosition n : {0, 150, 360, 600}) {
+        const Picture frame =
+            n < 360 ? reference_solid_frame(static_cast<int>(n)) : reference_glenz_frame(static_cast<int>(n));
+        std::vector<bool> used(256, false);
+        for (std::uint8_t index : frame) used[index] = true;
+        std::string want;
+        for (int i = 0; i < 256; ++i)
+            if (used[static_cast<std::size_t>(i)]) {
+                int last = i;
+                while (last + 1 < 256 && used[static_cast<std::size_t>(last + 1)]) ++last;
+                want += (want.empty() ? "" : ", ") + (last == i ? std::to_string(i) : text_format("%d-%d", i, last));
+                i = last;
+            }
+        const StudyView view = view_of(timeline, n, overlay_palette);
+        const std::vector<std::string> lines = lines_of(view.text);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "used (framed): " + want), lines.end()) << view.text;
+        // The ramp is colours 0-63 (display/video.h), loaded for the glenz part.
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            n < 360 ? "the glenz part's ramp goes to (underlined): 0-63"
+                                    : "the glenz ramp (underlined): 0-63"),
+                  lines.end())
+            << view.text;
+    }
+}
+
+// The sort's comparisons made by the rules on plain ints: a pair is exchanged
+// when its second is strictly deeper, and the scan then starts again.
+TEST(SortReplay, StepsAreTheSortsComparisonsThenTheFacesOneAtATime) {
+    const Timeline& timeline = default_run();
+    for (TimelinePosition n = 0; n < 720; n += 13) {
+        const bool solid = n < 360;
+        place_cube_for_frame(static_cast<int>(n));
+        std::array<int, 6> depth{}, order = {1, 2, 3, 4, 5, 6};
+        for (int f = 0; f < 6; ++f)
+            for (int corner : reference_faces[f].corners)
+                depth[static_cast<std::size_t>(f)] += rotated_vertices[corner].z;
+        std::vector<std::pair<int, bool>> comparisons;
+        for (int j = 1; solid && j < 6;) {
+            const bool out = depth[static_cast<std::size_t>(j)] > depth[static_cast<std::size_t>(j - 1)];
+            comparisons.push_back({j, out});
+            if (out) {
+                std::swap(depth[static_cast<std::size_t>(j)], depth[static_cast<std::size_t>(j - 1)]);
+                std::swap(order[static_cast<std::size_t>(j)], order[static_cast<std::size_t>(j - 1)]);
+                j = 1;
+            } else {
+                ++j;
+            }
+        }
+        std::array<int, 6> turn{};
+        for (int f = 0; f < 6; ++f) turn[static_cast<std::size_t>(f)] = plain_turn(f);
+
+        const SortReplay replay = replay_frame(timeline, n, 0, 0, 0, nullptr);
+        ASSERT_EQ(replay.steps.size(), 1 + comparisons.size() + 6) << "frame " << n;
+        EXPECT_EQ(replay.first_drawing, 1 + comparisons.size());
+        for (std::size_t k = 0; k < comparisons.size(); ++k) {
+            EXPECT_EQ(replay.steps[1 + k].kind, ReplayKind::compare);
+            EXPECT_EQ(replay.steps[1 + k].pair, comparisons[k].first) << "frame " << n << " step " << 1 + k;
+            EXPECT_EQ(replay.steps[1 + k].exchanged, comparisons[k].second) << "frame " << n << " step " << 1 + k;
+        }
+        // The faces drawn one at a time: each step's picture is the faces so
+        // far, painted (or added) the plain way.
+        Picture so_far(picture_bytes, 0);
+        for (int i = 0; i < 6; ++i) {
+            const std::size_t k = replay.first_drawing + static_cast<std::size_t>(i);
+            const int f = solid ? order[static_cast<std::size_t>(i)] - 1 : i;
+            const ReplayStep& step = replay.steps[k];
+            EXPECT_EQ(step.face, f + 1) << "frame " << n << " step " << k;
+            EXPECT_EQ(step.drawn, !solid || turn[static_cast<std::size_t>(f)] < 0) << "frame " << n << " step " << k;
+            if (!solid || turn[static_cast<std::size_t>(f)] < 0) reference_face(so_far, f, !solid);
+            FramePicture picture;
+            replay_frame(timeline, n, 0, 0, k, &picture);
+            ASSERT_TRUE(std::equal(picture.begin(), picture.end(), so_far.begin())) << "frame " << n << " step " << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvorin::testing

@@ -1,0 +1,122 @@
+// The study mode's controls: playing at each speed along the frames' own
+// times, the overlays' keys, the corner, the pixel, the replay's steps and
+// what a command asks of the front end.
+#include <gtest/gtest.h>
+
+#include "front_ends/study/study_controls.h"
+#include "study_support.h"
+
+namespace kalvorin::testing {
+namespace {
+
+const Timeline& default_run() { return timeline_of(default_key_script); }
+
+TEST(StudyControls, PlayingMovesAFramePerRefreshTimesTheSpeed) {
+    const Timeline& timeline = default_run();
+    // The program presents a frame at every refresh (it waits for each retrace).
+    for (TimelinePosition n = 1; n < timeline.frame_count(); ++n)
+        ASSERT_EQ(timeline.frame(n).time - timeline.frame(n - 1).time, emulated::dots_per_refresh) << n;
+    struct Case {
+        int slower, faster;  // presses from 1x
+        std::int64_t refreshes;
+        TimelinePosition then;
+    };
+    const Case cases[] = {
+        {0, 0, 10, 110}, {4, 0, 16, 101}, {4, 0, 15, 100}, {1, 0, 9, 104},
+        {0, 1, 10, 120}, {0, 2, 10, 140}, {0, 5, 10, 140},  // 4x is the fastest
+        {7, 0, 32, 102},                                    // 1/16x the slowest
+    };
+    for (const Case& c : cases) {
+        StudyControls controls(timeline, 100);
+        for (int i = 0; i < c.slower; ++i) controls.apply(StudyCommand::slower);
+        for (int i = 0; i < c.faster; ++i) controls.apply(StudyCommand::faster);
+        controls.apply(StudyCommand::play_pause);
+        ASSERT_TRUE(controls.playing());
+        // In steps of one refresh: the speed's fractions add up.
+        for (std::int64_t r = 0; r < c.refreshes; ++r) controls.advance(emulated::dots_per_refresh);
+        EXPECT_EQ(controls.position(), c.then) << c.slower << " slower, " << c.faster << " faster";
+        controls.apply(StudyCommand::play_pause);
+        EXPECT_FALSE(controls.playing());
+        controls.advance(100 * emulated::dots_per_refresh);
+        EXPECT_EQ(controls.position(), c.then);
+    }
+}
+
+TEST(StudyControls, PlayingStopsAtTheLastFrameAndStartsAgainFromTheFirst) {
+    const Timeline& timeline = default_run();
+    StudyControls controls(timeline, 715);
+    controls.apply(StudyCommand::play_pause);
+    controls.advance(50 * emulated::dots_per_refresh);
+    EXPECT_EQ(controls.position(), 719);
+    EXPECT_FALSE(controls.playing());
+    controls.apply(StudyCommand::play_pause);  // from the end: from frame 0
+    EXPECT_EQ(controls.position(), 0);
+    controls.advance(3 * emulated::dots_per_refresh);
+    EXPECT_EQ(controls.position(), 3);
+}
+
+TEST(StudyControls, KeysTurnOverlaysOnAndOffAndChooseTheCornerAndThePixel) {
+    const Timeline& timeline = default_run();
+    StudyControls controls(timeline, 5);
+    const std::pair<StudyCommand, unsigned> toggles[] = {
+        {StudyCommand::toggle_faces, overlay_faces},     {StudyCommand::toggle_order, overlay_order},
+        {StudyCommand::toggle_corners, overlay_corners}, {StudyCommand::toggle_sort, overlay_sort},
+        {StudyCommand::toggle_palette, overlay_palette}, {StudyCommand::toggle_pixel, overlay_pixel},
+        {StudyCommand::toggle_numbers, overlay_numbers},
+    };
+    for (const auto& [command, overlay] : toggles) {
+        controls.apply(command);
+        EXPECT_EQ(controls.settings().overlays, overlay);
+        controls.apply(command);
+        EXPECT_EQ(controls.settings().overlays, 0u);
+    }
+    controls.apply(StudyCommand::choose_corner, 7);
+    EXPECT_EQ(controls.settings().corner, 7);
+    EXPECT_EQ(controls.settings().overlays, overlay_numbers);
+    controls.apply(StudyCommand::choose_corner, 9);  // there is no corner 9
+    EXPECT_EQ(controls.settings().corner, 7);
+    controls.apply(StudyCommand::toggle_numbers);
+
+    const StudyPoint start = controls.settings().pixel;
+    controls.apply(StudyCommand::pixel_left);
+    controls.apply(StudyCommand::pixel_up);
+    controls.apply(StudyCommand::pixel_up);
+    EXPECT_EQ(controls.settings().pixel.x, start.x - 1);
+    EXPECT_EQ(controls.settings().pixel.y, start.y - 2);
+    EXPECT_EQ(controls.settings().overlays, overlay_pixel);
+    for (int i = 0; i < 400; ++i) {
+        controls.apply(StudyCommand::pixel_right);
+        controls.apply(StudyCommand::pixel_down);
+    }
+    EXPECT_EQ(controls.settings().pixel.x, 319);
+    EXPECT_EQ(controls.settings().pixel.y, 199);
+
+    EXPECT_EQ(controls.apply(StudyCommand::copy_text), StudyRequest::copy_text);
+    EXPECT_EQ(controls.apply(StudyCommand::leave), StudyRequest::leave);
+    EXPECT_EQ(controls.apply(StudyCommand::show_keys), StudyRequest::none);
+    EXPECT_TRUE(controls.keys_shown());
+    // The view shows the list.
+    const StudyView view = draw_study_view(timeline, controls.position(), controls.settings(), 640, 480);
+    EXPECT_NE(view.text.find("keys\n" + std::string(study_key_list)), std::string::npos) << view.text;
+    controls.apply(StudyCommand::show_keys);
+    EXPECT_FALSE(controls.keys_shown());
+}
+
+TEST(StudyControls, TheReplaysStepsGoFromTheLastBackToZeroAndResetOnAnotherFrame) {
+    const Timeline& timeline = default_run();
+    StudyControls controls(timeline, 100);
+    const int last = static_cast<int>(replay_step_count(timeline, 100)) - 1;
+    controls.apply(StudyCommand::replay_forward);  // already at the last
+    EXPECT_EQ(controls.settings().step, last);
+    EXPECT_NE(controls.settings().overlays & overlay_sort, 0u);
+    for (int i = 0; i < 3; ++i) controls.apply(StudyCommand::replay_back);
+    EXPECT_EQ(controls.settings().step, last - 3);
+    for (int i = 0; i < 100; ++i) controls.apply(StudyCommand::replay_back);
+    EXPECT_EQ(controls.settings().step, 0);
+    controls.apply(StudyCommand::frame_forward);
+    EXPECT_FALSE(controls.settings().step.has_value());
+    EXPECT_NE(controls.settings().overlays & overlay_sort, 0u);
+}
+
+}  // namespace
+}  // namespace kalvorin::testing
