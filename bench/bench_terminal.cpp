@@ -38,12 +38,18 @@ void encode_frames(benchmark::State& state, front_ends::PictureStyle style,
                                                  benchmark::Counter::kAvgIterations);
 }
 
-constexpr front_ends::PictureStyle sixel{front_ends::PictureKind::sixel, front_ends::SymbolColours::truecolour, false};
-constexpr front_ends::PictureStyle kitty{front_ends::PictureKind::kitty, front_ends::SymbolColours::truecolour, false};
-constexpr front_ends::PictureStyle truecolour{front_ends::PictureKind::symbols, front_ends::SymbolColours::truecolour,
-                                              false};
-constexpr front_ends::PictureStyle colours_256{front_ends::PictureKind::symbols, front_ends::SymbolColours::indexed_256,
-                                               false};
+front_ends::PictureStyle style_of(front_ends::PictureKind kind, front_ends::SymbolColours colours) {
+    front_ends::PictureStyle style;
+    style.kind = kind;
+    style.colours = colours;
+    return style;
+}
+const front_ends::PictureStyle sixel = style_of(front_ends::PictureKind::sixel, front_ends::SymbolColours::truecolour);
+const front_ends::PictureStyle kitty = style_of(front_ends::PictureKind::kitty, front_ends::SymbolColours::truecolour);
+const front_ends::PictureStyle truecolour =
+    style_of(front_ends::PictureKind::symbols, front_ends::SymbolColours::truecolour);
+const front_ends::PictureStyle colours_256 =
+    style_of(front_ends::PictureKind::symbols, front_ends::SymbolColours::indexed_256);
 
 void terminal_sixel_80x25_solid(benchmark::State& s) { encode_frames(s, sixel, small_terminal, solid_pictures()); }
 void terminal_sixel_80x25_glenz(benchmark::State& s) { encode_frames(s, sixel, small_terminal, glenz_pictures()); }

@@ -57,6 +57,7 @@ struct Pipe {
 TerminalScreen noisy_frame() {
     TerminalScreen s;
     s.graphics = true;
+    s.frame = 1;
     s.geometry = terminal;
     std::uint32_t x = 12345;
     for (std::uint8_t& pixel : s.memory) {
@@ -68,14 +69,21 @@ TerminalScreen noisy_frame() {
     return s;
 }
 
-// A frame of one colour, 0xFFRRGGBB.
-TerminalScreen plain_frame(std::uint32_t colour, bool redraw) {
+// Frame `frame`, of one colour, 0xFFRRGGBB.
+TerminalScreen plain_frame(std::uint32_t colour, bool redraw, std::uint64_t frame) {
     TerminalScreen s;
     s.graphics = true;
+    s.frame = frame;
     s.geometry = terminal;
     s.colours.fill(colour);
     s.redraw = redraw;
     return s;
+}
+
+PictureStyle sixel_style() {
+    PictureStyle style;
+    style.kind = PictureKind::sixel;
+    return style;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
@@ -87,14 +95,14 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 TEST(TerminalWriter, DropsTheFrameNotYetTakenAndKeepsItsRedraw) {
     Pipe pipe;
     ASSERT_GE(pipe.write_end, 0);
-    TerminalWriter writer(PictureStyle{PictureKind::sixel}, environment, pipe.write_end, nullptr);
+    TerminalWriter writer(sixel_style(), environment, pipe.write_end, nullptr);
     writer.start();
     writer.submit(noisy_frame());
     // The writer has taken the first frame once its bytes come; it then waits
     // for the pipe, which nobody reads yet.
     ASSERT_TRUE(pipe.readable(10'000));
-    writer.submit(plain_frame(0xFFFF0000u, true));   // red, after a resize: dropped for the next
-    writer.submit(plain_frame(0xFF00FF00u, false));  // green
+    writer.submit(plain_frame(0xFFFF0000u, true, 2));   // red, after a resize: dropped for the next
+    writer.submit(plain_frame(0xFF00FF00u, false, 3));  // green
     std::string written;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (writer.stats().screens_written < 2 && std::chrono::steady_clock::now() < deadline)
@@ -123,7 +131,7 @@ TEST(TerminalWriter, DropsTheFrameNotYetTakenAndKeepsItsRedraw) {
 TEST(TerminalWriter, StopsInTheMiddleOfAWriteTheTerminalDoesNotTake) {
     Pipe pipe;
     ASSERT_GE(pipe.write_end, 0);
-    TerminalWriter writer(PictureStyle{PictureKind::sixel}, environment, pipe.write_end, nullptr);
+    TerminalWriter writer(sixel_style(), environment, pipe.write_end, nullptr);
     writer.start();
     writer.submit(noisy_frame());
     ASSERT_TRUE(pipe.readable(10'000));
@@ -148,7 +156,7 @@ TEST(TerminalWriter, SaysWhyAWriteFailedAndCallsBack) {
 
     std::atomic<int> failures{0};
     std::promise<void> failed;
-    TerminalWriter writer(PictureStyle{PictureKind::sixel}, environment, pipe.write_end, [&] {
+    TerminalWriter writer(sixel_style(), environment, pipe.write_end, [&] {
         if (++failures == 1) failed.set_value();
     });
     writer.start();
