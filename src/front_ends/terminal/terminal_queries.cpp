@@ -99,7 +99,7 @@ bool value_is_one_of(const char* value, std::initializer_list<std::string_view> 
 }  // namespace
 
 bool asks_for_graphics(std::string_view mode, const Environment& environment) {
-    return (mode == "auto" || mode == "pixels") && !linux_console(environment);
+    return (mode == "auto" || mode == "pixels" || mode == "kitty") && !linux_console(environment);
 }
 
 PictureStyle choose_picture_style(std::string_view mode, const Environment& environment,

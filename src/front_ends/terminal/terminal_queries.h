@@ -49,8 +49,9 @@ Environment process_environment();
 const char* environment_value(const Environment& environment, std::string_view name);
 
 // The start-up queries ask for graphics (the kitty protocol's query) when the
-// mode leaves the choice to the terminal (auto, pixels), except on the Linux
-// console, which draws no graphics and shows the query's bytes.
+// mode leaves the choice to the terminal (auto, pixels) or asks for kitty
+// (which inside tmux goes only where the terminal outside answers it), except
+// on the Linux console, which draws no graphics and shows the query's bytes.
 bool asks_for_graphics(std::string_view mode, const Environment& environment);
 
 // How the cube is drawn, for --terminal-mode `mode` (auto, pixels, sixel,

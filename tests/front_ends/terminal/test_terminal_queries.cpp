@@ -82,7 +82,7 @@ const StyleCase style_cases[] = {
     {"pixels: KITTY_WINDOW_ID", "pixels", {"TERM=tmux-256color", "KITTY_WINDOW_ID=3"}, silent, true, kitty, c256},
     // A protocol named: that one, and no graphics query.
     {"sixel, though kitty answers", "sixel", {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}, both, false, sixel, c24},
-    {"kitty, though nothing answers", "kitty", {"TERM=tmux-256color"}, silent, false, kitty, c256},
+    {"kitty, though nothing answers", "kitty", {"TERM=tmux-256color"}, silent, true, kitty, c256},
     // Symbols named: never pixels.
     {"symbols, though both answer", "symbols", {"TERM=tmux-256color", "COLORTERM=24bit"}, both, false, symbols, c24},
     {"truecolor without COLORTERM", "truecolor", {"TERM=linux"}, silent, false, symbols, c24, true},
