@@ -23,12 +23,14 @@ int append_sixel(char* data, int size, void* target) {
 struct SixelPicture::Output {
     sixel_output_t* output = nullptr;
     std::string* target = nullptr;
+    ~Output() {
+        if (output != nullptr) sixel_output_unref(output);
+    }
 };
 
-SixelPicture::~SixelPicture() {
-    if (output_ != nullptr && output_->output != nullptr) sixel_output_unref(output_->output);
-    delete output_;
-}
+SixelPicture::SixelPicture() = default;
+
+SixelPicture::~SixelPicture() = default;
 
 void SixelPicture::encode(const std::uint8_t* memory, const std::uint32_t* colours, const PicturePlacement& p,
                           int cell_width, int cell_height, std::string& out) {
@@ -38,26 +40,12 @@ void SixelPicture::encode(const std::uint8_t* memory, const std::uint32_t* colou
                             p.top == placement_.top && p.image_width == placement_.image_width &&
                             p.image_height == placement_.image_height;
     // The cells to write: all of them, or those that hold a changed pixel.
-    int first_column = 0, end_column = p.columns, first_row = 0, end_row = p.rows;
+    std::vector<Rect> rects;
     if (shown_ && same_place && p.scale_x > 0 && std::memcmp(colours, colours_.data(), sizeof colours_) == 0) {
-        int top = frame_height, bottom = 0, left = frame_width, right = 0;
-        for (int y = 0; y < frame_height; ++y) {
-            const std::uint8_t* a = memory + y * frame_width;
-            const std::uint8_t* b = memory_.data() + y * frame_width;
-            if (std::memcmp(a, b, frame_width) == 0) continue;
-            top = std::min(top, y);
-            bottom = y + 1;
-            int l = 0, r = frame_width;
-            while (a[l] == b[l]) ++l;
-            while (a[r - 1] == b[r - 1]) --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
-        }
-        if (bottom == 0) return;  // the frame repeats the one shown
-        first_column = left * p.scale_x / cell_width;
-        end_column = std::min(p.columns, (right * p.scale_x + cell_width - 1) / cell_width);
-        first_row = top * p.scale_y / cell_height;
-        end_row = std::min(p.rows, (bottom * p.scale_y + cell_height - 1) / cell_height);
+        changed_rects(memory, p, cell_width, cell_height, rects);
+        if (rects.empty()) return;  // the frame repeats the one shown
+    } else {
+        rects.push_back({0, p.columns, 0, p.rows});
     }
     shown_ = true;
     placement_ = p;
@@ -66,43 +54,109 @@ void SixelPicture::encode(const std::uint8_t* memory, const std::uint32_t* colou
 
     // The colours the frame uses, numbered in order of their DAC index; black
     // after them for the rest of the image.
-    std::array<int, 256> register_of{};
-    register_of.fill(-1);
-    std::array<std::uint8_t, 257 * 3> palette{};
-    int registers = 0;
-    for (int i = 0; i < frame_width * frame_height; ++i) register_of[memory[i]] = 0;
+    register_of_.fill(-1);
+    palette_.fill(0);
+    registers_ = 0;
+    for (int i = 0; i < frame_width * frame_height; ++i) register_of_[memory[i]] = 0;
     for (int index = 0; index < 256; ++index) {
-        if (register_of[static_cast<std::size_t>(index)] < 0) continue;
-        register_of[static_cast<std::size_t>(index)] = registers;
+        if (register_of_[static_cast<std::size_t>(index)] < 0) continue;
+        register_of_[static_cast<std::size_t>(index)] = registers_;
         const std::uint32_t rgb = colours[index];
-        palette[static_cast<std::size_t>(registers) * 3] = static_cast<std::uint8_t>(rgb >> 16);
-        palette[static_cast<std::size_t>(registers) * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
-        palette[static_cast<std::size_t>(registers) * 3 + 2] = static_cast<std::uint8_t>(rgb);
-        ++registers;
+        palette_[static_cast<std::size_t>(registers_) * 3] = static_cast<std::uint8_t>(rgb >> 16);
+        palette_[static_cast<std::size_t>(registers_) * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+        palette_[static_cast<std::size_t>(registers_) * 3 + 2] = static_cast<std::uint8_t>(rgb);
+        ++registers_;
     }
     const bool margin = p.image_width > p.picture_width || p.image_height > p.picture_height;
-    int black = registers;  // palette[] is zero there
-    if (margin && registers == 256) {
+    int black = registers_;  // palette_[] is zero there
+    if (margin && registers_ == 256) {
         // All 256 registers taken: the margin takes the darkest of them.
         int best = 1 << 30;
         for (int r = 0; r < 256; ++r) {
-            const int sum = palette[static_cast<std::size_t>(r) * 3] + palette[static_cast<std::size_t>(r) * 3 + 1] +
-                            palette[static_cast<std::size_t>(r) * 3 + 2];
+            const int sum = palette_[static_cast<std::size_t>(r) * 3] + palette_[static_cast<std::size_t>(r) * 3 + 1] +
+                            palette_[static_cast<std::size_t>(r) * 3 + 2];
             if (sum < best) {
                 best = sum;
                 black = r;
             }
         }
     } else if (margin) {
-        ++registers;
+        ++registers_;
     }
+    if (output_ == nullptr) {
+        output_ = std::make_unique<Output>();
+        sixel_output_new(&output_->output, append_sixel, &output_->target, nullptr);
+        if (output_->output != nullptr) sixel_output_set_encode_policy(output_->output, SIXEL_ENCODEPOLICY_FAST);
+    }
+    if (output_->output == nullptr) return;
+    for (const Rect& rect : rects) encode_rect(memory, p, rect, cell_width, cell_height, black, out);
+}
 
+// The rectangles of whole cells that hold the pixels that changed: each row
+// of cells in runs (gaps of up to two cells bridged), each run joined to the
+// rectangle of the row above it that it overlaps where the two are about as
+// wide.
+void SixelPicture::changed_rects(const std::uint8_t* memory, const PicturePlacement& p, int cell_width, int cell_height,
+                                 std::vector<Rect>& rects) const {
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(p.columns) * static_cast<std::size_t>(p.rows), 0);
+    for (int y = 0; y < frame_height; ++y) {
+        const std::uint8_t* a = memory + y * frame_width;
+        const std::uint8_t* b = memory_.data() + y * frame_width;
+        if (std::memcmp(a, b, frame_width) == 0) continue;
+        const int row0 = y * p.scale_y / cell_height;
+        const int row1 = std::min(p.rows - 1, ((y + 1) * p.scale_y - 1) / cell_height);
+        for (int x = 0; x < frame_width; ++x) {
+            if (a[x] == b[x]) continue;
+            const int column0 = x * p.scale_x / cell_width;
+            const int column1 = std::min(p.columns - 1, ((x + 1) * p.scale_x - 1) / cell_width);
+            for (int row = row0; row <= row1; ++row)
+                for (int column = column0; column <= column1; ++column)
+                    changed[static_cast<std::size_t>(row * p.columns + column)] = 1;
+        }
+    }
+    std::vector<std::size_t> open, still_open;  // the rectangles that reach the row before
+    for (int row = 0; row < p.rows; ++row) {
+        still_open.clear();
+        const std::uint8_t* line = &changed[static_cast<std::size_t>(row * p.columns)];
+        for (int column = 0; column < p.columns;) {
+            if (line[column] == 0) {
+                ++column;
+                continue;
+            }
+            int end = column + 1;
+            for (int k = end; k < p.columns && k <= end + 2; ++k)
+                if (line[k] != 0) end = k + 1;
+            bool joined = false;
+            for (std::size_t i : open) {
+                Rect& r = rects[i];
+                const int left = std::min(r.first_column, column), right = std::max(r.end_column, end);
+                const bool overlaps = column < r.end_column && end > r.first_column;
+                if (overlaps && right - left <= std::max(r.end_column - r.first_column, end - column) + 4) {
+                    r.first_column = left;
+                    r.end_column = right;
+                    r.end_row = row + 1;
+                    still_open.push_back(i);
+                    joined = true;
+                    break;
+                }
+            }
+            if (!joined) {
+                rects.push_back({column, end, row, row + 1});
+                still_open.push_back(rects.size() - 1);
+            }
+            column = end;
+        }
+        open.swap(still_open);
+    }
+}
+
+void SixelPicture::encode_rect(const std::uint8_t* memory, const PicturePlacement& p, const Rect& rect, int cell_width,
+                               int cell_height, int black, std::string& out) {
     // The image's pixels [x0, x1) x [y0, y1), its height a whole number of
     // sixel bands where the picture goes on below.
-    const int x0 = first_column * cell_width, x1 = end_column * cell_width;
-    const int y0 = first_row * cell_height;
-    int y1 = end_row * cell_height;
-    y1 = std::min(p.image_height, y0 + (y1 - y0 + 5) / 6 * 6);
+    const int x0 = rect.first_column * cell_width, x1 = rect.end_column * cell_width;
+    const int y0 = rect.first_row * cell_height;
+    const int y1 = std::min(p.image_height, y0 + (rect.end_row * cell_height - y0 + 5) / 6 * 6);
     const int width = x1 - x0, height = y1 - y0;
     if (width <= 0 || height <= 0) return;
     indices_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
@@ -119,18 +173,14 @@ void SixelPicture::encode(const std::uint8_t* memory, const std::uint32_t* colou
         previous_source_y = source_y;
         const std::uint8_t* source = memory + source_y * frame_width;
         for (int x = x0; x < picture_right; ++x)
-            row[x - x0] = static_cast<std::uint8_t>(register_of[source[x * frame_width / p.picture_width]]);
-    }
-    if (output_ == nullptr) {
-        output_ = new Output;
-        sixel_output_new(&output_->output, append_sixel, &output_->target, nullptr);
-        if (output_->output != nullptr) sixel_output_set_encode_policy(output_->output, SIXEL_ENCODEPOLICY_FAST);
+            row[x - x0] = static_cast<std::uint8_t>(register_of_[source[x * frame_width / p.picture_width]]);
     }
     sixel_dither_t* dither = nullptr;
-    if (output_->output == nullptr || SIXEL_FAILED(sixel_dither_new(&dither, registers, nullptr))) return;
-    sixel_dither_set_palette(dither, palette.data());
+    if (SIXEL_FAILED(sixel_dither_new(&dither, registers_, nullptr))) return;
+    sixel_dither_set_palette(dither, palette_.data());
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    out += "\x1b[" + std::to_string(p.top + first_row + 1) + ';' + std::to_string(p.left + first_column + 1) + 'H';
+    out += "\x1b[" + std::to_string(p.top + rect.first_row + 1) + ';' + std::to_string(p.left + rect.first_column + 1) +
+           'H';
     output_->target = &out;
     sixel_encode(indices_.data(), width, height, 1, dither, output_->output);
     output_->target = nullptr;

@@ -5,15 +5,17 @@
 // frame uses becomes one colour register and no colour is quantised. The
 // image is the frame enlarged by whole factors (black beyond it, in the last
 // cells), or shrunk, nearest neighbour, where it does not fit at factor 1.
-// Once the terminal shows a frame, the next is written as the smallest
-// rectangle of whole cells that holds every pixel that changed, placed at its
-// cell; its height is made a multiple of six pixels (one sixel band), with
-// the rows below it, where the picture has them, so that no band's unused
-// rows are drawn over what is shown beneath.
+// Once the terminal shows a frame, the next is written as rectangles of whole
+// cells that hold every pixel that changed (each row of cells in runs, the
+// runs of rows one under the other of about one width joined), each an image
+// placed at its cell; an image's height is made a multiple of six pixels (one
+// sixel band), with the rows below it, where the picture has them, so that no
+// band's unused rows are drawn over what is shown beneath.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ namespace kalvorin::front_ends {
 
 class SixelPicture {
 public:
-    SixelPicture() = default;
+    SixelPicture();
     ~SixelPicture();
     SixelPicture(const SixelPicture&) = delete;
     SixelPicture& operator=(const SixelPicture&) = delete;
@@ -38,8 +40,19 @@ public:
                 int cell_width, int cell_height, std::string& out);
 
 private:
+    struct Rect {
+        int first_column, end_column, first_row, end_row;  // cells
+    };
+    void changed_rects(const std::uint8_t* memory, const PicturePlacement& placement, int cell_width, int cell_height,
+                       std::vector<Rect>& rects) const;
+    void encode_rect(const std::uint8_t* memory, const PicturePlacement& placement, const Rect& rect, int cell_width,
+                     int cell_height, int black, std::string& out);
+
     struct Output;
-    Output* output_ = nullptr;
+    std::unique_ptr<Output> output_;
+    std::array<int, 256> register_of_{};
+    std::array<std::uint8_t, 257 * 3> palette_{};
+    int registers_ = 0;
     bool shown_ = false;
     PicturePlacement placement_{};
     std::array<std::uint8_t, 64000> memory_{};

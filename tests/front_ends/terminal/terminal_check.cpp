@@ -40,9 +40,14 @@
 //       diacritics.
 //   terminal_check sixel-terminal OUT KALVORIN ARG...
 //       Runs KALVORIN ARG... on a new pseudo-terminal that answers as a
-//       terminal drawing sixel would (80x25 cells of 10x20 pixels), types
+//       terminal drawing sixel would (80x25 cells of 10x20 pixels, and
+//       synchronized updates), types
 //       Enter, Space, Space 1.5 s apart and expects exit code 0; keeps what
 //       was written before each Space in OUT.solid and OUT.glenz.
+//   terminal_check pace-sixel COLUMNS ROWS ERRORS KALVORIN ARG...
+//       For the performance notes: KALVORIN ARG... on such a terminal of
+//       COLUMNS x ROWS cells of 16x32 pixels, standard error to ERRORS,
+//       Enter after 1 s, Space after 5 s of each part.
 //   terminal_check pty KALVORIN ARG...
 //       Runs KALVORIN ARG... on a new pseudo-terminal that answers no query
 //       (no terminal emulator is there), types Enter, Space, Space a second
@@ -251,6 +256,9 @@ int main(int argc, char** argv) {
     if (args.size() == 7 && args[0] == "placeholders")
         return check_placeholders(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()),
                                   std::atoi(args[4].c_str()), std::atoi(args[5].c_str()), std::atoi(args[6].c_str()));
+    if (args.size() >= 5 && args[0] == "pace-sixel")
+        return pace_on_sixel_terminal(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3],
+                                      {args.begin() + 4, args.end()});
     if (args.size() >= 3 && args[0] == "sixel-terminal")
         return run_sixel_terminal(args[1], {args.begin() + 2, args.end()});
     if (args.size() >= 2 && args[0] == "pty") return check_pty({args.begin() + 1, args.end()});
@@ -264,6 +272,7 @@ int main(int argc, char** argv) {
                  "       terminal_check kitty-image OUT FRAME_DIR FIRST LAST COLUMNS ROWS\n"
                  "       terminal_check placeholders CAPTURE LEFT TOP COLUMNS ROWS IMAGE\n"
                  "       terminal_check sixel-terminal OUT KALVORIN ARG...\n"
+                 "       terminal_check pace-sixel COLUMNS ROWS ERRORS KALVORIN ARG...\n"
                  "       terminal_check pty KALVORIN ARG...\n");
     return 2;
 }

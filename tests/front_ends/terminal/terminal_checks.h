@@ -7,7 +7,8 @@
 
 namespace kalvorin::terminal_test {
 
-// The sixel images in STREAM after its last clear of the screen, each decoded
+// The sixel images in STREAM after its last clear of the screen (and before
+// the end of its last synchronized update, where it has them), each decoded
 // by libsixel and put where the cursor's move before it places it (cells of
 // `cell_width` x `cell_height` pixels, the first image's top left the
 // picture's), make one of frames FIRST-LAST enlarged by whole factors, black
@@ -50,9 +51,14 @@ namespace kalvorin::terminal_test {
 
 // Runs KALVORIN ARG... on a new pseudo-terminal of 80x25 cells of 10x20
 // pixels that answers as a terminal drawing sixel images would (device
-// attributes with 4, the cell's size), types Enter, Space, Space 1.5 s apart,
+// attributes with 4, the cell's size, synchronized updates), types Enter, Space, Space 1.5 s apart,
 // expects exit code 0 within 30 s, and keeps what the program wrote before
 // the first Space in OUT.solid, before the second in OUT.glenz.
 int run_sixel_terminal(const std::string& out_path, const std::vector<std::string>& command);
+
+// For the performance notes: KALVORIN ARG... on a sixel terminal of COLUMNS x
+// ROWS cells of 16x32 pixels (as tmux's), standard error to ERRORS, Enter
+// after 1 s, Space after 5 s of each part.
+int pace_on_sixel_terminal(int columns, int rows, const std::string& errors, const std::vector<std::string>& command);
 
 }  // namespace kalvorin::terminal_test

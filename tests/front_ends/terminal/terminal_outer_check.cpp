@@ -209,11 +209,18 @@ int check_placeholders(const std::string& capture_path, int left, int top, int c
 
 namespace kalvorin::terminal_test {
 
-int run_sixel_terminal(const std::string& out_path, const std::vector<std::string>& command) {
+namespace {
+
+// A sixel terminal of `columns` x `rows` cells of `cell_width` x `cell_height`
+// pixels runs `command` (standard error to `errors` where given); Enter,
+// Space, Space are typed `gap_ms` apart, the first after `first_ms`; what was
+// written before each Space goes to OUT.solid and OUT.glenz where OUT is given.
+int run_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& command, int columns, int rows,
+                          int cell_width, int cell_height, int first_ms, int gap_ms, const std::string& errors) {
     int master = -1;
     winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
     const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) return 2;
     if (pid == 0) {
@@ -222,15 +229,19 @@ int run_sixel_terminal(const std::string& out_path, const std::vector<std::strin
         argv.push_back(nullptr);
         setenv("TERM", "xterm-256color", 1);
         unsetenv("TMUX");
+        if (!errors.empty()) {
+            if (std::FILE* f = std::freopen(errors.c_str(), "w", stderr); f == nullptr) _exit(126);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
+    const std::string cell_answer = "\x1b[6;" + std::to_string(cell_height) + ';' + std::to_string(cell_width) + 't';
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
     const char* keys[] = {"\r", " ", " "};
     const char* snapshots[] = {nullptr, ".solid", ".glenz"};
     std::size_t typed = 0;
-    auto next_key = begin + std::chrono::milliseconds(1500);
+    auto next_key = begin + std::chrono::milliseconds(first_ms);
     std::string written, pending;
     int status = 0;
     for (;;) {
@@ -239,13 +250,17 @@ int run_sixel_terminal(const std::string& out_path, const std::vector<std::strin
             char buffer[65536];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
-                written.append(buffer, static_cast<std::size_t>(n));
+                if (!out_path.empty()) written.append(buffer, static_cast<std::size_t>(n));
                 pending.append(buffer, static_cast<std::size_t>(n));
                 // The device attributes (with sixel) and the cell's size, as asked.
                 std::string answers;
                 for (std::size_t at; (at = pending.find("\x1b[16t")) != std::string::npos;) {
-                    answers += "\x1b[6;20;10t";
+                    answers += cell_answer;
                     pending.erase(at, 5);
+                }
+                for (std::size_t at; (at = pending.find("\x1b[?2026$p")) != std::string::npos;) {
+                    answers += "\x1b[?2026;2$y";  // synchronized updates: known, reset
+                    pending.erase(at, 10);
                 }
                 for (std::size_t at; (at = pending.find("\x1b[c")) != std::string::npos;) {
                     answers += "\x1b[?62;4;22c";
@@ -256,13 +271,14 @@ int run_sixel_terminal(const std::string& out_path, const std::vector<std::strin
             }
         }
         if (typed < 3 && Clock::now() >= next_key) {
-            if (snapshots[typed] != nullptr) std::ofstream(out_path + snapshots[typed], std::ios::binary) << written;
+            if (snapshots[typed] != nullptr && !out_path.empty())
+                std::ofstream(out_path + snapshots[typed], std::ios::binary) << written;
             if (write(master, keys[typed], 1) != 1) break;
             ++typed;
-            next_key = Clock::now() + std::chrono::milliseconds(1500);
+            next_key = Clock::now() + std::chrono::milliseconds(gap_ms);
         }
         if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (Clock::now() - begin > std::chrono::seconds(30)) {
+        if (Clock::now() - begin > std::chrono::milliseconds(first_ms + 2 * gap_ms + 20'000)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             std::fprintf(stderr, "terminal_check: the program did not end within 30 s on the sixel terminal\n");
@@ -275,8 +291,19 @@ int run_sixel_terminal(const std::string& out_path, const std::vector<std::strin
                      status, typed);
         return 1;
     }
-    std::printf("a terminal that draws sixel: exit code 0 after Enter, Space, Space\n");
     return 0;
+}
+
+}  // namespace
+
+int run_sixel_terminal(const std::string& out_path, const std::vector<std::string>& command) {
+    const int code = run_on_sixel_terminal(out_path, command, 80, 25, 10, 20, 1500, 1500, "");
+    if (code == 0) std::printf("a terminal that draws sixel: exit code 0 after Enter, Space, Space\n");
+    return code;
+}
+
+int pace_on_sixel_terminal(int columns, int rows, const std::string& errors, const std::vector<std::string>& command) {
+    return run_on_sixel_terminal("", command, columns, rows, 16, 32, 1000, 5000, errors);
 }
 
 }  // namespace kalvorin::terminal_test

@@ -84,8 +84,11 @@ bool read_images(const std::string& stream, std::vector<Image>& images) {
 
 int check_sixel(const std::string& stream_path, const std::string& frame_dir, int first, int last, int cell_width,
                 int cell_height) {
+    std::string stream = read_file(stream_path);
+    // Where the screens are synchronized updates, up to the end of the last whole one.
+    if (const std::size_t end = stream.rfind("\x1b[?2026l"); end != std::string::npos) stream.resize(end);
     std::vector<Image> images;
-    if (!read_images(read_file(stream_path), images)) return 1;
+    if (!read_images(stream, images)) return 1;
     if (images.empty()) {
         std::fprintf(stderr, "terminal_check: no whole sixel image in %s after its last clear\n", stream_path.c_str());
         return 1;
