@@ -26,9 +26,10 @@ int encoded(double linear_value) {
 }
 
 // A colour in Oklab (lightness, then the two opponent axes), with its chroma
-// and hue.
+// and hue, and its relative luminance (linear light), whose order is that of
+// CIE lightness.
 struct Lab {
-    double l = 0, a = 0, b = 0, chroma = 0, hue = 0;
+    double l = 0, a = 0, b = 0, chroma = 0, hue = 0, luminance = 0;
 };
 
 Lab lab_of(std::uint32_t rgb) {
@@ -43,6 +44,7 @@ Lab lab_of(std::uint32_t rgb) {
     lab.b = 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s;
     lab.chroma = std::hypot(lab.a, lab.b);
     lab.hue = std::atan2(lab.b, lab.a);
+    lab.luminance = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     return lab;
 }
 
@@ -125,7 +127,7 @@ double distance(const Lab& x, const Candidate& c) {
 bool assign(const std::vector<Lab>& colours, std::vector<const Candidate*> list, bool hue,
             std::vector<const Candidate*>& chosen) {
     std::stable_sort(list.begin(), list.end(),
-                     [](const Candidate* x, const Candidate* y) { return x->lab.l < y->lab.l; });
+                     [](const Candidate* x, const Candidate* y) { return x->lab.luminance < y->lab.luminance; });
     const std::size_t n = colours.size(), m = list.size();
     constexpr double none = std::numeric_limits<double>::infinity();
     // cost[i][j]: colours 0..i placed, colour i on candidate j; from[i][j]: colour i-1's.
@@ -203,7 +205,8 @@ bool map_colours(SymbolColours mode, const std::uint32_t* dac_colours, const std
     for (std::uint32_t rgb : rgbs) labs.push_back(lab_of(rgb));
     std::vector<std::size_t> order(rgbs.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return labs[x].l < labs[y].l; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return labs[x].luminance < labs[y].luminance; });
     std::vector<Lab> sorted;
     for (std::size_t i : order) sorted.push_back(labs[i]);
 
