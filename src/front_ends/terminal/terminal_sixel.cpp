@@ -93,9 +93,11 @@ void SixelPicture::encode(const std::uint8_t* memory, const std::uint32_t* colou
 }
 
 // The rectangles of whole cells that hold the pixels that changed: each row
-// of cells in runs (gaps of up to two cells bridged), each run joined to the
-// rectangle of the row above it that it overlaps where the two are about as
-// wide.
+// of cells in runs, each run joined to the rectangle of the row above it that
+// it overlaps where the two together are at most a cell wider than the wider
+// of them. (Bridging gaps between runs, or joining runs of more different
+// widths, makes fewer images of more pixels: at 200x60 cells of 16x32 pixels
+// that took 29-30 % of a core against 17 %.)
 void SixelPicture::changed_rects(const std::uint8_t* memory, const PicturePlacement& p, int cell_width, int cell_height,
                                  std::vector<Rect>& rects) const {
     std::vector<std::uint8_t> changed(static_cast<std::size_t>(p.columns) * static_cast<std::size_t>(p.rows), 0);
@@ -124,14 +126,13 @@ void SixelPicture::changed_rects(const std::uint8_t* memory, const PicturePlacem
                 continue;
             }
             int end = column + 1;
-            for (int k = end; k < p.columns && k <= end + 2; ++k)
-                if (line[k] != 0) end = k + 1;
+            while (end < p.columns && line[end] != 0) ++end;
             bool joined = false;
             for (std::size_t i : open) {
                 Rect& r = rects[i];
                 const int left = std::min(r.first_column, column), right = std::max(r.end_column, end);
                 const bool overlaps = column < r.end_column && end > r.first_column;
-                if (overlaps && right - left <= std::max(r.end_column - r.first_column, end - column) + 4) {
+                if (overlaps && right - left <= std::max(r.end_column - r.first_column, end - column) + 1) {
                     r.first_column = left;
                     r.end_column = right;
                     r.end_row = row + 1;
@@ -162,6 +163,16 @@ void SixelPicture::encode_rect(const std::uint8_t* memory, const PicturePlacemen
     indices_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                     static_cast<std::uint8_t>(black));
     const int picture_right = std::min(x1, p.picture_width);
+    // Each image column's frame column, nearest neighbour; its colour register.
+    if (static_cast<int>(source_x_.size()) != p.picture_width) {
+        source_x_.resize(static_cast<std::size_t>(p.picture_width));
+        for (int x = 0; x < p.picture_width; ++x)
+            source_x_[static_cast<std::size_t>(x)] = x * frame_width / p.picture_width;
+    }
+    std::array<std::uint8_t, 256> registers{};
+    for (int i = 0; i < 256; ++i)
+        registers[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(std::max(register_of_[static_cast<std::size_t>(i)], 0));
     int previous_source_y = -1;
     for (int y = y0; y < std::min(y1, p.picture_height); ++y) {
         const int source_y = y * frame_height / p.picture_height;
@@ -172,8 +183,8 @@ void SixelPicture::encode_rect(const std::uint8_t* memory, const PicturePlacemen
         }
         previous_source_y = source_y;
         const std::uint8_t* source = memory + source_y * frame_width;
-        for (int x = x0; x < picture_right; ++x)
-            row[x - x0] = static_cast<std::uint8_t>(register_of_[source[x * frame_width / p.picture_width]]);
+        const int* columns = source_x_.data();
+        for (int x = x0; x < picture_right; ++x) row[x - x0] = registers[source[columns[x]]];
     }
     sixel_dither_t* dither = nullptr;
     if (SIXEL_FAILED(sixel_dither_new(&dither, registers_, nullptr))) return;

@@ -7,7 +7,7 @@
 // cells), or shrunk, nearest neighbour, where it does not fit at factor 1.
 // Once the terminal shows a frame, the next is written as rectangles of whole
 // cells that hold every pixel that changed (each row of cells in runs, the
-// runs of rows one under the other of about one width joined), each an image
+// runs of rows one under the other of nearly one width joined), each an image
 // placed at its cell; an image's height is made a multiple of six pixels (one
 // sixel band), with the rows below it, where the picture has them, so that no
 // band's unused rows are drawn over what is shown beneath.
@@ -58,6 +58,7 @@ private:
     std::array<std::uint8_t, 64000> memory_{};
     std::array<std::uint32_t, 256> colours_{};
     std::vector<std::uint8_t> indices_;
+    std::vector<int> source_x_;  // each image column's frame column
 };
 
 }  // namespace kalvorin::front_ends
