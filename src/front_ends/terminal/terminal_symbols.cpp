@@ -91,35 +91,61 @@ void SymbolPicture::resize(const PicturePlacement& p) {
     for (std::size_t y = 0; y < source_y_.size(); ++y)
         source_y_[y] = static_cast<int>((2 * y + 1) * frame_height / (2 * source_y_.size()));
     points_.assign(columns * rows * cell_points, 0);
-    before_.assign(points_.size(), 0);
+    looks_unset_ = true;
     cells_.assign(columns * rows, Cell{});
     shown_.assign(columns * rows, Shown{});
     all_changed_ = true;
 }
 
 // The cells' points, and which cells changed: a cell of one colour is that
-// colour's blank now; the others wait for libchafa.
+// colour's blank now; the others wait for libchafa. Only the cells whose
+// points fall in the frame's changed columns of its changed rows are looked at.
 void SymbolPicture::sample(const std::uint8_t* memory) {
     const int columns = placement_.columns, rows = placement_.rows;
     to_match_.clear();
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) {
+    // Each frame row's changed columns [left, right).
+    std::array<std::pair<int, int>, frame_height> spans{};
+    for (int y = 0; y < frame_height; ++y) {
+        const std::uint8_t* a = memory + y * frame_width;
+        const std::uint8_t* b = frame_.data() + y * frame_width;
+        if (all_changed_) {
+            spans[static_cast<std::size_t>(y)] = {0, frame_width};
+        } else if (std::memcmp(a, b, frame_width) != 0) {
+            int left = 0, right = frame_width;
+            while (a[left] == b[left]) ++left;
+            while (a[right - 1] == b[right - 1]) --right;
+            spans[static_cast<std::size_t>(y)] = {left, right};
+        }
+    }
+    std::memcpy(frame_.data(), memory, frame_.size());
+    std::uint8_t p[cell_points];
+    for (int row = 0; row < rows; ++row) {
+        int left = frame_width, right = 0;
+        for (int y = 0; y < points; ++y) {
+            const auto& [l, r] = spans[static_cast<std::size_t>(source_y_[static_cast<std::size_t>(row * points + y)])];
+            if (l < r) {
+                left = std::min(left, l);
+                right = std::max(right, r);
+            }
+        }
+        for (int column = 0; column < columns && left < right; ++column) {
+            const int* xs = &source_x_[static_cast<std::size_t>(column * points)];
+            if (xs[points - 1] < left || xs[0] >= right) continue;
             const int cell = row * columns + column;
-            std::uint8_t* p = &points_[static_cast<std::size_t>(cell) * cell_points];
             for (int y = 0; y < points; ++y) {
                 const std::uint8_t* source =
                     memory + source_y_[static_cast<std::size_t>(row * points + y)] * frame_width;
-                const int* xs = &source_x_[static_cast<std::size_t>(column * points)];
                 for (int x = 0; x < points; ++x) p[y * points + x] = source[xs[x]];
             }
-            if (!all_changed_ &&
-                std::memcmp(p, &before_[static_cast<std::size_t>(cell) * cell_points], cell_points) == 0)
-                continue;
+            std::uint8_t* kept = &points_[static_cast<std::size_t>(cell) * cell_points];
+            if (!all_changed_ && std::memcmp(p, kept, cell_points) == 0) continue;
+            std::memcpy(kept, p, cell_points);
             if (std::all_of(p + 1, p + cell_points, [&](std::uint8_t v) { return v == p[0]; }))
                 cells_[static_cast<std::size_t>(cell)] = {blank, p[0], p[0]};
             else
                 to_match_.push_back(cell);
         }
+    }
 }
 
 // libchafa's symbols for the changed cells of more than one colour, all in
@@ -207,13 +233,21 @@ void SymbolPicture::match(const std::uint32_t* colours) {
 
 // Each colour's look: the colours that cover at least two cells' worth of the
 // frame have a look each, of their hue where that can be; the rest take the
-// look of the nearest of those.
-void SymbolPicture::update_looks(const std::uint32_t* colours) {
+// look of the nearest of those. Worked out again only when the colours, or
+// which of them are in use and which cover that much, change.
+void SymbolPicture::update_looks(const std::uint32_t* colours, bool colours_changed) {
     std::array<int, 256> count{};
-    for (std::uint8_t v : points_) ++count[v];
+    for (std::uint8_t v : frame_) ++count[v];
+    const int enough = std::max(1, 2 * frame_width * frame_height / std::max(1, placement_.columns * placement_.rows));
     std::vector<int> significant;
-    for (int i = 0; i < 256; ++i)
-        if (count[static_cast<std::size_t>(i)] >= 2 * cell_points) significant.push_back(i);
+    std::array<std::uint8_t, 256> use{};  // 0 unused, 1 used, 2 covering enough
+    for (int i = 0; i < 256; ++i) {
+        const int n = count[static_cast<std::size_t>(i)];
+        use[static_cast<std::size_t>(i)] = n >= enough ? 2 : n > 0 ? 1 : 0;
+        if (n >= enough) significant.push_back(i);
+    }
+    if (!colours_changed && use == use_) return;
+    use_ = use;
     std::stable_sort(significant.begin(), significant.end(), [&](int x, int y) {
         return count[static_cast<std::size_t>(x)] > count[static_cast<std::size_t>(y)];
     });
@@ -306,15 +340,16 @@ void SymbolPicture::encode(const std::uint8_t* memory, const std::uint32_t* colo
     if (placement.columns != placement_.columns || placement.rows != placement_.rows ||
         placement.left != placement_.left || placement.top != placement_.top || cells_.empty())
         resize(placement);
-    if (std::memcmp(colours, colours_.data(), sizeof colours_) != 0) {
+    const bool colours_changed = std::memcmp(colours, colours_.data(), sizeof colours_) != 0;
+    if (colours_changed) {
         std::memcpy(colours_.data(), colours, sizeof colours_);
         all_changed_ = true;
     }
     sample(memory);
     match(colours);
-    update_looks(colours);
+    update_looks(colours, colours_changed || looks_unset_);
+    looks_unset_ = false;
     write(out);
-    points_.swap(before_);
     all_changed_ = false;
 }
 

@@ -60,7 +60,7 @@ private:
     void resize(const PicturePlacement& placement);
     void sample(const std::uint8_t* memory);
     void match(const std::uint32_t* colours);
-    void update_looks(const std::uint32_t* colours);
+    void update_looks(const std::uint32_t* colours, bool colours_changed);
     Shown shown_of(const Cell& cell) const;
     void write(std::string& out);
 
@@ -68,13 +68,16 @@ private:
     PictureStyle style_;
     std::unique_ptr<Chafa> chafa_;
     PicturePlacement placement_{};
-    std::vector<int> source_x_, source_y_;       // the frame's column and row of each point
-    std::vector<std::uint8_t> points_, before_;  // 64 DAC indices a cell, now and the frame before
+    std::vector<int> source_x_, source_y_;     // the frame's column and row of each point
+    std::vector<std::uint8_t> points_;         // 64 DAC indices a cell
+    std::array<std::uint8_t, 64000> frame_{};  // the frame the cells were sampled from
     std::vector<Cell> cells_;
     std::vector<Shown> shown_;
     std::vector<int> to_match_;
     std::array<std::uint32_t, 256> colours_{};  // the DAC colours the cells were matched with
     std::array<CellLook, 256> looks_{};
+    std::array<std::uint8_t, 256> use_{};  // the colours in use when the looks were worked out
+    bool looks_unset_ = true;
     bool all_changed_ = true;
     int matched_ = 0, written_ = 0;
 };
