@@ -169,10 +169,39 @@ void SixelPicture::encode_rect(const std::uint8_t* memory, const PicturePlacemen
         for (int x = 0; x < p.picture_width; ++x)
             source_x_[static_cast<std::size_t>(x)] = x * frame_width / p.picture_width;
     }
+    // The image's own registers: only the colours of its part of the frame
+    // (libsixel's work for each band grows with the colours it has), and
+    // black where it reaches beyond the frame.
+    std::array<int, 257> local_of{};
+    local_of.fill(-1);
+    std::array<std::uint8_t, 257 * 3> palette{};
+    int registers_used = 0;
+    auto take = [&](int global) {
+        if (local_of[static_cast<std::size_t>(global)] >= 0) return;
+        local_of[static_cast<std::size_t>(global)] = registers_used;
+        std::memcpy(&palette[static_cast<std::size_t>(registers_used) * 3],
+                    &palette_[static_cast<std::size_t>(global) * 3], 3);
+        ++registers_used;
+    };
+    const int source_bottom = std::min(y1, p.picture_height), source_right = picture_right;
+    if (source_bottom > y0 && source_right > x0) {
+        const int sy0 = y0 * frame_height / p.picture_height,
+                  sy1 = (source_bottom - 1) * frame_height / p.picture_height;
+        const int sx0 = source_x_[static_cast<std::size_t>(x0)],
+                  sx1 = source_x_[static_cast<std::size_t>(source_right - 1)];
+        for (int y = sy0; y <= sy1; ++y)
+            for (int x = sx0; x <= sx1; ++x) take(register_of_[memory[y * frame_width + x]]);
+    }
+    if (x1 > p.picture_width || y1 > p.picture_height) take(black);
     std::array<std::uint8_t, 256> registers{};
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
+        const int global = register_of_[static_cast<std::size_t>(i)];
         registers[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(std::max(register_of_[static_cast<std::size_t>(i)], 0));
+            static_cast<std::uint8_t>(global >= 0 ? std::max(local_of[static_cast<std::size_t>(global)], 0) : 0);
+    }
+    if (local_of[static_cast<std::size_t>(black)] >= 0)
+        std::fill(indices_.begin(), indices_.end(),
+                  static_cast<std::uint8_t>(local_of[static_cast<std::size_t>(black)]));
     int previous_source_y = -1;
     for (int y = y0; y < std::min(y1, p.picture_height); ++y) {
         const int source_y = y * frame_height / p.picture_height;
@@ -187,8 +216,8 @@ void SixelPicture::encode_rect(const std::uint8_t* memory, const PicturePlacemen
         for (int x = x0; x < picture_right; ++x) row[x - x0] = registers[source[columns[x]]];
     }
     sixel_dither_t* dither = nullptr;
-    if (SIXEL_FAILED(sixel_dither_new(&dither, registers_, nullptr))) return;
-    sixel_dither_set_palette(dither, palette_.data());
+    if (SIXEL_FAILED(sixel_dither_new(&dither, std::max(registers_used, 1), nullptr))) return;
+    sixel_dither_set_palette(dither, palette.data());
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
     out += "\x1b[" + std::to_string(p.top + rect.first_row + 1) + ';' + std::to_string(p.left + rect.first_column + 1) +
            'H';

@@ -25,11 +25,11 @@
 //       faces, the overlaps of the glenz part's faces, the background) has a
 //       look of its own in most of its cells; in the glenz part each but
 //       black's is magenta. Prints the colours and their looks.
-//   terminal_check outer SOCKET SESSION OUT SECONDS
+//   terminal_check outer SOCKET SESSION OUT SECONDS [COLUMNS ROWS]
 //       Attaches to tmux session SESSION of server SOCKET as a terminal that
-//       draws kitty images would: it answers the kitty protocol's queries and
-//       the status report, and keeps what tmux writes to it in OUT, for
-//       SECONDS.
+//       draws kitty images would (of 80x25 cells, or COLUMNS x ROWS): it
+//       answers the kitty protocol's queries and the status report, and
+//       keeps what tmux writes to it in OUT, for SECONDS.
 //   terminal_check kitty-image OUT FRAME_DIR FIRST LAST COLUMNS ROWS
 //       The last whole kitty image in OUT is one of frames FIRST-LAST (its
 //       320x200 pixels, zlib-compressed), placed by placeholders in COLUMNS
@@ -248,8 +248,10 @@ int main(int argc, char** argv) {
         return check_faces(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()),
                            std::atoi(args[5].c_str()), std::atoi(args[6].c_str()), std::atoi(args[7].c_str()),
                            std::atoi(args[8].c_str()), args[9] == "glenz");
-    if (args.size() == 5 && args[0] == "outer")
-        return run_outer_terminal(args[1], args[2], args[3], std::atoi(args[4].c_str()));
+    if ((args.size() == 5 || args.size() == 7) && args[0] == "outer")
+        return run_outer_terminal(args[1], args[2], args[3], std::atoi(args[4].c_str()),
+                                  args.size() == 7 ? std::atoi(args[5].c_str()) : 80,
+                                  args.size() == 7 ? std::atoi(args[6].c_str()) : 25);
     if (args.size() == 7 && args[0] == "kitty-image")
         return check_kitty_image(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()),
                                  std::atoi(args[5].c_str()), std::atoi(args[6].c_str()));
@@ -268,7 +270,7 @@ int main(int argc, char** argv) {
                  "       terminal_check colours CAPTURE COLOURS\n"
                  "       terminal_check sixel STREAM FRAME_DIR FIRST LAST CELL_WIDTH CELL_HEIGHT\n"
                  "       terminal_check faces CAPTURE FRAME_DIR FIRST LAST LEFT TOP COLUMNS ROWS solid|glenz\n"
-                 "       terminal_check outer SOCKET SESSION OUT SECONDS\n"
+                 "       terminal_check outer SOCKET SESSION OUT SECONDS [COLUMNS ROWS]\n"
                  "       terminal_check kitty-image OUT FRAME_DIR FIRST LAST COLUMNS ROWS\n"
                  "       terminal_check placeholders CAPTURE LEFT TOP COLUMNS ROWS IMAGE\n"
                  "       terminal_check sixel-terminal OUT KALVORIN ARG...\n"

@@ -31,8 +31,10 @@ namespace kalvorin::terminal_test {
 // Runs `tmux -L SOCKET attach -t SESSION` on a new pseudo-terminal, as a
 // terminal outside tmux that draws kitty images would be: it answers the
 // kitty protocol's queries (OK) and the status report (CSI 5 n), and keeps
-// all tmux writes to it in OUT, for `seconds`.
-int run_outer_terminal(const std::string& socket, const std::string& session, const std::string& out_path, int seconds);
+// all tmux writes to it in OUT (/dev/null for none), for `seconds`; its size
+// is `columns` x `rows` cells.
+int run_outer_terminal(const std::string& socket, const std::string& session, const std::string& out_path, int seconds,
+                       int columns, int rows);
 
 // The last whole kitty image in OUT (what the terminal outside tmux was
 // given) is one of frames FIRST-LAST: 320x200 pixels of 24 bits, zlib-

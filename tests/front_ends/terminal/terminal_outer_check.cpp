@@ -71,12 +71,12 @@ constexpr std::uint32_t first_diacritics[30] = {0x305, 0x30D, 0x30E, 0x310, 0x31
 
 }  // namespace
 
-int run_outer_terminal(const std::string& socket, const std::string& session, const std::string& out_path,
-                       int seconds) {
+int run_outer_terminal(const std::string& socket, const std::string& session, const std::string& out_path, int seconds,
+                       int columns, int rows) {
     int master = -1;
     winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
     const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) return 2;
     if (pid == 0) {
