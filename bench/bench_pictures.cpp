@@ -15,7 +15,7 @@ namespace kalvorin::bench {
 // leaves them in the display memory.
 namespace {
 
-PartPictures part_pictures(bool glenz) {
+PartPictures part_pictures(bool glenz, bool run) {
     start_machine();
     if (glenz) load_glenz_palette();
     PartPictures part;
@@ -32,7 +32,7 @@ PartPictures part_pictures(bool glenz) {
             draw_solid_faces(back_surface);
         }
         present_surface(back_surface, display_memory);
-        if (frame % (cycle_frames / sample_frames) == 0) {
+        if (run ? frame < run_frames : frame % (cycle_frames / sample_frames) == 0) {
             Plane plane;
             std::memcpy(plane.data(), pc::plane_at(display_memory), plane.size());
             part.planes.push_back(plane);
@@ -46,12 +46,22 @@ PartPictures part_pictures(bool glenz) {
 }  // namespace
 
 const PartPictures& solid_pictures() {
-    static const PartPictures part = part_pictures(false);
+    static const PartPictures part = part_pictures(false, false);
     return part;
 }
 
 const PartPictures& glenz_pictures() {
-    static const PartPictures part = part_pictures(true);
+    static const PartPictures part = part_pictures(true, false);
+    return part;
+}
+
+const PartPictures& solid_run() {
+    static const PartPictures part = part_pictures(false, true);
+    return part;
+}
+
+const PartPictures& glenz_run() {
+    static const PartPictures part = part_pictures(true, true);
     return part;
 }
 

@@ -25,4 +25,10 @@ struct PartPictures {
 const PartPictures& solid_pictures();
 const PartPictures& glenz_pictures();
 
+// A second of each part as it runs: 70 frames one after another, from the
+// part's start.
+inline constexpr int run_frames = 70;
+const PartPictures& solid_run();
+const PartPictures& glenz_run();
+
 }  // namespace kalvorin::bench

@@ -90,6 +90,9 @@ int run_terminal(const Options& options) {
         return 1;
     }
 
+    // Why the picture is not the kind asked for: on the normal screen, after the run.
+    if (!style.notice.empty()) std::printf("kalvorin: %s\n", style.notice.c_str());
+
     power_on(*front_end, options.heap_bytes);
     front_end->start(style, environment, geometry, early_input);
     kalvorin::run_demo();

@@ -180,6 +180,7 @@ void TerminalFrontEnd::show_refresh() {
         screen_.cursor_row = tracker_.cursor_row();
     }
     screen_.graphics = change.graphics;
+    screen_.frame = shown_frames_written_;
     screen_.geometry = geometry_;
     screen_.redraw = redraw_;
     writer_->submit(screen_);

@@ -264,14 +264,17 @@ TerminalAnswers parse_answers(std::string_view b) {
     TerminalAnswers a;
     for (std::size_t i = 0; i + 1 < b.size(); ++i) {
         if (b[i] != esc) continue;
-        if (b[i + 1] == '_') {
-            // "ESC _ G i=31 ; OK ESC \": the kitty graphics protocol answers.
+        if (b[i + 1] == '_' || b[i + 1] == 'P') {
+            // "ESC _ G i=31 ; OK ESC \": the kitty graphics protocol answers
+            // (i=32 through tmux); "ESC P > | name ESC \": the terminal's name.
             const std::size_t end = b.find("\x1b\\", i + 2);
             if (end == std::string_view::npos) break;
             const std::string_view body = b.substr(i + 2, end - i - 2);
-            if (body.substr(0, 1) == "G" && body.find("i=31") != std::string_view::npos &&
-                body.find(";OK") != std::string_view::npos)
-                a.kitty = true;
+            if (b[i + 1] == '_' && body.substr(0, 1) == "G" && body.find(";OK") != std::string_view::npos) {
+                if (body.find("i=31") != std::string_view::npos) a.kitty = true;
+                if (body.find("i=32") != std::string_view::npos) a.outer_kitty = true;
+            }
+            if (b[i + 1] == 'P' && body.starts_with(">|tmux")) a.tmux = true;
             i = end + 1;
         } else if (b[i + 1] == '[') {
             std::size_t j = i + 2;
@@ -282,10 +285,18 @@ TerminalAnswers parse_answers(std::string_view b) {
             const Parameters p = parse_parameters(text);
             if (b[j] == 'c' && !text.empty() && text[0] == '?') {
                 a.device_attributes = true;
-                for (int k = 1; k < p.count; ++k) a.sixel = a.sixel || p.values[k] == 4;
+                // Every parameter after the first (the device's class): 4 is sixel.
+                for (std::size_t k = text.find(';'); k != std::string_view::npos; k = text.find(';', k + 1))
+                    a.sixel =
+                        a.sixel || parse_parameters(text.substr(k + 1, text.find(';', k + 1) - k - 1)).at(0, 0) == 4;
             } else if (b[j] == 't' && p.count >= 3 && p.values[0] == 6) {
                 a.cell_height = p.values[1];
                 a.cell_width = p.values[2];
+            } else if (b[j] == 'y' && text.starts_with("?2026;") && text.ends_with("$")) {
+                // DECRPM: 1 set, 2 reset; 0 unknown, 3 and 4 permanent.
+                a.synchronized_output = p.count >= 2 && (p.values[1] == 1 || p.values[1] == 2);
+            } else if (b[j] == 'n' && text == "0") {
+                a.outer_answered = true;
             }
             i = j;
         }

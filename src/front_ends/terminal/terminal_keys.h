@@ -60,12 +60,20 @@ namespace kalvorin::front_ends {
 
 // What a terminal answered to the front end's start-up queries: device
 // attributes (CSI c: parameter 4 means sixel graphics), the cell's size in
-// pixels (CSI 16 t) and the kitty graphics protocol's query.
+// pixels (CSI 16 t), the kitty graphics protocol's query, the terminal's
+// name and version (CSI > q: tmux names itself), synchronized updates (the
+// mode query DECRQM for mode 2026) and, inside tmux, what the terminal
+// outside it answered through tmux's passthrough: its kitty query (number
+// 32) and its status report (CSI 5 n), which comes after it.
 struct TerminalAnswers {
     bool device_attributes = false;  // the answer to CSI c came (it comes last)
     bool sixel = false;
     bool kitty = false;
     int cell_width = 0, cell_height = 0;  // 0: not told
+    bool tmux = false;
+    bool synchronized_output = false;  // mode 2026 is known (set or reset)
+    bool outer_kitty = false;          // the kitty query's OK through tmux
+    bool outer_answered = false;       // the status report through tmux came
 };
 TerminalAnswers parse_answers(std::string_view bytes);
 

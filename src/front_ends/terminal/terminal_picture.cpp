@@ -1,12 +1,14 @@
 #include "front_ends/terminal/terminal_picture.h"
 
 #include <chafa.h>
-#include <sixel/sixel.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <thread>
+#include <utility>
+
+#include "front_ends/terminal/terminal_kitty.h"
+#include "front_ends/terminal/terminal_sixel.h"
+#include "front_ends/terminal/terminal_symbols.h"
 
 namespace kalvorin::front_ends {
 
@@ -96,108 +98,23 @@ SymbolColours symbol_colours_for(const std::vector<std::string>& environment) {
 
 struct PictureEncoder::Chafa {
     ChafaTermInfo* term_info = nullptr;
-    ChafaCanvas* canvas = nullptr;
+    ChafaCanvas* canvas = nullptr;  // kitty's
     TerminalGeometry geometry{};
     PicturePlacement placement{};
+    bool placed = false;
     std::vector<std::uint8_t> rgba;
-
-    // Sixel: libsixel, with the frame's own colours as its colour registers.
-    sixel_output_t* sixel_output = nullptr;
-    std::string* sixel_target = nullptr;
-    std::vector<std::uint8_t> indices;
+    std::unique_ptr<SymbolPicture> symbols;
+    SixelPicture sixel;
+    KittyThroughTmux kitty_through_tmux;
 
     ~Chafa() {
         if (canvas != nullptr) chafa_canvas_unref(canvas);
         if (term_info != nullptr) chafa_term_info_unref(term_info);
-        if (sixel_output != nullptr) sixel_output_unref(sixel_output);
     }
 };
 
-namespace {
-
-// libsixel's output: appended to the string the encoder points it at.
-int append_sixel(char* data, int size, void* target) {
-    (*static_cast<std::string**>(target))->append(data, static_cast<std::size_t>(size));
-    return size;
-}
-
-}  // namespace
-
-// The frame as a sixel image, pixel-exact: mode 13h's colours are indices, and
-// so are sixel's, so each DAC colour the frame uses becomes one colour
-// register and no colour is quantised (libchafa's sixel encoder would choose
-// its own palette from a sample of the pixels, and merges colours that few
-// pixels have). The image is the frame enlarged by whole factors, black beyond it.
-void PictureEncoder::encode_sixel(const std::uint8_t* memory, const std::uint32_t* colours, std::string& out) {
-    Chafa& c = *chafa_;
-    const PicturePlacement& p = c.placement;
-    // The colours the frame uses, numbered in order of their DAC index; black
-    // after them for the rest of the image.
-    std::array<int, 256> register_of{};
-    register_of.fill(-1);
-    std::array<std::uint8_t, 257 * 3> palette{};
-    int registers = 0;
-    for (int i = 0; i < frame_width * frame_height; ++i) register_of[memory[i]] = 0;
-    for (int index = 0; index < 256; ++index) {
-        if (register_of[static_cast<std::size_t>(index)] < 0) continue;
-        register_of[static_cast<std::size_t>(index)] = registers;
-        const std::uint32_t rgb = colours[index];
-        palette[static_cast<std::size_t>(registers) * 3] = static_cast<std::uint8_t>(rgb >> 16);
-        palette[static_cast<std::size_t>(registers) * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
-        palette[static_cast<std::size_t>(registers) * 3 + 2] = static_cast<std::uint8_t>(rgb);
-        ++registers;
-    }
-    const bool margin = p.image_width > p.picture_width || p.image_height > p.picture_height;
-    int black = registers;  // palette[] is zero there
-    if (margin && registers == 256) {
-        // All 256 registers taken: the margin takes the darkest of them.
-        int best = 1 << 30;
-        for (int r = 0; r < 256; ++r) {
-            const int sum = palette[static_cast<std::size_t>(r) * 3] + palette[static_cast<std::size_t>(r) * 3 + 1] +
-                            palette[static_cast<std::size_t>(r) * 3 + 2];
-            if (sum < best) {
-                best = sum;
-                black = r;
-            }
-        }
-    } else if (margin) {
-        ++registers;
-    }
-    // Nearest neighbour: whole factors when the frame fits, else shrunk.
-    const auto width = static_cast<std::size_t>(p.image_width);
-    c.indices.assign(width * static_cast<std::size_t>(p.image_height), static_cast<std::uint8_t>(black));
-    std::vector<int> source_x(static_cast<std::size_t>(p.picture_width));
-    for (int x = 0; x < p.picture_width; ++x) source_x[static_cast<std::size_t>(x)] = x * frame_width / p.picture_width;
-    int previous_source_y = -1;
-    for (int y = 0; y < p.picture_height; ++y) {
-        const int source_y = y * frame_height / p.picture_height;
-        std::uint8_t* row = &c.indices[static_cast<std::size_t>(y) * width];
-        if (source_y == previous_source_y) {
-            std::memcpy(row, row - width, static_cast<std::size_t>(p.picture_width));
-            continue;
-        }
-        previous_source_y = source_y;
-        const std::uint8_t* source = memory + source_y * frame_width;
-        for (int x = 0; x < p.picture_width; ++x)
-            row[x] = static_cast<std::uint8_t>(register_of[source[source_x[static_cast<std::size_t>(x)]]]);
-    }
-    if (c.sixel_output == nullptr) {
-        sixel_output_new(&c.sixel_output, append_sixel, &c.sixel_target, nullptr);
-        sixel_output_set_encode_policy(c.sixel_output, SIXEL_ENCODEPOLICY_FAST);
-    }
-    sixel_dither_t* dither = nullptr;
-    if (c.sixel_output == nullptr || SIXEL_FAILED(sixel_dither_new(&dither, registers, nullptr))) return;
-    sixel_dither_set_palette(dither, palette.data());
-    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    std::string image;
-    c.sixel_target = &image;
-    sixel_encode(c.indices.data(), p.image_width, p.image_height, 1, dither, c.sixel_output);
-    sixel_dither_unref(dither);
-    out += image;
-}
-
 PictureEncoder::PictureEncoder(PictureStyle style, const std::vector<std::string>& environment)
-    : style_(style), chafa_(std::make_unique<Chafa>()) {
+    : style_(std::move(style)), chafa_(std::make_unique<Chafa>()) {
     // The terminal's own sequences as libchafa knows them for its TERM, and
     // for what it does not know (the kind was chosen for it), the common ones.
     std::vector<gchar*> envp = environment_pointers(environment);
@@ -206,70 +123,66 @@ PictureEncoder::PictureEncoder(PictureStyle style, const std::vector<std::string
     ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
     chafa_term_info_supplement(chafa_->term_info, fallback);
     chafa_term_info_unref(fallback);
+    if (style_.kind == PictureKind::symbols) chafa_->symbols = std::make_unique<SymbolPicture>(style_);
 }
 
 PictureEncoder::~PictureEncoder() = default;
 
+void PictureEncoder::invalidate() {
+    chafa_->placed = false;
+    if (chafa_->symbols) chafa_->symbols->invalidate();
+    chafa_->sixel.invalidate();
+    chafa_->kitty_through_tmux.invalidate();
+}
+
 void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* colours, const TerminalGeometry& terminal,
                             std::string& out) {
     Chafa& c = *chafa_;
-    if (style_.kind == PictureKind::sixel) {
-        if (!(terminal == c.geometry) || c.placement.columns == 0) {
-            c.geometry = terminal;
-            c.placement = place_picture(style_.kind, terminal);
-        }
-        move_to(out, c.placement.left, c.placement.top);
-        encode_sixel(memory, colours, out);
-        return;
-    }
-    if (c.canvas == nullptr || !(terminal == c.geometry)) {
-        if (c.canvas != nullptr) chafa_canvas_unref(c.canvas);
+    // kitty through tmux takes the cells symbols would: the terminal scales
+    // the image into them.
+    const PictureKind placed_as = style_.through_tmux ? PictureKind::symbols : style_.kind;
+    if (!(terminal == c.geometry) || !c.placed) {
         c.geometry = terminal;
-        c.placement = place_picture(style_.kind, terminal);
-        // libchafa's worker threads: one for every 3000 cells. A thread
-        // more than the work needs costs more in waking it than it saves
-        // (at 80x25, one thread takes half the processor time of fifteen and
-        // keeps up as well).
-        const int cells = c.placement.columns * c.placement.rows;
-        const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-        const int threads = std::clamp((cells + 2999) / 3000, 1, cores);
-        chafa_set_n_threads(threads);
+        c.placement = place_picture(placed_as, terminal);
+    }
+    c.placed = true;
+    if (style_.kind == PictureKind::sixel) {
+        c.sixel.encode(memory, colours, c.placement, terminal.cell_width, terminal.cell_height, out);
+    } else if (style_.kind == PictureKind::symbols) {
+        c.symbols->encode(memory, colours, c.placement, out);
+    } else if (style_.through_tmux) {
+        c.kitty_through_tmux.encode(memory, colours, c.placement, out);
+    } else {
+        encode_kitty(memory, colours, terminal, out);
+    }
+}
+
+// kitty's image by libchafa: the frame enlarged by whole factors into an
+// image of the canvas's own size (black beyond the frame, in the last cells),
+// so that libchafa resamples nothing.
+void PictureEncoder::encode_kitty(const std::uint8_t* memory, const std::uint32_t* colours,
+                                  const TerminalGeometry& terminal, std::string& out) {
+    Chafa& c = *chafa_;
+    const PicturePlacement& p = c.placement;
+    int canvas_columns = 0, canvas_rows = 0, cell_width = 0, cell_height = 0;
+    if (c.canvas != nullptr) {
+        const ChafaCanvasConfig* config = chafa_canvas_peek_config(c.canvas);
+        chafa_canvas_config_get_geometry(config, &canvas_columns, &canvas_rows);
+        chafa_canvas_config_get_cell_geometry(config, &cell_width, &cell_height);
+    }
+    if (c.canvas == nullptr || canvas_columns != p.columns || canvas_rows != p.rows ||
+        cell_width != std::max(terminal.cell_width, 1) || cell_height != std::max(terminal.cell_height, 1)) {
+        if (c.canvas != nullptr) chafa_canvas_unref(c.canvas);
+        chafa_set_n_threads(1);
         ChafaCanvasConfig* config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(config, c.placement.columns, c.placement.rows);
+        chafa_canvas_config_set_geometry(config, p.columns, p.rows);
         chafa_canvas_config_set_cell_geometry(config, std::max(terminal.cell_width, 1),
                                               std::max(terminal.cell_height, 1));
-        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-        // Runs of one attribute written once; no repeat sequences, which not
-        // every terminal knows.
-        chafa_canvas_config_set_optimizations(config, CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
-        switch (style_.kind) {
-        case PictureKind::sixel: break;  // libsixel's, above
-        case PictureKind::kitty: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY); break;
-        case PictureKind::symbols: {
-            chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-            chafa_canvas_config_set_canvas_mode(
-                config, style_.colours == SymbolColours::truecolour    ? CHAFA_CANVAS_MODE_TRUECOLOR
-                        : style_.colours == SymbolColours::indexed_256 ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                                       : CHAFA_CANVAS_MODE_INDEXED_16);
-            ChafaSymbolMap* symbols = chafa_symbol_map_new();
-            const int tags = style_.half_blocks_only
-                                 ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID
-                                 : CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID;
-            chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
-            chafa_canvas_config_set_symbol_map(config, symbols);
-            chafa_symbol_map_unref(symbols);
-            chafa_canvas_config_set_work_factor(config, 0.2f);
-            break;
-        }
-        }
+        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
         c.canvas = chafa_canvas_new(config);
         chafa_canvas_config_unref(config);
     }
-    const PicturePlacement& p = c.placement;
-
-    // The frame as RGBA: for kitty's exact pixels enlarged into an image of
-    // the canvas's own size (black beyond the frame, in the last cells), else as it is.
-    const bool exact = style_.kind == PictureKind::kitty && p.scale_x > 0;
+    const bool exact = p.scale_x > 0;
     const int width = exact ? p.image_width : frame_width;
     const int height = exact ? p.image_height : frame_height;
     c.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
@@ -295,23 +208,9 @@ void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* col
 
     chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, c.rgba.data(), width, height, width * 4);
     GString* printed = chafa_canvas_print(c.canvas, c.term_info);
-    const std::string_view text(printed->str, printed->len);
-    if (style_.kind == PictureKind::symbols) {
-        // One line of cells after another, each placed where it goes.
-        std::size_t start = 0;
-        for (int r = 0; r < p.rows && start <= text.size(); ++r) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            move_to(out, p.left, p.top + r);
-            out.append(text.substr(start, end - start));
-            start = end + 1;
-        }
-        out += "\x1b[0m";
-    } else {
-        out += "\x1b_Ga=d,d=a,q=2\x1b\\";  // the previous frame's image goes
-        move_to(out, p.left, p.top);
-        out.append(text);
-    }
+    out += "\x1b_Ga=d,d=a,q=2\x1b\\";  // the previous frame's image goes
+    move_to(out, p.left, p.top);
+    out.append(printed->str, printed->len);
     g_string_free(printed, TRUE);
 }
 

@@ -1,6 +1,7 @@
 // The mode-13h picture in the terminal: pixels through a graphics protocol
-// (sixel, encoded by libsixel; kitty, by libchafa) or Unicode block symbols
-// in 24-bit, 256 or 16 colours (libchafa).
+// (sixel, encoded by libsixel: terminal_sixel.h; kitty, by libchafa, or
+// through tmux: terminal_kitty.h) or Unicode block symbols in 24-bit, 256 or
+// 16 colours (libchafa: terminal_symbols.h).
 //
 // Pixels are pixel-exact: the 320x200 frame is enlarged by whole factors,
 // nearest neighbour, one across and one down, chosen for the 4:3 shape (the
@@ -29,6 +30,9 @@ struct PictureStyle {
     PictureKind kind = PictureKind::symbols;
     SymbolColours colours = SymbolColours::truecolour;
     bool half_blocks_only = false;  // a console font with few block glyphs (the Linux console)
+    bool through_tmux = false;      // kitty: through tmux's passthrough, placed by placeholders
+    bool synchronized = false;      // each screen written as one synchronized update (mode 2026)
+    std::string notice;             // why the picture is not what was asked for ("" when it is)
 };
 
 // The terminal's size in cells, and a cell's size in pixels.
@@ -60,15 +64,19 @@ public:
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     // Appends to `out` the frame (320x200 colour indices through `colours`,
-    // 0xFFRRGGBB) placed in the terminal: the cursor moved to the picture's
-    // top left, then the picture.
+    // 0xFFRRGGBB) placed in the terminal: what differs from what the terminal
+    // shows of the picture, each part after the cursor's move to it.
     void encode(const std::uint8_t* display_memory, const std::uint32_t* colours, const TerminalGeometry& terminal,
                 std::string& out);
+
+    // The terminal was cleared: the next frame is drawn whole.
+    void invalidate();
 
     const PictureStyle& style() const { return style_; }
 
 private:
-    void encode_sixel(const std::uint8_t* display_memory, const std::uint32_t* colours, std::string& out);
+    void encode_kitty(const std::uint8_t* display_memory, const std::uint32_t* colours,
+                      const TerminalGeometry& terminal, std::string& out);
 
     struct Chafa;
     PictureStyle style_;

@@ -5,19 +5,22 @@
 
 #include <chrono>
 
+#include "front_ends/terminal/terminal_kitty.h"
+
 extern char** environ;
 
 namespace kalvorin::front_ends {
 
-TerminalAnswers ask_terminal(const TerminalSession& session, bool ask_graphics, std::string& received) {
-    std::string query;
-    if (ask_graphics) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-    query += "\x1b[16t\x1b[c";
-    session.write_all(query);
+namespace {
+
+// Reads what the terminal sends into `received` until `done` holds for its
+// answers or the deadline passes.
+template <typename Done>
+TerminalAnswers read_answers(const TerminalSession& session, std::chrono::steady_clock::time_point deadline,
+                             std::string& received, Done done) {
     using SteadyClock = std::chrono::steady_clock;
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(answer_timeout_ms);
-    TerminalAnswers answers;
-    while (!answers.device_attributes) {
+    TerminalAnswers answers = parse_answers(received);
+    while (!done(answers)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
         if (left <= 0) break;
         pollfd p{session.input(), POLLIN, 0};
@@ -27,6 +30,32 @@ TerminalAnswers ask_terminal(const TerminalSession& session, bool ask_graphics, 
         if (n <= 0) break;
         received.append(bytes, static_cast<std::size_t>(n));
         answers = parse_answers(received);
+    }
+    return answers;
+}
+
+}  // namespace
+
+TerminalAnswers ask_terminal(const TerminalSession& session, bool ask_graphics, std::string& received) {
+    std::string query;
+    if (ask_graphics) query += std::string(kitty_query(31));
+    // The cell's size, the terminal's name, synchronized updates, and the
+    // device attributes, which every terminal answers, last.
+    query += "\x1b[16t\x1b[>q\x1b[?2026$p\x1b[c";
+    session.write_all(query);
+    using SteadyClock = std::chrono::steady_clock;
+    const auto start = SteadyClock::now();
+    TerminalAnswers answers = read_answers(session, start + std::chrono::milliseconds(answer_timeout_ms), received,
+                                           [](const TerminalAnswers& a) { return a.device_attributes; });
+    if (ask_graphics && answers.tmux) {
+        // Inside tmux: the terminal outside, through tmux's passthrough, which
+        // answers only where tmux allows it; its status report comes after
+        // its kitty answer.
+        std::string through;
+        append_tmux_passthrough(through, std::string(kitty_query(32)) + "\x1b[5n");
+        session.write_all(through);
+        answers = read_answers(session, SteadyClock::now() + std::chrono::milliseconds(passthrough_timeout_ms),
+                               received, [](const TerminalAnswers& a) { return a.outer_answered; });
     }
     return answers;
 }
@@ -70,14 +99,18 @@ bool value_is_one_of(const char* value, std::initializer_list<std::string_view> 
 }  // namespace
 
 bool asks_for_graphics(std::string_view mode, const Environment& environment) {
-    return (mode == "auto" || mode == "pixels") && !linux_console(environment);
+    return (mode == "auto" || mode == "pixels" || mode == "kitty") && !linux_console(environment);
 }
 
 PictureStyle choose_picture_style(std::string_view mode, const Environment& environment,
                                   const TerminalAnswers& answers) {
     PictureStyle style;
     style.half_blocks_only = linux_console(environment);
-    const bool kitty = answers.kitty || environment_value(environment, "KITTY_WINDOW_ID") != nullptr;
+    style.synchronized = answers.synchronized_output;
+    const char* tmux_variable = environment_value(environment, "TMUX");
+    const bool inside_tmux = answers.tmux || (tmux_variable != nullptr && *tmux_variable != '\0');
+    const bool kitty = inside_tmux ? answers.outer_kitty
+                                   : answers.kitty || environment_value(environment, "KITTY_WINDOW_ID") != nullptr;
     if (mode == "sixel")
         style.kind = PictureKind::sixel;
     else if (mode == "kitty")
@@ -90,6 +123,23 @@ PictureStyle choose_picture_style(std::string_view mode, const Environment& envi
         style.kind = PictureKind::sixel;
     else
         style.kind = PictureKind::symbols;
+    if (inside_tmux && style.kind == PictureKind::kitty) {
+        if (kitty) {
+            style.through_tmux = true;
+        } else {
+            style.kind = PictureKind::symbols;
+            style.notice =
+                "kitty images reach no terminal through this tmux (it passes them on with 'set -g allow-passthrough "
+                "on', to a terminal that draws them): the cube is drawn as symbols";
+        }
+    } else if (inside_tmux && style.kind == PictureKind::sixel && !answers.sixel) {
+        style.kind = PictureKind::symbols;
+        style.notice = mode == "pixels"
+                           ? "no pixels reach the terminal through this tmux (it draws no sixel, and kitty images "
+                             "need 'set -g allow-passthrough on' and a terminal that draws them): the cube is drawn "
+                             "as symbols"
+                           : "this tmux draws no sixel images: the cube is drawn as symbols";
+    }
     if (mode == "truecolor")
         style.colours = SymbolColours::truecolour;
     else if (mode == "256")

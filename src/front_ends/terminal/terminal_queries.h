@@ -13,14 +13,24 @@
 
 namespace kalvorin::front_ends {
 
-// How long the terminal is given to answer the start-up queries.
+// How long the terminal is given to answer the start-up queries, and inside
+// tmux the terminal outside it to answer through tmux's passthrough.
 inline constexpr int answer_timeout_ms = 500;
+inline constexpr int passthrough_timeout_ms = 300;
 
-// Asks the terminal about itself (device attributes, the cell's size, and
-// with `ask_graphics` the kitty protocol) and waits for the answers, up to
-// answer_timeout_ms; a terminal that does not answer is taken to have
-// nothing. Whatever else arrives meanwhile (keys typed) is left in
-// `received`, for the key decoder.
+// The kitty graphics protocol's query, numbered `id`.
+constexpr std::string_view kitty_query(int id) {
+    return id == 31 ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "\x1b_Gi=32,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+}
+
+// Asks the terminal about itself (device attributes, the cell's size, its
+// name, synchronized updates, and with `ask_graphics` the kitty protocol) and
+// waits for the answers, up to answer_timeout_ms; a terminal that does not
+// answer is taken to have nothing. Where tmux answers and `ask_graphics`
+// holds, the terminal outside is then asked for the kitty protocol through
+// tmux's passthrough, up to passthrough_timeout_ms more (it answers only
+// where tmux passes the query on). Whatever else arrives meanwhile (keys
+// typed) is left in `received`, for the key decoder.
 TerminalAnswers ask_terminal(const TerminalSession& session, bool ask_graphics, std::string& received);
 
 // A cell's size as the terminal answered it, else a common 10x20 (the
@@ -39,8 +49,9 @@ Environment process_environment();
 const char* environment_value(const Environment& environment, std::string_view name);
 
 // The start-up queries ask for graphics (the kitty protocol's query) when the
-// mode leaves the choice to the terminal (auto, pixels), except on the Linux
-// console, which draws no graphics and shows the query's bytes.
+// mode leaves the choice to the terminal (auto, pixels) or asks for kitty
+// (which inside tmux goes only where the terminal outside answers it), except
+// on the Linux console, which draws no graphics and shows the query's bytes.
 bool asks_for_graphics(std::string_view mode, const Environment& environment);
 
 // How the cube is drawn, for --terminal-mode `mode` (auto, pixels, sixel,
@@ -49,11 +60,18 @@ bool asks_for_graphics(std::string_view mode, const Environment& environment);
 //   answered its query or KITTY_WINDOW_ID is set, else sixel where the
 //   device attributes name it, else symbols; for pixels kitty as for auto,
 //   else sixel;
+// - inside tmux (TMUX set, or tmux answered as itself), which draws no kitty
+//   image and (Debian's) no sixel: kitty only through tmux's passthrough,
+//   where the terminal outside answered its query through it (KITTY_WINDOW_ID
+//   says nothing there); sixel only where tmux itself names it; a kind of
+//   pixels asked for that cannot be shown is symbols, with a notice that says
+//   why (auto picks symbols quietly);
 // - the symbols' colours: the mode's (truecolor, 256, 16), else 24-bit where
 //   COLORTERM is truecolor or 24bit, else what libchafa's terminal database
 //   knows of TERM;
 // - on the Linux console (TERM linux...), half blocks only, the few block
-//   glyphs its font has.
+//   glyphs its font has;
+// - synchronized updates where the terminal knows mode 2026.
 PictureStyle choose_picture_style(std::string_view mode, const Environment& environment,
                                   const TerminalAnswers& answers);
 

@@ -27,7 +27,9 @@ void TerminalWriter::start() {
 void TerminalWriter::submit(const TerminalScreen& screen) {
     {
         std::lock_guard lock(mutex_);
-        if (has_pending_ && pending_.graphics) ++stats_.frames_dropped;
+        // A frame replaced by itself (drawn again) is not lost.
+        if (has_pending_ && pending_.graphics && !(screen.graphics && screen.frame == pending_.frame))
+            ++stats_.frames_dropped;
         const bool redraw = has_pending_ && pending_.redraw;
         pending_ = screen;
         pending_.redraw = pending_.redraw || redraw;
@@ -79,8 +81,11 @@ void TerminalWriter::run() {
         }
         const auto start = SteadyClock::now();
         out.clear();
+        const bool synchronized = encoder_.style().synchronized;
+        if (synchronized) out += "\x1b[?2026h";
         if (first || screen.redraw || screen.graphics != showing_graphics) {
             painter_.invalidate();
+            encoder_.invalidate();
             if (screen.graphics) out += "\x1b[?25l\x1b[0;40m\x1b[2J";
         }
         first = false;
@@ -91,6 +96,7 @@ void TerminalWriter::run() {
             painter_.paint(screen.text.data(), screen.cursor_column, screen.cursor_row, screen.geometry.columns,
                            screen.geometry.rows, out);
         }
+        if (synchronized) out += "\x1b[?2026l";
         const auto encoded = SteadyClock::now();
         const bool complete = write_out(out);
         {
@@ -99,7 +105,10 @@ void TerminalWriter::run() {
             stats_.write.add(SteadyClock::now() - encoded);
             if (complete) {
                 ++stats_.screens_written;
-                if (screen.graphics) ++stats_.frames_shown;
+                if (screen.graphics && screen.frame != last_frame_shown_) {
+                    ++stats_.frames_shown;
+                    last_frame_shown_ = screen.frame;
+                }
             }
             if (!error_.empty() || stopping_) return;
         }

@@ -37,6 +37,9 @@ struct TerminalScreen {
     int cursor_column = 0, cursor_row = 0;
     TerminalGeometry geometry{};
     bool redraw = false;  // the terminal was cleared or resized: everything again
+    // Graphics: the frame's number (the program's frames written when it was
+    // taken). A redraw hands the same frame over again; it is counted once.
+    std::uint64_t frame = 0;
 };
 
 class TerminalWriter {
@@ -62,8 +65,8 @@ public:
     std::string error();
 
     struct Stats {
-        std::uint64_t frames_shown = 0;     // frames written whole
-        std::uint64_t frames_dropped = 0;   // frames replaced before the writer took them
+        std::uint64_t frames_shown = 0;     // frames written whole (a frame drawn again counts once)
+        std::uint64_t frames_dropped = 0;   // frames replaced by another before the writer took them
         std::uint64_t screens_written = 0;  // screens (frames and text) written whole
         std::uint64_t bytes = 0;            // bytes the terminal took
         Cost encode, write;                 // per screen taken
@@ -93,6 +96,7 @@ private:
     bool stopping_ = false;
     std::string error_;
     Stats stats_;
+    std::uint64_t last_frame_shown_ = ~std::uint64_t{0};
 };
 
 }  // namespace kalvorin::front_ends

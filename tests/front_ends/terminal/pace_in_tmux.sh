@@ -2,18 +2,27 @@
 # A whole run of the terminal front end in tmux, for the performance notes:
 # Enter after 1 s, Space after 5 s of the solid part and again after 5 s of
 # the glenz part; prints the run's two --stats lines. The tmux server is its
-# own (a socket of its own) and is stopped at the end.
+# own (a socket of its own) and is stopped at the end. With TERMINAL_CHECK,
+# a terminal that draws kitty images is played outside tmux (terminal_check
+# outer) and tmux passes the kitty protocol on (allow-passthrough on).
 #
-#   pace_in_tmux.sh KALVORIN MODE COLUMNS ROWS
+#   pace_in_tmux.sh KALVORIN MODE COLUMNS ROWS [TERMINAL_CHECK]
 set -uo pipefail
-kalvorin=$1 mode=$2 columns=$3 rows=$4
+kalvorin=$1 mode=$2 columns=$3 rows=$4 check=${5:-}
 out=$(mktemp -d)
 socket="kalvorin-pace-$$"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server >/dev/null 2>&1; rm -rf "$out"' EXIT
+trap 'tmux_ kill-server >/dev/null 2>&1; [[ -n ${outer:-} ]] && kill "$outer" 2>/dev/null; rm -rf "$out"' EXIT
+delay=0
+[[ -n $check ]] && delay=0.5
 tmux_ new-session -d -x "$columns" -y "$rows" -s pace \
-  "$(printf '%q --terminal-mode %q --stats 2>%q; sleep 600' "$kalvorin" "$mode" "$out/stats")"
+  "$(printf 'sleep %s; %q --terminal-mode %q --stats 2>%q; sleep 600' "$delay" "$kalvorin" "$mode" "$out/stats")"
 tmux_ set -g status off >/dev/null
+if [[ -n $check ]]; then
+  tmux_ set -g allow-passthrough on
+  "$check" outer "$socket" pace /dev/null 20 "$columns" "$rows" &
+  outer=$!
+fi
 sleep 1
 tmux_ send-keys -t pace Enter
 sleep 5

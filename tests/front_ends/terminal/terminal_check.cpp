@@ -11,11 +11,43 @@
 //   terminal_check colours CAPTURE COLOURS
 //       CAPTURE shows at least two of the colours listed in COLOURS.
 //       Prints them.
-//   terminal_check sixel STREAM FRAME_DIR FIRST LAST
-//       The last whole sixel image in STREAM (what the front end wrote),
-//       decoded by libsixel and shrunk back by the whole factors its size
-//       shows, is one of frames FIRST-LAST, colours included; the rest of
-//       the image is black. Prints its number.
+//   terminal_check sixel STREAM FRAME_DIR FIRST LAST CELL_WIDTH CELL_HEIGHT
+//       The sixel images in STREAM (what the front end wrote) since its last
+//       clear, decoded by libsixel and each put at the cell the cursor was
+//       moved to before it (cells of CELL_WIDTH x CELL_HEIGHT pixels), shrunk
+//       back by the whole factors the first one's size shows, make one of
+//       frames FIRST-LAST, colours included; the rest of the picture is
+//       black. Prints its number.
+//   terminal_check faces CAPTURE FRAME_DIR FIRST LAST LEFT TOP COLUMNS ROWS solid|glenz
+//       The block symbols in CAPTURE's COLUMNS x ROWS cells from column LEFT,
+//       row TOP (0-based) show the frame of FIRST-LAST they agree with best
+//       so that each colour filling two whole cells or more of it (the
+//       faces, the overlaps of the glenz part's faces, the background) has a
+//       look of its own in most of its cells; in the glenz part each but
+//       black's is magenta. Prints the colours and their looks.
+//   terminal_check outer SOCKET SESSION OUT SECONDS [COLUMNS ROWS]
+//       Attaches to tmux session SESSION of server SOCKET as a terminal that
+//       draws kitty images would (of 80x25 cells, or COLUMNS x ROWS): it
+//       answers the kitty protocol's queries and the status report, and
+//       keeps what tmux writes to it in OUT, for SECONDS.
+//   terminal_check kitty-image OUT FRAME_DIR FIRST LAST COLUMNS ROWS
+//       The last whole kitty image in OUT is one of frames FIRST-LAST (its
+//       320x200 pixels, zlib-compressed), placed by placeholders in COLUMNS
+//       x ROWS cells.
+//   terminal_check placeholders CAPTURE LEFT TOP COLUMNS ROWS IMAGE
+//       CAPTURE's COLUMNS x ROWS cells from LEFT, TOP hold kitty's
+//       placeholders of image IMAGE, each with its row's and column's
+//       diacritics.
+//   terminal_check sixel-terminal OUT KALVORIN ARG...
+//       Runs KALVORIN ARG... on a new pseudo-terminal that answers as a
+//       terminal drawing sixel would (80x25 cells of 10x20 pixels, and
+//       synchronized updates), types
+//       Enter, Space, Space 1.5 s apart and expects exit code 0; keeps what
+//       was written before each Space in OUT.solid and OUT.glenz.
+//   terminal_check pace-sixel COLUMNS ROWS ERRORS KALVORIN ARG...
+//       For the performance notes: KALVORIN ARG... on such a terminal of
+//       COLUMNS x ROWS cells of 16x32 pixels, standard error to ERRORS,
+//       Enter after 1 s, Space after 5 s of each part.
 //   terminal_check pty KALVORIN ARG...
 //       Runs KALVORIN ARG... on a new pseudo-terminal that answers no query
 //       (no terminal emulator is there), types Enter, Space, Space a second
@@ -47,113 +79,12 @@
 
 #include "support/expected_title.h"
 #include "support/rgb_png.h"
+#include "terminal_capture.h"
+#include "terminal_checks.h"
 
 namespace {
 
-using Rgb = std::uint32_t;  // 0xRRGGBB
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Frame `index` of a headless run's frame folder, as 0xRRGGBB pixels.
-bool read_frame(const std::string& dir, int index, std::vector<Rgb>& pixels) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05d.png", index);
-    kalvorin::test::RgbImage image;
-    if (!kalvorin::test::read_rgb_png(dir + name, image, "terminal_check") || image.width != 320 || image.height != 200)
-        return false;
-    pixels.resize(320 * 200);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            pixels[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)] = image.at(x, y);
-    return true;
-}
-
-// --- Captures ---------------------------------------------------------------------------------
-
-// One cell of a capture: its character (UTF-8) and colours as SGR left them.
-struct Cell {
-    std::string text;
-    std::string foreground = "default", background = "default";  // "16:N" or "rgb:RRGGBB"
-    bool blink = false, reverse = false;
-};
-using Lines = std::vector<std::vector<Cell>>;
-
-std::string rgb_name(long r, long g, long b) {
-    char s[16];
-    std::snprintf(s, sizeof s, "rgb:%02lX%02lX%02lX", r & 255, g & 255, b & 255);
-    return s;
-}
-
-// tmux's capture with -e: text with SGR sequences, the attributes carried on
-// from line to line.
-Lines parse_capture(const std::string& text) {
-    Lines lines(1);
-    Cell state;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
-            lines.emplace_back();
-            ++i;
-        } else if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
-            std::size_t j = i + 2;
-            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == ';')) ++j;
-            if (j < text.size() && text[j] == 'm') {
-                std::vector<long> p;
-                std::stringstream ss(text.substr(i + 2, j - i - 2));
-                std::string item;
-                while (std::getline(ss, item, ';')) p.push_back(item.empty() ? 0 : std::atol(item.c_str()));
-                if (p.empty()) p.push_back(0);
-                for (std::size_t k = 0; k < p.size(); ++k) {
-                    const long v = p[k];
-                    if (v == 0)
-                        state = Cell{};
-                    else if (v == 5)
-                        state.blink = true;
-                    else if (v == 25)
-                        state.blink = false;
-                    else if (v == 7)
-                        state.reverse = true;
-                    else if (v == 27)
-                        state.reverse = false;
-                    else if (v >= 30 && v <= 37)
-                        state.foreground = "16:" + std::to_string(v - 30);
-                    else if (v >= 90 && v <= 97)
-                        state.foreground = "16:" + std::to_string(v - 90 + 8);
-                    else if (v >= 40 && v <= 47)
-                        state.background = "16:" + std::to_string(v - 40);
-                    else if (v >= 100 && v <= 107)
-                        state.background = "16:" + std::to_string(v - 100 + 8);
-                    else if (v == 39)
-                        state.foreground = "default";
-                    else if (v == 49)
-                        state.background = "default";
-                    else if ((v == 38 || v == 48) && k + 1 < p.size()) {
-                        std::string colour;
-                        if (p[k + 1] == 5 && k + 2 < p.size()) {
-                            colour = "256:" + std::to_string(p[k + 2]);
-                            k += 2;
-                        } else if (p[k + 1] == 2 && k + 4 < p.size()) {
-                            colour = rgb_name(p[k + 2], p[k + 3], p[k + 4]);
-                            k += 4;
-                        }
-                        (v == 38 ? state.foreground : state.background) = colour;
-                    }
-                }
-            }
-            i = j + 1;
-        } else {
-            std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            Cell cell = state;
-            cell.text = text.substr(i, length);
-            lines.back().push_back(cell);
-            i += length;
-        }
-    }
-    return lines;
-}
+using namespace kalvorin::terminal_test;
 
 int check_title(const std::string& capture_path, int left, int top, int count) {
     const Lines lines = parse_capture(read_file(capture_path));
@@ -238,103 +169,6 @@ int check_colours(const std::string& capture_path, const std::string& colours_pa
     return 0;
 }
 
-// --- Sixel -------------------------------------------------------------------------------------
-
-// Sixel colour registers hold percentages (0-100), so an 8-bit colour comes
-// back within 255/200 of itself, rounded twice: at most 2 off.
-bool near(Rgb a, Rgb b) {
-    for (int shift : {16, 8, 0}) {
-        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
-        if (d > 2 || d < -2) return false;
-    }
-    return true;
-}
-
-int check_sixel(const std::string& stream_path, const std::string& frame_dir, int first, int last) {
-    const std::string stream = read_file(stream_path);
-    // The last device control string that is a whole sixel image: ESC P ... q ... ESC \.
-    std::size_t end = stream.rfind("\x1b\\");
-    std::size_t start = std::string::npos;
-    while (end != std::string::npos && end > 0) {
-        start = stream.rfind("\x1bP", end);
-        if (start != std::string::npos) {
-            const std::size_t q = stream.find('q', start);
-            if (q != std::string::npos && q < end) break;
-        }
-        end = end >= 1 ? stream.rfind("\x1b\\", end - 1) : std::string::npos;
-        start = std::string::npos;
-    }
-    if (start == std::string::npos) {
-        std::fprintf(stderr, "terminal_check: no whole sixel image in %s\n", stream_path.c_str());
-        return 1;
-    }
-    std::string image = stream.substr(start, end + 2 - start);
-    unsigned char* pixels = nullptr;
-    unsigned char* palette = nullptr;
-    int width = 0, height = 0, colours = 0;
-    if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()), static_cast<int>(image.size()),
-                                      &pixels, &width, &height, &palette, &colours, nullptr))) {
-        std::fprintf(stderr, "terminal_check: libsixel cannot decode the image\n");
-        return 1;
-    }
-    std::vector<Rgb> decoded(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        const unsigned char* p = &palette[3 * static_cast<std::size_t>(pixels[i])];
-        decoded[i] = static_cast<Rgb>(p[0]) << 16 | static_cast<Rgb>(p[1]) << 8 | p[2];
-    }
-    std::free(pixels);
-    std::free(palette);
-
-    // Whole factors: the frame fills all but less than a cell of the image.
-    const int fx = width / 320, fy = height / 200;
-    if (fx < 1 || fy < 1) {
-        std::fprintf(stderr, "terminal_check: the image is %dx%d, smaller than the frame\n", width, height);
-        return 1;
-    }
-    std::vector<Rgb> small(320 * 200);
-    long uneven = 0, not_black = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb c =
-                decoded[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-            if (x >= 320 * fx || y >= 200 * fy) {
-                not_black += !near(c, 0);
-                continue;
-            }
-            const std::size_t at = static_cast<std::size_t>(y / fy * 320 + x / fx);
-            if (x % fx == 0 && y % fy == 0)
-                small[at] = c;
-            else
-                uneven += c != small[at];
-        }
-    if (uneven != 0 || not_black != 0) {
-        std::fprintf(stderr,
-                     "terminal_check: the %dx%d image is not the frame in %dx%d blocks: %ld pixels uneven, "
-                     "%ld beyond the frame not black\n",
-                     width, height, fx, fy, uneven, not_black);
-        return 1;
-    }
-    long best = -1;
-    int best_index = -1;
-    std::vector<Rgb> frame;
-    for (int index = first; index <= last; ++index) {
-        if (!read_frame(frame_dir, index, frame)) return 2;
-        long d = 0;
-        for (std::size_t i = 0; i < frame.size(); ++i) d += !near(frame[i], small[i]);
-        if (d == 0) {
-            std::printf("frame %d at %dx%d (%dx%d pixels, %d colours)\n", index, fx, fy, width, height, colours);
-            return 0;
-        }
-        if (best < 0 || d < best) {
-            best = d;
-            best_index = index;
-        }
-    }
-    std::fprintf(stderr, "terminal_check: the image is none of frames %d-%d; the nearest, %d, differs in %ld pixels\n",
-                 first, last, best_index, best);
-    return 1;
-}
-
 // --- A terminal that answers nothing -------------------------------------------------------------
 
 int check_pty(const std::vector<std::string>& command) {
@@ -352,6 +186,7 @@ int check_pty(const std::vector<std::string>& command) {
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         setenv("TERM", "xterm-256color", 1);
+        unsetenv("TMUX");
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -406,14 +241,40 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "frame-colours")
         return list_colours(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     if (args.size() == 3 && args[0] == "colours") return check_colours(args[1], args[2]);
-    if (args.size() == 5 && args[0] == "sixel")
-        return check_sixel(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()));
+    if (args.size() == 7 && args[0] == "sixel")
+        return check_sixel(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()),
+                           std::atoi(args[5].c_str()), std::atoi(args[6].c_str()));
+    if (args.size() == 10 && args[0] == "faces" && (args[9] == "solid" || args[9] == "glenz"))
+        return check_faces(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()),
+                           std::atoi(args[5].c_str()), std::atoi(args[6].c_str()), std::atoi(args[7].c_str()),
+                           std::atoi(args[8].c_str()), args[9] == "glenz");
+    if ((args.size() == 5 || args.size() == 7) && args[0] == "outer")
+        return run_outer_terminal(args[1], args[2], args[3], std::atoi(args[4].c_str()),
+                                  args.size() == 7 ? std::atoi(args[5].c_str()) : 80,
+                                  args.size() == 7 ? std::atoi(args[6].c_str()) : 25);
+    if (args.size() == 7 && args[0] == "kitty-image")
+        return check_kitty_image(args[1], args[2], std::atoi(args[3].c_str()), std::atoi(args[4].c_str()),
+                                 std::atoi(args[5].c_str()), std::atoi(args[6].c_str()));
+    if (args.size() == 7 && args[0] == "placeholders")
+        return check_placeholders(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()),
+                                  std::atoi(args[4].c_str()), std::atoi(args[5].c_str()), std::atoi(args[6].c_str()));
+    if (args.size() >= 5 && args[0] == "pace-sixel")
+        return pace_on_sixel_terminal(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3],
+                                      {args.begin() + 4, args.end()});
+    if (args.size() >= 3 && args[0] == "sixel-terminal")
+        return run_sixel_terminal(args[1], {args.begin() + 2, args.end()});
     if (args.size() >= 2 && args[0] == "pty") return check_pty({args.begin() + 1, args.end()});
     std::fprintf(stderr,
                  "usage: terminal_check title CAPTURE [LEFT TOP [LINES]]\n"
                  "       terminal_check frame-colours FRAME_DIR FIRST LAST\n"
                  "       terminal_check colours CAPTURE COLOURS\n"
-                 "       terminal_check sixel STREAM FRAME_DIR FIRST LAST\n"
+                 "       terminal_check sixel STREAM FRAME_DIR FIRST LAST CELL_WIDTH CELL_HEIGHT\n"
+                 "       terminal_check faces CAPTURE FRAME_DIR FIRST LAST LEFT TOP COLUMNS ROWS solid|glenz\n"
+                 "       terminal_check outer SOCKET SESSION OUT SECONDS [COLUMNS ROWS]\n"
+                 "       terminal_check kitty-image OUT FRAME_DIR FIRST LAST COLUMNS ROWS\n"
+                 "       terminal_check placeholders CAPTURE LEFT TOP COLUMNS ROWS IMAGE\n"
+                 "       terminal_check sixel-terminal OUT KALVORIN ARG...\n"
+                 "       terminal_check pace-sixel COLUMNS ROWS ERRORS KALVORIN ARG...\n"
                  "       terminal_check pty KALVORIN ARG...\n");
     return 2;
 }

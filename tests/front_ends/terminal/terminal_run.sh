@@ -7,7 +7,11 @@
 # Esc reaching the program, a stop (SIGTSTP) giving the terminal back and the
 # continue (SIGCONT) drawing the screen again, resizes drawing it again in its
 # new place, the run-time error report on the normal screen after the
-# terminal is put back; and the sixel stream, decoded by libsixel, against the
+# terminal is put back; the faces of sampled frames told apart (and the glenz
+# part magenta) in 24-bit, 256 and 16 colours (TERM=linux); pixels that tmux
+# cannot show drawn as symbols, with one line that says why; kitty images
+# passed through tmux to a terminal outside it that draws them, placed by
+# placeholders; and the sixel stream, decoded by libsixel, against the
 # headless run's frames. After each run the pane must show the shell's normal
 # screen again, cursor visible, in the terminal mode it had before the run.
 # Without a terminal, with TERM=dumb: one line and exit code 1; on a terminal
@@ -66,6 +70,7 @@ run_in_pane() {
   socket="kalvorin-test-$$-$runs"
   rm -f "$out/stats.txt" "$out/pipe.bin" "$out/pid" "$out/tty" "$out/stty.before"
   {
+    echo "sleep ${pane_delay:-0}"
     echo "printf 'before the run\\n'"
     echo 'ulimit -c 0'
     printf 'tty >%q; stty -g >%q\n' "$out/tty" "$out/stty.before"
@@ -81,6 +86,25 @@ run_in_pane() {
 }
 
 capture() { tmux_ capture-pane -p -e -t demo >"$1"; }
+
+# The symbols' picture in the 80x25 pane: tmux's cells are 16x32 pixels, so
+# the 4:3 picture is 25 rows of 67 columns (25 x 32 x 4/3 / 16 = 66.7),
+# centred: from column 6 (0-based).
+picture_cells="6 0 67 25"
+# faces_ok PART FIRST LAST: a capture shows one of those frames with its faces told apart.
+faces_ok() {
+  capture "$out/faces.txt" && "$check" faces "$out/faces.txt" "$out/frames" "$2" "$3" $picture_cells "$1"
+}
+# sample_faces NAME PART FIRST LAST: four captures, a third of a second apart, each passing.
+sample_faces() {
+  local name=$1 part=$2 first=$3 last=$4 i
+  for i in 1 2 3 4; do
+    wait_for 10 faces_ok "$part" "$first" "$last" ||
+      { faces_ok "$part" "$first" "$last"; fail "$name, the $part part: faces not told apart"; }
+    echo "$name, $part: $(faces_ok "$part" "$first" "$last")"
+    sleep 0.33
+  done
+}
 
 # wait_for SECONDS COMMAND...: until the command succeeds.
 wait_for() {
@@ -129,6 +153,7 @@ tmux_ send-keys -t demo Enter
 solid_ok() { capture "$out/solid.txt" && "$check" colours "$out/solid.txt" "$out/solid.colours"; }
 wait_for 20 solid_ok || { "$check" colours "$out/solid.txt" "$out/solid.colours"; fail "the solid part"; }
 echo "solid: $("$check" colours "$out/solid.txt" "$out/solid.colours")"
+sample_faces "24-bit colour" solid 0 359
 
 tmux_ send-keys -t demo Space
 # The glenz part's colours are the ramp's, none of the solid part's faces.
@@ -136,6 +161,7 @@ glenz_ok() { capture "$out/glenz.txt" && "$check" colours "$out/glenz.txt" "$out
              ! "$check" colours "$out/glenz.txt" "$out/solid.colours"; }
 wait_for 20 glenz_ok || { "$check" colours "$out/glenz.txt" "$out/glenz.colours"; fail "the glenz part"; }
 echo "glenz: $("$check" colours "$out/glenz.txt" "$out/glenz.colours")"
+sample_faces "24-bit colour" glenz 360 719
 cmp -s "$out/title.txt" "$out/solid.txt" && fail "the solid capture is the title"
 cmp -s "$out/solid.txt" "$out/glenz.txt" && fail "the solid and glenz captures are the same"
 
@@ -259,23 +285,77 @@ wait_for 10 ended_with 2 || fail "--record - in the terminal did not end with ex
 [[ $(grep -c '^kalvorin: ' "$out/stats.txt") == 1 ]] || fail "--record - in the terminal: not one line"
 echo "--record - in the terminal: $(cat "$out/stats.txt")"
 
-# --- Pixels: the sixel stream against the headless frames ----------------------------------------------
-run_in_pane -- --terminal-mode sixel --stats
-tmux_ pipe-pane -t demo -o "cat >'$out/pipe.bin'"
-wait_for 20 title_ok || fail "the title screen (sixel)"
+# --- Symbols in 256 colours, and in 16 on the Linux console's TERM: the faces told apart -------------
+for case in "256:" "symbols:TERM=linux"; do
+  mode=${case%%:*} env=${case#*:}
+  name="--terminal-mode $mode${env:+ with $env}"
+  run_in_pane $env -- --terminal-mode "$mode" --stats
+  wait_for 20 title_ok || fail "the title screen ($name)"
+  tmux_ send-keys -t demo Enter
+  sample_faces "$name" solid 0 359
+  tmux_ send-keys -t demo Space
+  sample_faces "$name" glenz 360 719
+  tmux_ send-keys -t demo Space
+  wait_for 20 ended_with 0 || fail "$name did not end with exit code 0"
+  check_restored "after $name"
+  echo "--stats: $(head -n1 "$out/stats.txt")"
+done
+grep -q 'symbols in 16 colours' "$out/stats.txt" || fail "TERM=linux: the symbols are not in 16 colours"
+
+# --- Pixels in a tmux that passes none on: symbols, and one line after the run that says why -----------
+run_in_pane -- --terminal-mode pixels --stats
+wait_for 20 title_ok || fail "the title screen (pixels in tmux)"
+tmux_ send-keys -t demo Enter
+sample_faces "pixels in tmux" solid 0 359
+tmux_ send-keys -t demo Space Space
+wait_for 20 ended_with 0 || fail "pixels in tmux did not end with exit code 0"
+check_restored "after pixels in tmux"
+notice="kalvorin: no pixels reach the terminal through this tmux (it draws no sixel, and kitty images need 'set -g allow-passthrough on' and a terminal that draws them): the cube is drawn as symbols"
+[[ $(tmux_ capture-pane -p -J -t demo | grep -c '^kalvorin: ') == 1 ]] &&
+  tmux_ capture-pane -p -J -t demo | grep -qxF "$notice" || fail "pixels in tmux: not the one line that says why"
+echo "pixels in tmux: symbols, and after the run: $notice"
+
+# --- kitty through tmux's passthrough, to a terminal outside that draws kitty images -----------------
+pane_delay=1 run_in_pane -- --terminal-mode kitty --stats
+tmux_ set -g allow-passthrough on
+"$check" outer "$socket" demo "$out/outer.bin" 30 &
+outer=$!
+wait_for 20 title_ok || fail "the title screen (kitty through tmux)"
 tmux_ send-keys -t demo Enter
 sleep 1.5
-cp "$out/pipe.bin" "$out/solid.sixel"
-result=$("$check" sixel "$out/solid.sixel" "$out/frames" 0 359) || fail "the sixel image during the solid part"
-echo "sixel, solid: $result"
+capture "$out/kitty.txt"
+"$check" placeholders "$out/kitty.txt" $picture_cells 75 || fail "kitty through tmux: the placeholders"
+result=$("$check" kitty-image "$out/outer.bin" "$out/frames" 0 359 67 25) || fail "kitty through tmux: the solid part's image"
+echo "kitty through tmux, solid: $result"
 tmux_ send-keys -t demo Space
 sleep 1.5
-cp "$out/pipe.bin" "$out/glenz.sixel"
-result=$("$check" sixel "$out/glenz.sixel" "$out/frames" 360 719) || fail "the sixel image during the glenz part"
-echo "sixel, glenz: $result"
+result=$("$check" kitty-image "$out/outer.bin" "$out/frames" 360 719 67 25) || fail "kitty through tmux: the glenz part's image"
+echo "kitty through tmux, glenz: $result"
 tmux_ send-keys -t demo Space
-wait_for 20 ended_with 0 || fail "the sixel run did not end with exit code 0"
-check_restored "after the sixel run"
+wait_for 20 ended_with 0 || fail "kitty through tmux did not end with exit code 0"
+kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
+check_restored "after kitty through tmux"
+grep -q 'kitty pixels' "$out/stats.txt" || fail "kitty through tmux: --stats names another kind"
 echo "--stats: $(head -n1 "$out/stats.txt")"
+
+# --- Pixels: the sixel stream against the headless frames ----------------------------------------------
+# tmux (Debian's) draws no sixel, so a terminal that says it does is played
+# on a pseudo-terminal of its own, with cells of 10x20 pixels.
+"$check" sixel-terminal "$out/sixel" "$kalvorin" --terminal-mode sixel || fail "the sixel run"
+result=$("$check" sixel "$out/sixel.solid" "$out/frames" 0 359 10 20) || fail "the sixel picture during the solid part"
+echo "sixel, solid: $result"
+result=$("$check" sixel "$out/sixel.glenz" "$out/frames" 360 719 10 20) || fail "the sixel picture during the glenz part"
+echo "sixel, glenz: $result"
+# Inside tmux, sixel is drawn as symbols, with the line that says why.
+run_in_pane -- --terminal-mode sixel
+wait_for 20 title_ok || fail "the title screen (sixel in tmux)"
+tmux_ send-keys -t demo Enter
+sample_faces "sixel in tmux" solid 0 359
+tmux_ send-keys -t demo Space Space
+wait_for 20 ended_with 0 || fail "sixel in tmux did not end with exit code 0"
+check_restored "after sixel in tmux"
+tmux_ capture-pane -p -J -t demo | grep -qxF "kalvorin: this tmux draws no sixel images: the cube is drawn as symbols" ||
+  fail "sixel in tmux: not the line that says why"
+echo "sixel in tmux: symbols, and the line that says why"
 
 echo "terminal test passed"

@@ -24,6 +24,20 @@ const TerminalAnswers sixel_only = answered(true, false);  // device attributes 
 const TerminalAnswers kitty_only = answered(false, true);  // the kitty query's OK
 const TerminalAnswers both = answered(true, true);
 
+// tmux's answers: its name, its device attributes (sixel only where it was
+// built with it), and what the terminal outside answered through it.
+TerminalAnswers tmux_answered(bool sixel, bool outer_kitty) {
+    TerminalAnswers a = answered(sixel, false);
+    a.tmux = true;
+    a.outer_kitty = outer_kitty;
+    a.outer_answered = outer_kitty;
+    return a;
+}
+const TerminalAnswers tmux_alone = tmux_answered(false, false);       // passes nothing on
+const TerminalAnswers tmux_outer_kitty = tmux_answered(false, true);  // the terminal outside draws kitty
+const TerminalAnswers tmux_with_sixel = tmux_answered(true, false);   // a tmux that draws sixel itself
+const Environment in_tmux = {"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1234,0"};
+
 constexpr auto sixel = PictureKind::sixel;
 constexpr auto kitty = PictureKind::kitty;
 constexpr auto symbols = PictureKind::symbols;
@@ -40,6 +54,8 @@ struct StyleCase {
     PictureKind kind;
     SymbolColours colours;
     bool half_blocks_only = false;
+    bool through_tmux = false;
+    bool notice = false;  // a line says why the picture is not what was asked for
 };
 void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.what; }
 
@@ -52,6 +68,9 @@ TEST_P(PictureStyleChoice, FollowsTheModeTheEnvironmentAndTheAnswers) {
     EXPECT_EQ(style.kind, c.kind);
     EXPECT_EQ(style.colours, c.colours);
     EXPECT_EQ(style.half_blocks_only, c.half_blocks_only);
+    EXPECT_EQ(style.through_tmux, c.through_tmux);
+    EXPECT_EQ(!style.notice.empty(), c.notice) << style.notice;
+    EXPECT_FALSE(style.synchronized);
 }
 
 // Where the colours are libchafa's terminal database's, the TERM says them
@@ -82,15 +101,86 @@ const StyleCase style_cases[] = {
     {"pixels: KITTY_WINDOW_ID", "pixels", {"TERM=tmux-256color", "KITTY_WINDOW_ID=3"}, silent, true, kitty, c256},
     // A protocol named: that one, and no graphics query.
     {"sixel, though kitty answers", "sixel", {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}, both, false, sixel, c24},
-    {"kitty, though nothing answers", "kitty", {"TERM=tmux-256color"}, silent, false, kitty, c256},
+    {"kitty, though nothing answers", "kitty", {"TERM=tmux-256color"}, silent, true, kitty, c256},
     // Symbols named: never pixels.
     {"symbols, though both answer", "symbols", {"TERM=tmux-256color", "COLORTERM=24bit"}, both, false, symbols, c24},
     {"truecolor without COLORTERM", "truecolor", {"TERM=linux"}, silent, false, symbols, c24, true},
     {"256 despite COLORTERM=truecolor", "256", {"TERM=xterm-256color", "COLORTERM=truecolor"}, kitty_only, false, symbols, c256},
     {"16 despite COLORTERM=24bit", "16", {"TERM=tmux-256color", "COLORTERM=24bit"}, sixel_only, false, symbols, c16},
+    // Inside tmux, which draws no kitty image and here no sixel: kitty only
+    // through its passthrough, where the terminal outside answered through it.
+    {"pixels in tmux, nothing through it", "pixels", in_tmux, tmux_alone, true, symbols, c256, false, false, true},
+    {"pixels in tmux, kitty outside", "pixels", in_tmux, tmux_outer_kitty, true, kitty, c256, false, true},
+    {"pixels in a tmux that draws sixel", "pixels", in_tmux, tmux_with_sixel, true, sixel, c256},
+    {"kitty in tmux, nothing through it", "kitty", in_tmux, tmux_alone, true, symbols, c256, false, false, true},
+    {"kitty in tmux, kitty outside", "kitty", in_tmux, tmux_outer_kitty, true, kitty, c256, false, true},
+    {"sixel in tmux, which draws none", "sixel", in_tmux, tmux_outer_kitty, false, symbols, c256, false, false, true},
+    {"sixel in a tmux that draws sixel", "sixel", in_tmux, tmux_with_sixel, false, sixel, c256},
+    {"auto in tmux: KITTY_WINDOW_ID came from outside", "auto", {"TERM=tmux-256color", "TMUX=/t,1,0", "KITTY_WINDOW_ID=1"}, tmux_alone, true, symbols, c256},
+    {"auto in tmux, kitty outside", "auto", in_tmux, tmux_outer_kitty, true, kitty, c256, false, true},
+    {"tmux known by its answer alone (TMUX not passed on)", "pixels", {"TERM=tmux-256color"}, tmux_alone, true, symbols, c256, false, false, true},
+    {"TMUX set while nothing answers", "kitty", in_tmux, silent, true, symbols, c256, false, false, true},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Terminal, PictureStyleChoice, ::testing::ValuesIn(style_cases));
+
+TEST(PictureStyleChoice, SynchronizesUpdatesWhereTheTerminalKnowsMode2026) {
+    TerminalAnswers a = answered(false, false);
+    a.synchronized_output = true;
+    for (const char* mode : {"auto", "sixel", "256"})
+        EXPECT_TRUE(choose_picture_style(mode, {"TERM=xterm"}, a).synchronized);
+    EXPECT_FALSE(choose_picture_style("auto", {"TERM=xterm"}, answered(false, false)).synchronized);
+}
+
+struct AnswerCase {
+    const char* what;
+    const char* bytes;
+    TerminalAnswers expected;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.what; }
+
+TerminalAnswers with(void (*set)(TerminalAnswers&)) {
+    TerminalAnswers a;
+    a.device_attributes = true;
+    set(a);
+    return a;
+}
+
+class Answers : public ::testing::TestWithParam<AnswerCase> {};
+
+// The answers are read, and none of them types a key.
+TEST_P(Answers, AreReadAndTypeNoKey) {
+    const AnswerCase& c = GetParam();
+    const TerminalAnswers a = parse_answers(c.bytes);
+    EXPECT_EQ(a.device_attributes, c.expected.device_attributes);
+    EXPECT_EQ(a.sixel, c.expected.sixel);
+    EXPECT_EQ(a.kitty, c.expected.kitty);
+    EXPECT_EQ(a.tmux, c.expected.tmux);
+    EXPECT_EQ(a.synchronized_output, c.expected.synchronized_output);
+    EXPECT_EQ(a.outer_kitty, c.expected.outer_kitty);
+    EXPECT_EQ(a.outer_answered, c.expected.outer_answered);
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed(c.bytes, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_FALSE(decoder.pending());
+}
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, Answers, ::testing::Values(
+    AnswerCase{"tmux names itself", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", with([](TerminalAnswers& a) { a.tmux = true; })},
+    AnswerCase{"another terminal's name", "\x1bP>|XTerm(379)\x1b\\\x1b[?1;2c", with([](TerminalAnswers&) {})},
+    AnswerCase{"sixel as the tenth attribute", "\x1b[?64;1;2;6;9;15;18;21;22;4c", with([](TerminalAnswers& a) { a.sixel = true; })},
+    AnswerCase{"the device's class 4 is not sixel", "\x1b[?4;1;2c", with([](TerminalAnswers&) {})},
+    AnswerCase{"mode 2026 known, reset", "\x1b[?2026;2$y\x1b[?62c", with([](TerminalAnswers& a) { a.synchronized_output = true; })},
+    AnswerCase{"mode 2026 known, set", "\x1b[?2026;1$y\x1b[?62c", with([](TerminalAnswers& a) { a.synchronized_output = true; })},
+    AnswerCase{"mode 2026 unknown", "\x1b[?2026;0$y\x1b[?62c", with([](TerminalAnswers&) {})},
+    AnswerCase{"mode 2026 permanently reset", "\x1b[?2026;4$y\x1b[?62c", with([](TerminalAnswers&) {})},
+    AnswerCase{"another mode's report", "\x1b[?2027;2$y\x1b[?62c", with([](TerminalAnswers&) {})},
+    AnswerCase{"the terminal's own kitty answer", "\x1b_Gi=31;OK\x1b\\\x1b[?62c", with([](TerminalAnswers& a) { a.kitty = true; })},
+    AnswerCase{"kitty and the status report through tmux", "\x1b[?1;2c\x1b_Gi=32;OK\x1b\\\x1b[0n",
+               with([](TerminalAnswers& a) { a.outer_kitty = true; a.outer_answered = true; })},
+    AnswerCase{"the status report alone through tmux", "\x1b[?1;2c\x1b[0n", with([](TerminalAnswers& a) { a.outer_answered = true; })}));
+// clang-format on
 
 TEST(Environment, GivesTheFirstValueOfTheNameExactly) {
     const Environment env = {"TERMINAL=x", "TERM=xterm", "TERM=vt100", "EMPTY=", "NOEQUALS"};

@@ -57,6 +57,7 @@ struct Pipe {
 TerminalScreen noisy_frame() {
     TerminalScreen s;
     s.graphics = true;
+    s.frame = 1;
     s.geometry = terminal;
     std::uint32_t x = 12345;
     for (std::uint8_t& pixel : s.memory) {
@@ -68,14 +69,21 @@ TerminalScreen noisy_frame() {
     return s;
 }
 
-// A frame of one colour, 0xFFRRGGBB.
-TerminalScreen plain_frame(std::uint32_t colour, bool redraw) {
+// Frame `frame`, of one colour, 0xFFRRGGBB.
+TerminalScreen plain_frame(std::uint32_t colour, bool redraw, std::uint64_t frame) {
     TerminalScreen s;
     s.graphics = true;
+    s.frame = frame;
     s.geometry = terminal;
     s.colours.fill(colour);
     s.redraw = redraw;
     return s;
+}
+
+PictureStyle sixel_style() {
+    PictureStyle style;
+    style.kind = PictureKind::sixel;
+    return style;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
@@ -87,14 +95,14 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 TEST(TerminalWriter, DropsTheFrameNotYetTakenAndKeepsItsRedraw) {
     Pipe pipe;
     ASSERT_GE(pipe.write_end, 0);
-    TerminalWriter writer(PictureStyle{PictureKind::sixel}, environment, pipe.write_end, nullptr);
+    TerminalWriter writer(sixel_style(), environment, pipe.write_end, nullptr);
     writer.start();
     writer.submit(noisy_frame());
     // The writer has taken the first frame once its bytes come; it then waits
     // for the pipe, which nobody reads yet.
     ASSERT_TRUE(pipe.readable(10'000));
-    writer.submit(plain_frame(0xFFFF0000u, true));   // red, after a resize: dropped for the next
-    writer.submit(plain_frame(0xFF00FF00u, false));  // green
+    writer.submit(plain_frame(0xFFFF0000u, true, 2));   // red, after a resize: dropped for the next
+    writer.submit(plain_frame(0xFF00FF00u, false, 3));  // green
     std::string written;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (writer.stats().screens_written < 2 && std::chrono::steady_clock::now() < deadline)
@@ -123,7 +131,7 @@ TEST(TerminalWriter, DropsTheFrameNotYetTakenAndKeepsItsRedraw) {
 TEST(TerminalWriter, StopsInTheMiddleOfAWriteTheTerminalDoesNotTake) {
     Pipe pipe;
     ASSERT_GE(pipe.write_end, 0);
-    TerminalWriter writer(PictureStyle{PictureKind::sixel}, environment, pipe.write_end, nullptr);
+    TerminalWriter writer(sixel_style(), environment, pipe.write_end, nullptr);
     writer.start();
     writer.submit(noisy_frame());
     ASSERT_TRUE(pipe.readable(10'000));
@@ -133,6 +141,68 @@ TEST(TerminalWriter, StopsInTheMiddleOfAWriteTheTerminalDoesNotTake) {
     EXPECT_EQ(stats.frames_shown, 0u);
     EXPECT_GT(stats.bytes, 0u);
     EXPECT_TRUE(writer.error().empty()) << "a stop is no failure";
+}
+
+// Reads what the writer writes until it has written `screens` screens.
+std::string read_screens(TerminalWriter& writer, const Pipe& pipe, std::uint64_t screens) {
+    std::string written;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (writer.stats().screens_written < screens && std::chrono::steady_clock::now() < deadline)
+        if (pipe.readable(100)) written += pipe.read_some();
+    while (pipe.readable(0)) written += pipe.read_some();
+    return written;
+}
+
+// Where the terminal knows synchronized updates, each screen is one: it
+// begins with mode 2026 set and ends with it reset; elsewhere neither is sent.
+TEST(TerminalWriter, WritesEachScreenAsOneSynchronizedUpdateWhereTheTerminalKnowsThem) {
+    for (const bool synchronized : {true, false}) {
+        SCOPED_TRACE(synchronized);
+        Pipe pipe;
+        ASSERT_GE(pipe.write_end, 0);
+        PictureStyle style = sixel_style();
+        style.synchronized = synchronized;
+        TerminalWriter writer(style, environment, pipe.write_end, nullptr);
+        writer.start();
+        writer.submit(plain_frame(0xFFFF0000u, false, 1));
+        std::string written = read_screens(writer, pipe, 1);
+        writer.submit(plain_frame(0xFF00FF00u, false, 2));
+        written += read_screens(writer, pipe, 2);
+        writer.stop();
+        if (synchronized) {
+            EXPECT_EQ(written.rfind("\x1b[?2026h", 0), 0u);
+            EXPECT_EQ(written.size() - written.rfind("\x1b[?2026l"), 8u);
+            EXPECT_EQ(occurrences(written, "\x1b[?2026h"), 2u);
+            EXPECT_EQ(occurrences(written, "\x1b[?2026l"), 2u);
+            EXPECT_LT(written.find("\x1b[?2026l"), written.find("#0;2;0;100;0"))
+                << "the second frame in the first update";
+        } else {
+            EXPECT_EQ(written.find("2026"), std::string::npos);
+        }
+    }
+}
+
+// A frame handed over again (the terminal resized or taken again: a redraw)
+// is drawn again, but shown once: frames shown never exceed frames written.
+// A frame replaced before the writer took it by itself drawn again is not
+// dropped.
+TEST(TerminalWriter, CountsAFrameDrawnAgainAsShownOnce) {
+    Pipe pipe;
+    ASSERT_GE(pipe.write_end, 0);
+    TerminalWriter writer(sixel_style(), environment, pipe.write_end, nullptr);
+    writer.start();
+    writer.submit(noisy_frame());  // frame 1, larger than the pipe: the writer waits in it
+    ASSERT_TRUE(pipe.readable(10'000));
+    writer.submit(plain_frame(0xFFFF0000u, false, 2));
+    writer.submit(plain_frame(0xFFFF0000u, true, 2));  // frame 2 again, resized
+    read_screens(writer, pipe, 2);
+    writer.submit(plain_frame(0xFFFF0000u, true, 2));  // and again, once it was written
+    read_screens(writer, pipe, 3);
+    const TerminalWriter::Stats stats = writer.stats();
+    writer.stop();
+    EXPECT_EQ(stats.screens_written, 3u);
+    EXPECT_EQ(stats.frames_shown, 2u);
+    EXPECT_EQ(stats.frames_dropped, 0u);
 }
 
 TEST(TerminalWriter, SaysWhyAWriteFailedAndCallsBack) {
@@ -148,7 +218,7 @@ TEST(TerminalWriter, SaysWhyAWriteFailedAndCallsBack) {
 
     std::atomic<int> failures{0};
     std::promise<void> failed;
-    TerminalWriter writer(PictureStyle{PictureKind::sixel}, environment, pipe.write_end, [&] {
+    TerminalWriter writer(sixel_style(), environment, pipe.write_end, [&] {
         if (++failures == 1) failed.set_value();
     });
     writer.start();

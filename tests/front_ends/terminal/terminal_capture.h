@@ -1,0 +1,32 @@
+// What the terminal checks read: files, the headless run's frames, and tmux's
+// captures (capture-pane -p -e) as cells with their character and colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kalvorin::terminal_test {
+
+using Rgb = std::uint32_t;  // 0xRRGGBB
+
+std::string read_file(const std::string& path);
+
+// Frame `index` of a headless run's frame folder, as 0xRRGGBB pixels.
+bool read_frame(const std::string& dir, int index, std::vector<Rgb>& pixels);
+
+// One cell of a capture: its character (UTF-8) and colours as SGR left them.
+struct Cell {
+    std::string text;
+    std::string foreground = "default", background = "default";  // "16:N", "256:N" or "rgb:RRGGBB"
+    bool blink = false, reverse = false;
+};
+using Lines = std::vector<std::vector<Cell>>;
+
+std::string rgb_name(long r, long g, long b);
+
+// tmux's capture with -e: text with SGR sequences, the attributes carried on
+// from line to line.
+Lines parse_capture(const std::string& text);
+
+}  // namespace kalvorin::terminal_test

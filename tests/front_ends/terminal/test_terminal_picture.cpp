@@ -1,0 +1,388 @@
+// The picture's encoders: what the terminal shows after each frame, by the
+// cells or images they write, is the frame's own, whether they wrote it
+// whole or only what changed; kitty's image through tmux is the frame's
+// pixels, placed by placeholders.
+#include <gtest/gtest.h>
+#include <sixel/sixel.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "front_ends/terminal/terminal_kitty.h"
+#include "front_ends/terminal/terminal_picture.h"
+
+namespace kalvorin::front_ends {
+namespace {
+
+using Memory = std::vector<std::uint8_t>;
+
+// A frame: a black background and filled boxes of colours 3, 9 and 15,
+// moved across by `shift` pixels.
+Memory boxes(int shift) {
+    Memory m(64000, 0);
+    struct Box {
+        int x0, y0, x1, y1;
+        std::uint8_t colour;
+    };
+    for (const Box& b : {Box{40, 30, 150, 120, 3}, Box{120, 60, 230, 170, 9}, Box{200, 20, 260, 90, 15}})
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = b.x0 + shift; x < b.x1 + shift; ++x) m[static_cast<std::size_t>(y * 320 + x)] = b.colour;
+    return m;
+}
+
+std::array<std::uint32_t, 256> colours() {
+    std::array<std::uint32_t, 256> c{};
+    for (int i = 0; i < 256; ++i)
+        c[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010203);
+    c[3] = 0xFF00AAAAu;
+    c[9] = 0xFF5555FFu;
+    c[15] = 0xFFFFFFFFu;
+    return c;
+}
+
+PictureStyle symbols(SymbolColours colours) {
+    PictureStyle s;
+    s.kind = PictureKind::symbols;
+    s.colours = colours;
+    return s;
+}
+
+// A terminal's screen as the cells written to it: the cursor's moves, SGR
+// and the characters (UTF-8).
+struct Screen {
+    struct Cell {
+        std::string text, sgr;
+        bool operator==(const Cell&) const = default;
+    };
+    std::map<std::pair<int, int>, Cell> cells;  // (row, column), 1-based
+    int row = 1, column = 1;
+    std::string sgr;
+
+    void feed(const std::string& s) {
+        for (std::size_t i = 0; i < s.size();) {
+            if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+                std::size_t j = i + 2;
+                while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) ++j;
+                const std::string parameters = s.substr(i + 2, j - i - 2);
+                if (s[j] == 'H') {
+                    row = std::atoi(parameters.c_str());
+                    column = std::atoi(parameters.c_str() + parameters.find(';') + 1);
+                } else if (s[j] == 'm') {
+                    sgr = parameters == "0" ? "" : sgr + ";" + parameters;  // the attributes set since the reset
+                }
+                i = j + 1;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(s[i]);
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            cells[{row, column}] = {s.substr(i, length), effective(sgr)};
+            ++column;
+            i += length;
+        }
+    }
+    // The colours an SGR run leaves: the last foreground and background set.
+    static std::string effective(const std::string& run) {
+        std::string fg, bg;
+        std::vector<std::string> items;
+        std::size_t at = 0;
+        while (at < run.size()) {
+            std::size_t next = run.find(';', at + 1);
+            if (next == std::string::npos) next = run.size();
+            items.push_back(run.substr(at + (run[at] == ';' ? 1 : 0), next - at - (run[at] == ';' ? 1 : 0)));
+            at = next;
+        }
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const std::string& v = items[k];
+            const int n = std::atoi(v.c_str());
+            if ((n == 38 || n == 48) && k + 1 < items.size()) {
+                const std::size_t count = items[k + 1] == "2" ? 4 : 2;
+                std::string colour;
+                for (std::size_t e = k + 1; e <= k + count && e < items.size(); ++e) colour += items[e] + ",";
+                (n == 38 ? fg : bg) = colour;
+                k += count;
+            } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+                fg = v;
+            } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
+                bg = v;
+            }
+        }
+        return fg + "/" + bg;
+    }
+};
+
+// A blank shows its background only.
+Screen::Cell seen(Screen::Cell cell) {
+    if (cell.text == " ") cell.sgr = cell.sgr.substr(cell.sgr.find('/'));
+    return cell;
+}
+
+std::map<std::pair<int, int>, Screen::Cell> seen(const Screen& s) {
+    std::map<std::pair<int, int>, Screen::Cell> out;
+    for (const auto& [at, cell] : s.cells) out[at] = seen(cell);
+    return out;
+}
+
+class SymbolsByTheChange : public ::testing::TestWithParam<SymbolColours> {};
+
+// After frame A, frame B written as what changed shows what B written whole
+// on a cleared screen shows, in fewer cells; a frame that repeats writes
+// nothing; after invalidate() every cell is written again.
+TEST_P(SymbolsByTheChange, ShowWhatTheWholeFrameShows) {
+    const TerminalGeometry terminal{200, 60, 10, 20};
+    const auto lookup = colours();
+    const Memory a = boxes(0), b = boxes(24);
+    PictureEncoder changing(symbols(GetParam()), {"TERM=xterm-256color"});
+    Screen screen;
+    std::string out;
+    changing.encode(a.data(), lookup.data(), terminal, out);
+    screen.feed(out);
+    const std::size_t whole_bytes = out.size();
+    out.clear();
+    changing.encode(b.data(), lookup.data(), terminal, out);
+    screen.feed(out);
+    EXPECT_LT(out.size() * 2, whole_bytes) << "frame B was written whole";
+
+    PictureEncoder whole(symbols(GetParam()), {"TERM=xterm-256color"});
+    Screen fresh;
+    out.clear();
+    whole.encode(b.data(), lookup.data(), terminal, out);
+    fresh.feed(out);
+    EXPECT_EQ(seen(screen), seen(fresh));
+
+    out.clear();
+    changing.encode(b.data(), lookup.data(), terminal, out);
+    EXPECT_EQ(out, "") << "a frame that repeats wrote something";
+
+    changing.invalidate();
+    out.clear();
+    changing.encode(b.data(), lookup.data(), terminal, out);
+    Screen again;
+    again.feed(out);
+    EXPECT_EQ(seen(again), seen(fresh));
+}
+INSTANTIATE_TEST_SUITE_P(Terminal, SymbolsByTheChange,
+                         ::testing::Values(SymbolColours::truecolour, SymbolColours::indexed_256,
+                                           SymbolColours::indexed_16));
+
+// A colour's box shows as that colour where it fills whole cells: the
+// middle of each box is a blank on the colour's look.
+TEST(Symbols, ShowEachBoxInItsOwnColour) {
+    const TerminalGeometry terminal{80, 25, 10, 20};  // 67x25 cells from column 7
+    const auto lookup = colours();
+    const Memory a = boxes(0);
+    PictureEncoder encoder(symbols(SymbolColours::truecolour), {"TERM=xterm-256color"});
+    std::string out;
+    encoder.encode(a.data(), lookup.data(), terminal, out);
+    Screen screen;
+    screen.feed(out);
+    struct Probe {
+        int x, y;
+        const char* sgr;
+    };
+    // The cell of frame pixel (x, y): column 7 + x * 67 / 320, row 1 + y * 25 / 200.
+    for (const Probe& p : {Probe{95, 75, "/2,0,170,170,"}, Probe{190, 150, "/2,85,85,255,"},
+                           Probe{245, 40, "/2,255,255,255,"}, Probe{10, 190, "/2,0,0,0,"}}) {
+        SCOPED_TRACE(p.sgr);
+        const auto cell = seen(screen.cells.at({1 + p.y * 25 / 200, 7 + p.x * 67 / 320}));
+        EXPECT_EQ(cell.text, " ");
+        EXPECT_EQ(cell.sgr, p.sgr);
+    }
+}
+
+// --- Sixel ---------------------------------------------------------------------------------------
+
+// The picture the sixel images in `s` make, each decoded by libsixel and put
+// at the cell the cursor was moved to before it (cells of 10x20 pixels),
+// over `picture` (width x height pixels from the cell at `origin`); adds the
+// images' pixels to `area`.
+void compose_sixel(const std::string& s, std::pair<int, int> origin, int width, std::vector<std::uint32_t>& picture,
+                   long& area) {
+    int row = 1, column = 1;
+    for (std::size_t at = 0; at < s.size();) {
+        if (s.compare(at, 2, "\x1b[") == 0) {
+            const std::size_t h = s.find_first_not_of("0123456789;", at + 2);
+            if (s[h] == 'H') {
+                row = std::atoi(s.c_str() + at + 2);
+                column = std::atoi(s.c_str() + s.find(';', at) + 1);
+            }
+            at = h + 1;
+        } else if (s.compare(at, 2, "\x1bP") == 0) {
+            const std::size_t end = s.find("\x1b\\", at) + 2;
+            std::string image = s.substr(at, end - at);
+            unsigned char *pixels = nullptr, *palette = nullptr;
+            int w = 0, h = 0, n = 0;
+            ASSERT_FALSE(
+                SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()),
+                                              static_cast<int>(image.size()), &pixels, &w, &h, &palette, &n, nullptr)));
+            const int x0 = (column - origin.second) * 10, y0 = (row - origin.first) * 20;
+            area += static_cast<long>(w) * h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* p = &palette[3 * pixels[y * w + x]];
+                    const auto at_pixel = static_cast<std::size_t>((y0 + y) * width + x0 + x);
+                    if (at_pixel < picture.size())
+                        picture[at_pixel] = static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+                }
+            std::free(pixels);
+            std::free(palette);
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+}
+
+// After frame A, frame B written as the images of what changed makes the
+// picture B written whole makes, in less than half its pixels; a frame that
+// repeats writes nothing.
+TEST(SixelByTheChange, MakesThePictureTheWholeFrameMakes) {
+    PictureStyle style;
+    style.kind = PictureKind::sixel;
+    const TerminalGeometry terminal{200, 60, 10, 20};  // the frame at 4x5: 1280x1000 pixels
+    const PicturePlacement p = place_picture(PictureKind::sixel, terminal);
+    ASSERT_EQ(p.scale_x, 4);
+    const std::pair<int, int> origin{p.top + 1, p.left + 1};
+    const auto lookup = colours();
+    const Memory a = boxes(0), b = boxes(24);
+    PictureEncoder changing(style, {"TERM=xterm-256color"});
+    std::string first, second;
+    changing.encode(a.data(), lookup.data(), terminal, first);
+    changing.encode(b.data(), lookup.data(), terminal, second);
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(p.image_width * p.image_height), 0x123456);
+    long first_area = 0, second_area = 0;
+    compose_sixel(first, origin, p.image_width, shown, first_area);
+    compose_sixel(second, origin, p.image_width, shown, second_area);
+    EXPECT_EQ(first_area, static_cast<long>(shown.size()));
+    EXPECT_LT(second_area * 2, first_area) << "frame B was written whole";
+
+    PictureEncoder whole(style, {"TERM=xterm-256color"});
+    std::string fresh;
+    whole.encode(b.data(), lookup.data(), terminal, fresh);
+    std::vector<std::uint32_t> want(shown.size(), 0x654321);
+    long area = 0;
+    compose_sixel(fresh, origin, p.image_width, want, area);
+    long differ = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) differ += want[i] != shown[i];
+    EXPECT_EQ(differ, 0);
+
+    std::string again;
+    changing.encode(b.data(), lookup.data(), terminal, again);
+    EXPECT_EQ(again, "");
+}
+
+// --- kitty through tmux ------------------------------------------------------------------------
+
+std::string unwrap_passthrough(const std::string& s, std::string& text) {
+    std::string commands;
+    for (std::size_t at = 0; at < s.size();) {
+        if (s.compare(at, 7, "\x1bPtmux;") != 0) {
+            text += s[at++];
+            continue;
+        }
+        std::size_t i = at + 7;
+        for (; i + 1 < s.size(); ++i) {
+            if (s[i] == '\x1b' && s[i + 1] == '\x1b') {
+                commands += '\x1b';
+                ++i;
+            } else if (s[i] == '\x1b' && s[i + 1] == '\\') {
+                break;
+            } else {
+                commands += s[i];
+            }
+        }
+        at = i + 2;
+    }
+    return commands;
+}
+
+std::vector<std::uint8_t> base64_decode(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                      : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                      : c >= '0' && c <= '9' ? c - '0' + 52
+                      : c == '+'             ? 62
+                      : c == '/'             ? 63
+                                             : -1;
+        if (v < 0) continue;
+        bits = bits << 6 | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) out.push_back(static_cast<std::uint8_t>(bits >> (count -= 8)));
+    }
+    return out;
+}
+
+TEST(KittyThroughTmux, PassesTheFramesPixelsOnAndPlacesThemOnce) {
+    PictureStyle style;
+    style.kind = PictureKind::kitty;
+    style.through_tmux = true;
+    PictureEncoder encoder(style, {"TERM=tmux-256color"});
+    const TerminalGeometry terminal{80, 25, 10, 20};
+    const auto lookup = colours();
+    const Memory a = boxes(0), b = boxes(24);
+    std::string out;
+    encoder.encode(a.data(), lookup.data(), terminal, out);
+    std::string text;
+    const std::string commands = unwrap_passthrough(out, text);
+    // The image: one command begun with its keys, chunks of at most 4096
+    // bytes, the last with m=0.
+    ASSERT_EQ(commands.rfind("\x1b_Ga=T,U=1,q=2,f=24,o=z,i=75,s=320,v=200,c=67,r=25,m=", 0), 0u)
+        << commands.substr(0, 80);
+    std::string data;
+    std::size_t chunks = 0;
+    bool last = false;
+    for (std::size_t at = 0; at < commands.size(); ++chunks) {
+        const std::size_t semicolon = commands.find(';', at), end = commands.find("\x1b\\", at);
+        ASSERT_NE(end, std::string::npos);
+        last = commands.compare(semicolon - 3, 3, "m=0") == 0;
+        ASSERT_LE(end - semicolon - 1, 4096u);
+        data += commands.substr(semicolon + 1, end - semicolon - 1);
+        at = end + 2;
+    }
+    EXPECT_TRUE(last);
+    const std::vector<std::uint8_t> compressed = base64_decode(data);
+    std::vector<std::uint8_t> rgb(64000 * 3);
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())), Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    for (std::size_t i = 0; i < 64000; ++i) {
+        const std::uint32_t c = lookup[a[i]];
+        ASSERT_EQ(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2], c & 0xFFFFFF) << i;
+    }
+    // The placeholders: 25 rows of 67 cells from column 7, each U+10EEEE (F4 8E BB AE)
+    // with its row's and column's diacritics, in colour 75.
+    Screen screen;
+    screen.feed(text);  // each code point a cell of its own here
+    std::size_t placeholders = 0;
+    for (const auto& [at, cell] : screen.cells) placeholders += cell.text == "\xF4\x8E\xBB\xAE";
+    EXPECT_EQ(placeholders, 67u * 25u);
+    // Row 0, column 0: U+0305 twice; row 1, column 2: U+030D, U+030E.
+    EXPECT_NE(text.find("\x1b[1;7H\x1b[0;38;5;75m\xF4\x8E\xBB\xAE\xCC\x85\xCC\x85"), std::string::npos);
+    EXPECT_NE(text.find("\x1b[2;7H\x1b[0;38;5;75m\xF4\x8E\xBB\xAE\xCC\x8D\xCC\x85\xF4\x8E\xBB\xAE\xCC\x8D\xCC\x8D"
+                        "\xF4\x8E\xBB\xAE\xCC\x8D\xCC\x8E"),
+              std::string::npos);
+    EXPECT_EQ(placeholder_diacritic(0), 0x305u);
+    EXPECT_EQ(placeholder_diacritic(1), 0x30Du);
+    EXPECT_EQ(placeholder_diacritic(29), 0x36Fu);
+    EXPECT_EQ(placeholder_diacritic(296), 0x1D244u);
+    EXPECT_EQ(screen.cells.at({1, 7}).text, "\xF4\x8E\xBB\xAE");
+    EXPECT_EQ(screen.cells.at({1, 7}).sgr, "5,75,/");
+
+    // The next frame replaces the image only; the same frame again, nothing.
+    out.clear();
+    encoder.encode(b.data(), lookup.data(), terminal, out);
+    text.clear();
+    EXPECT_NE(unwrap_passthrough(out, text), "");
+    EXPECT_EQ(text, "");
+    out.clear();
+    encoder.encode(b.data(), lookup.data(), terminal, out);
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace kalvorin::front_ends
