@@ -318,19 +318,18 @@ echo "pixels in tmux: symbols, and after the run: $notice"
 # --- kitty through tmux's passthrough, to a terminal outside that draws kitty images -----------------
 pane_delay=1 run_in_pane -- --terminal-mode kitty --stats
 tmux_ set -g allow-passthrough on
-"$check" outer "$socket" demo "$out/outer.bin" 30 &
+"$check" outer "$socket" demo "$out/outer.bin" 60 &
 outer=$!
 wait_for 20 title_ok || fail "the title screen (kitty through tmux)"
 tmux_ send-keys -t demo Enter
-sleep 1.5
-capture "$out/kitty.txt"
-"$check" placeholders "$out/kitty.txt" $picture_cells 75 || fail "kitty through tmux: the placeholders"
-result=$("$check" kitty-image "$out/outer.bin" "$out/frames" 0 359 67 25) || fail "kitty through tmux: the solid part's image"
-echo "kitty through tmux, solid: $result"
+placed() { capture "$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" $picture_cells 75; }
+wait_for 10 placed || { placed; fail "kitty through tmux: the placeholders"; }
+kitty_image() { "$check" kitty-image "$out/outer.bin" "$out/frames" "$1" "$2" 67 25; }
+wait_for 10 kitty_image 0 359 || { kitty_image 0 359; fail "kitty through tmux: the solid part's image"; }
+echo "kitty through tmux, solid: $(kitty_image 0 359)"
 tmux_ send-keys -t demo Space
-sleep 1.5
-result=$("$check" kitty-image "$out/outer.bin" "$out/frames" 360 719 67 25) || fail "kitty through tmux: the glenz part's image"
-echo "kitty through tmux, glenz: $result"
+wait_for 10 kitty_image 360 719 || { kitty_image 360 719; fail "kitty through tmux: the glenz part's image"; }
+echo "kitty through tmux, glenz: $(kitty_image 360 719)"
 tmux_ send-keys -t demo Space
 wait_for 20 ended_with 0 || fail "kitty through tmux did not end with exit code 0"
 kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
