@@ -6,14 +6,17 @@
 # look of its own, in the glenz part a magenta one.
 #
 #   compare_symbol_colours.sh BUILD_DIR   (build/release: kalvorin, terminal_check, terminal_colour_variants)
+#
+# VARIANTS, where set, names the ways to compare (terminal_colour_variants.cpp
+# says what the names hold).
 set -uo pipefail
 build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$build/kalvorin" --headless --dump-frames "$out/frames" >/dev/null || exit 1
 for colours in 256 16; do
-  for variant in rgb din99d rgb-nopre din99d-nopre rgb-ordered din99d-ordered rgb-diffusion rgb-median \
-                 din99d-stipple-nopre encoder; do
+  for variant in ${VARIANTS:-rgb din99d rgb-nopre din99d-nopre rgb-ordered din99d-ordered rgb-diffusion rgb-median \
+                 din99d-stipple-nopre rgb-fgonly din99d-fill-nopre encoder}; do
     line="$colours colours, $variant:"
     for part in solid:0:359 glenz:360:719; do
       IFS=: read -r name first last <<<"$part"

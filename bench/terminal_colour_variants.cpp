@@ -9,7 +9,8 @@
 // VARIANT is "encoder", or libchafa's canvas with the options its name holds
 // (joined by '-'): din99d (else RGB), ordered or diffusion (dithering, else
 // none), nopre (no preprocessing), median (the colour extractor), stipple
-// (the shade symbols too). Writes OUT_DIR/capture-NNNNN.txt for frames FIRST,
+// (the shade symbols too), fgonly (foreground colours only), fill (the shade
+// symbols as the fill symbols, for cells of one colour). Writes OUT_DIR/capture-NNNNN.txt for frames FIRST,
 // FIRST + STEP, ... up to LAST.
 #include <chafa.h>
 #include <png.h>
@@ -132,6 +133,13 @@ std::string through_chafa(const std::vector<std::uint32_t>& pixels, SymbolColour
                                                                    : CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_preprocessing_enabled(config, has("nopre") ? FALSE : TRUE);
     if (has("median")) chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+    if (has("fgonly")) chafa_canvas_config_set_fg_only_enabled(config, TRUE);
+    if (has("fill")) {
+        ChafaSymbolMap* fill = chafa_symbol_map_new();
+        chafa_symbol_map_add_by_tags(fill, CHAFA_SYMBOL_TAG_STIPPLE);
+        chafa_canvas_config_set_fill_symbol_map(config, fill);
+        chafa_symbol_map_unref(fill);
+    }
     ChafaCanvas* canvas = chafa_canvas_new(config);
     std::vector<std::uint8_t> rgba(64000 * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
