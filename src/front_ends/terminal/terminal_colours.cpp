@@ -95,14 +95,15 @@ const std::vector<Candidate>& candidates(SymbolColours colours) {
         [] {
             // 16 colours: each but black, and the three shades of a colour
             // over black and of a bright colour over its dark one (and of
-            // the greys over one another).
+            // the greys over one another), never over a bright one: the
+            // Linux console's backgrounds are the dark eight.
             std::vector<Candidate> list;
             for (int i = 1; i < 16; ++i)
                 list.push_back({{0, static_cast<std::uint32_t>(i), 0, sixteen[i]}, lab_of(sixteen[i])});
             std::vector<std::pair<int, int>> pairs;  // over, under
             for (int i = 1; i < 16; ++i) pairs.emplace_back(i, 0);
             for (int i = 1; i < 7; ++i) pairs.emplace_back(i + 8, i);
-            pairs.insert(pairs.end(), {{7, 8}, {15, 7}});
+            pairs.insert(pairs.end(), {{8, 7}, {15, 7}});
             for (const auto& [over, under] : pairs)
                 for (int shade = 1; shade <= 3; ++shade) {
                     const std::uint32_t rgb = mix(sixteen[over], sixteen[under], shade / 4.0);

@@ -281,6 +281,10 @@ SymbolPicture::Shown SymbolPicture::shown_of(const Cell& cell) const {
     const CellLook& b = looks_[cell.background];
     if (cell.symbol == blank) {
         if (b.shade != 0) return {shades[b.shade], b.foreground, b.background, true};
+        // In 16 colours a bright colour is a foreground's (a full block): the
+        // Linux console's backgrounds are the dark eight.
+        if (style_.colours == SymbolColours::indexed_16 && b.background >= 8)
+            return {full_block, b.background, 0, true};
         return {blank, 0, b.background, true};
     }
     // A symbol takes plain colours: a shade's own colour (the one over).

@@ -105,7 +105,9 @@ void TerminalWriter::run() {
             stats_.write.add(SteadyClock::now() - encoded);
             if (complete) {
                 ++stats_.screens_written;
-                if (screen.graphics && screen.frame != last_frame_shown_) {
+                // Frame 0 is the graphics mode's screen before the program
+                // has written a frame into it.
+                if (screen.graphics && screen.frame != 0 && screen.frame != last_frame_shown_) {
                     ++stats_.frames_shown;
                     last_frame_shown_ = screen.frame;
                 }

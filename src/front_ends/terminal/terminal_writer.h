@@ -38,7 +38,8 @@ struct TerminalScreen {
     TerminalGeometry geometry{};
     bool redraw = false;  // the terminal was cleared or resized: everything again
     // Graphics: the frame's number (the program's frames written when it was
-    // taken). A redraw hands the same frame over again; it is counted once.
+    // taken; 0 before the first). A redraw hands the same frame over again;
+    // it is counted once, and frame 0 not at all.
     std::uint64_t frame = 0;
 };
 
@@ -65,7 +66,7 @@ public:
     std::string error();
 
     struct Stats {
-        std::uint64_t frames_shown = 0;     // frames written whole (a frame drawn again counts once)
+        std::uint64_t frames_shown = 0;     // frames written whole (a frame drawn again once; frame 0 not)
         std::uint64_t frames_dropped = 0;   // frames replaced by another before the writer took them
         std::uint64_t screens_written = 0;  // screens (frames and text) written whole
         std::uint64_t bytes = 0;            // bytes the terminal took

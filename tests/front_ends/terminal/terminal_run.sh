@@ -154,6 +154,12 @@ solid_ok() { capture "$out/solid.txt" && "$check" colours "$out/solid.txt" "$out
 wait_for 20 solid_ok || { "$check" colours "$out/solid.txt" "$out/solid.colours"; fail "the solid part"; }
 echo "solid: $("$check" colours "$out/solid.txt" "$out/solid.colours")"
 sample_faces "24-bit colour" solid 0 359
+# Resizes during the part: each draws the frame again, which is shown once.
+for size in "100 31" "80 25" "90 28" "80 25"; do
+  tmux_ resize-window -t demo -x "${size% *}" -y "${size#* }"
+  sleep 0.2
+done
+wait_for 10 faces_ok solid 0 359 || fail "after the resizes: the solid part's faces"
 
 tmux_ send-keys -t demo Space
 # The glenz part's colours are the ramp's, none of the solid part's faces.
@@ -171,6 +177,9 @@ echo "keys: exit code 0"
 check_restored "after exit code 0"
 stats=$(grep -E '^kalvorin: .* frames written, [0-9]+ shown, [0-9]+ dropped; [0-9]+ bytes to the terminal \([0-9]+ bytes/s\); symbols in 24-bit colour' "$out/stats.txt") ||
   fail "--stats wrote no line of frames shown and dropped"
+written=$(sed -n 's/.* \([0-9]*\) frames written, \([0-9]*\) shown.*/\1/p' "$out/stats.txt")
+shown=$(sed -n 's/.* \([0-9]*\) frames written, \([0-9]*\) shown.*/\2/p' "$out/stats.txt")
+[[ -n $written && -n $shown ]] && ((shown <= written)) || fail "--stats: $shown frames shown of $written written"
 grep -qE '^kalvorin: .* CPU .*%$' "$out/stats.txt" || fail "--stats gave no CPU use"
 echo "--stats: $stats"
 

@@ -126,6 +126,9 @@ TEST_P(FrameColours, EachHasALookOfItsOwnOfItsHueInOrder) {
             EXPECT_LT(saturation_of(look.rgb), 0.1);
         else
             EXPECT_LE(hue_distance(hue_of(colour), hue_of(look.rgb)), 30.0);
+        if (c.mode == SymbolColours::indexed_16 && look.shade != 0) {
+            EXPECT_LT(look.background, 8u) << "a shade over a bright background";
+        }
         if (c.mode == SymbolColours::indexed_256) {
             EXPECT_EQ(look.shade, 0);
             EXPECT_GE(look.background, 17u);  // not the themed sixteen, not black

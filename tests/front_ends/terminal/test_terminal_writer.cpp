@@ -183,25 +183,28 @@ TEST(TerminalWriter, WritesEachScreenAsOneSynchronizedUpdateWhereTheTerminalKnow
 }
 
 // A frame handed over again (the terminal resized or taken again: a redraw)
-// is drawn again, but shown once: frames shown never exceed frames written.
-// A frame replaced before the writer took it by itself drawn again is not
+// is drawn again, but shown once, and the graphics screen before the first
+// frame (frame 0) is no frame: frames shown never exceed frames written. A
+// frame replaced before the writer took it by itself drawn again is not
 // dropped.
 TEST(TerminalWriter, CountsAFrameDrawnAgainAsShownOnce) {
     Pipe pipe;
     ASSERT_GE(pipe.write_end, 0);
     TerminalWriter writer(sixel_style(), environment, pipe.write_end, nullptr);
     writer.start();
+    writer.submit(plain_frame(0xFF000000u, true, 0));  // the mode's screen before the first frame
+    read_screens(writer, pipe, 1);
     writer.submit(noisy_frame());  // frame 1, larger than the pipe: the writer waits in it
     ASSERT_TRUE(pipe.readable(10'000));
     writer.submit(plain_frame(0xFFFF0000u, false, 2));
     writer.submit(plain_frame(0xFFFF0000u, true, 2));  // frame 2 again, resized
-    read_screens(writer, pipe, 2);
-    writer.submit(plain_frame(0xFFFF0000u, true, 2));  // and again, once it was written
     read_screens(writer, pipe, 3);
+    writer.submit(plain_frame(0xFFFF0000u, true, 2));  // and again, once it was written
+    read_screens(writer, pipe, 4);
     const TerminalWriter::Stats stats = writer.stats();
     writer.stop();
-    EXPECT_EQ(stats.screens_written, 3u);
-    EXPECT_EQ(stats.frames_shown, 2u);
+    EXPECT_EQ(stats.screens_written, 4u);
+    EXPECT_EQ(stats.frames_shown, 2u);  // frames 1 and 2, of the 2 written
     EXPECT_EQ(stats.frames_dropped, 0u);
 }
 
