@@ -9,7 +9,7 @@
 #     what it was before in a window;
 #   - a screenshot of it shows the whole picture where the layout puts it (4:3
 #     or the largest whole factor, centred) and black around it;
-#   - --stats counts at most two refreshes missed for each change (where the
+#   - --stats counts at most four refreshes missed for each change (where the
 #     window draws with SDL's software renderer);
 #   - the program still takes its keys and ends with exit code 0.
 # The bare display is 1280x1024 (bars above and below the picture), the
@@ -188,7 +188,10 @@ for entry in "${cases[@]}"; do
 
   missed=$(sed -nE 's/^kalvorin: .* ([0-9]+) refreshes missed;.*/\1/p' "$out/window.log")
   [[ -n "$missed" ]] || fail "$name: --stats wrote no pacing line"
-  allowed=$((toggles > 0 ? 2 * toggles : 2))
+  # A quiet machine misses 0-1 a change; one of two cores busy with other
+  # tests, up to 4. Before full screen worked without a window manager, a
+  # change missed 15.
+  allowed=$((toggles > 0 ? 4 * toggles : 4))
   [[ "$counted" == - ]] || ((missed <= allowed)) || fail "$name: $missed refreshes were missed (at most $allowed)"
   way=$([[ "$desktop" == managed ]] && echo "by the window manager" || echo "by the window itself")
   grep -q "full screen $way)" "$out/window.log" || fail "$name: --stats does not say full screen $way"
