@@ -4,6 +4,7 @@
 // 1, and nothing left behind; a run ended by Ctrl-Break keeps a complete
 // MP4 of the frames it had.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/mount.h>
 
@@ -51,7 +52,12 @@ protected:
 
 TEST_F(VideoFaults, AFullDiskLeavesNothingBehind) {
     const auto disk = small_disk("disk", "256k");
-    if (!disk) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    if (!disk) {
+        // Only a user who may not mount is excused: as root (make check in CI)
+        // a disk that cannot be mounted is a failure, not a skip.
+        ASSERT_NE(::geteuid(), 0u) << "running as root, yet a small file system cannot be mounted";
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
     for (bool lossless : {false, true}) {
         const fs::path path = *disk / "run.mp4";
         std::vector<std::string> arguments = {"--headless", "--record", path.string()};
@@ -136,7 +142,12 @@ TEST_F(VideoFaults, AnotherOutputThatFailsTakesTheRecordingWithIt) {
 
     // The frames fill a small disk halfway through the run.
     const auto disk = small_disk("disk", "256k");
-    if (!disk) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    if (!disk) {
+        // Only a user who may not mount is excused: as root (make check in CI)
+        // a disk that cannot be mounted is a failure, not a skip.
+        ASSERT_NE(::geteuid(), 0u) << "running as root, yet a small file system cannot be mounted";
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
     r = run_kalvorin(
         dir, {"--headless", "--record", (dir / "run.mp4").string(), "--dump-frames", (*disk / "frames").string()});
     EXPECT_EQ(r.code, 1);
