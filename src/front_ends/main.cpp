@@ -8,8 +8,10 @@
 #include "front_ends/common/options.h"
 #include "front_ends/study/headless_study.h"
 #include "front_ends/terminal/terminal.h"
+#include "front_ends/terminal/terminal_study.h"
 #if KALVORIN_HAVE_WINDOW
 #include "front_ends/window/window.h"
+#include "front_ends/window/window_study.h"
 #endif
 
 namespace {
@@ -28,7 +30,7 @@ int refuse(const std::string& line) {
 int run_terminal_for_window(const Options& options, const std::string& no_window) {
     if (const std::string refused = refusal(options, terminal_front_end, "there"); !refused.empty())
         return refuse(no_window + ", so the terminal runs, and " + refused);
-    return run_terminal(options);
+    return options.study.study ? run_terminal_study(options) : run_terminal(options);
 }
 
 }  // namespace
@@ -54,12 +56,13 @@ int main(int argc, char** argv) {
     }
     if (options.headless && options.study.study) return run_headless_study(options);
     if (options.headless) return run_headless(options);
-    if (options.terminal) return run_terminal(options);
+    if (options.terminal) return options.study.study ? run_terminal_study(options) : run_terminal(options);
     // With no display to open a window on, the terminal the program was
     // started from, if it was started from one.
     const bool terminal = terminal_available();
 #if KALVORIN_HAVE_WINDOW
-    return run_window(options, terminal ? run_terminal_for_window : nullptr);
+    const NoDisplayFallback fallback = terminal ? run_terminal_for_window : nullptr;
+    return options.study.study ? run_window_study(options, fallback) : run_window(options, fallback);
 #else
     if (terminal) return run_terminal_for_window(options, "this build has no window");
     std::fprintf(stderr, "kalvorin: this build has no window; run it with --headless or --terminal\n");

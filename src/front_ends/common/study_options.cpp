@@ -11,16 +11,16 @@ namespace kalvorin::front_ends {
 
 namespace {
 
-// The study options and the front ends they reach: for now the headless
-// view alone.
+// The study options and the front ends they reach: the study mode is shown
+// in the window and the terminal; a view is written as a file by --headless.
 struct StudyOptionReach {
     const char* option;
     unsigned front_ends;
 };
 constexpr StudyOptionReach study_option_reaches[] = {
-    {"--study", headless_front_end}, {"--frame", headless_front_end},     {"--overlay", headless_front_end},
-    {"--view", headless_front_end},  {"--view-size", headless_front_end}, {"--pixel", headless_front_end},
-    {"--step", headless_front_end},
+    {"--study", every_front_end}, {"--frame", every_front_end},          {"--overlay", every_front_end},
+    {"--view", headless_front_end}, {"--view-size", headless_front_end}, {"--pixel", every_front_end},
+    {"--step", every_front_end},
 };
 
 // A whole number of at most `limit`, in decimal digits alone.
@@ -143,9 +143,10 @@ std::string parse_study_option(const std::string& option, const std::function<bo
     return {};
 }
 
-std::string check_study_options(const StudyOptions& study, const std::vector<std::string>& given) {
+std::string check_study_options(const StudyOptions& study, const std::vector<std::string>& given, unsigned front_end) {
     for (const std::string& option : given) {
-        if (study.study && option == "--stats") return "--stats has no meaning with --study";
+        if (study.study && option == "--stats" && front_end == headless_front_end)
+            return "--stats has no meaning with --headless --study";
         if (!study.study && is_study_option(option)) return option + " has no meaning without --study";
     }
     return {};
@@ -163,11 +164,14 @@ std::string overlay_list(unsigned overlays) {
 
 std::string study_usage_text() {
     return std::string(
-               "The study mode (--headless for now): the run as a timeline, the title and\n"
-               "every frame numbered as --dump-frames numbers them, any frame drawn again by\n"
-               "the program's own procedures, with overlays that show its numbers:\n"
-               "  --study            with --headless: write one view of the run (--view)\n"
-               "  --frame N          the frame to show (default 0), or 'title'\n"
+               "The study mode: the run as a timeline, the title and every frame numbered\n"
+               "as --dump-frames numbers them, any frame drawn again by the program's own\n"
+               "procedures, with overlays that show its numbers:\n"
+               "  --study            the study mode, in the window (in the terminal with\n"
+               "                     --terminal or where no window opens; in the page,\n"
+               "                     index.html#study); with --headless, one view of the\n"
+               "                     run written as a PNG (--view)\n"
+               "  --frame N          the frame to show (first), default 0, or 'title'\n"
                "  --overlay LIST     overlays, separated by commas: faces (outlines, face\n"
                "                     numbers, the back-face test), order (the painter's\n"
                "                     order and the depths), corners (rotated and projected),\n"
@@ -175,19 +179,20 @@ std::string study_usage_text() {
                "                     palette (the 256 DAC colours), pixel (one pixel's\n"
                "                     colour and the faces over it), numbers (the sines,\n"
                "                     cosines and products of the rotation); all, none\n"
-               "  --view FILE.png    write the view as an RGB PNG (another extension is\n"
-               "                     refused)\n"
-               "  --view-size WxH    the view's size in pixels (default 1280x960, from\n"
-               "                     320x240 to 4096x4096); the picture keeps 4:3\n"
+               "  --view FILE.png    with --headless: write the view as an RGB PNG (another\n"
+               "                     extension is refused)\n"
+               "  --view-size WxH    with --headless: the view's size in pixels (default\n"
+               "                     1280x960, from 320x240 to 4096x4096); the picture\n"
+               "                     keeps 4:3\n"
                "  --pixel X,Y        the pixel the pixel overlay studies (default 160,100);\n"
                "                     turns that overlay on\n"
                "  --step K           the sort replay's step K (default the last, the frame\n"
                "                     as presented); turns that overlay on\n"
-               "  The run is the one its key script makes; the view is written whatever\n"
-               "  the run's exit code. --dump-frames, --dump-text and --record write that\n"
-               "  run's outputs, as without --study.\n"
-               "  The study mode's keys, for the window, the terminal and the page, which\n"
-               "  do not have it yet:\n") +
+               "  The run is the one its key script makes (on the virtual clock, before\n"
+               "  the study mode shows it); a view is written whatever the run's exit\n"
+               "  code. --dump-frames, --dump-text and --record write that run's outputs,\n"
+               "  as without --study.\n"
+               "  The study mode's keys, in the window, the terminal and the page:\n") +
            study_key_list;
 }
 

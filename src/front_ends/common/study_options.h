@@ -69,9 +69,9 @@ std::string parse_study_option(const std::string& option, const std::function<bo
                                StudyOptions& study);
 
 // The checks across options once all are read (`given`: the options named
-// on the command line, in order): a study option without --study, and what
-// has no meaning with it.
-std::string check_study_options(const StudyOptions& study, const std::vector<std::string>& given);
+// on the command line, in order; `front_end`: the one chosen, of FrontEnds):
+// a study option without --study, and what has no meaning with it.
+std::string check_study_options(const StudyOptions& study, const std::vector<std::string>& given, unsigned front_end);
 
 // The study part of --help: the options and the keys.
 std::string study_usage_text();

@@ -31,9 +31,10 @@ namespace {
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
 //     and nothing else reaches it;
 //   - --help and --version answer whatever else is given;
-//   - --study and its options (--frame, --overlay, --view, --view-size,
-//     --pixel, --step) are --headless's for now, each of those given with
-//     --study.
+//   - --study and its options --frame, --overlay, --pixel and --step open
+//     the study mode in the window and the terminal, and with --headless
+//     write one view, whose --view and --view-size are --headless's alone;
+//     each of those is given with --study.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
@@ -58,13 +59,13 @@ constexpr Reach expected_reach[] = {
     {"--vsync",           nullptr,     false,   true,  false,   false},
     {"--terminal",        nullptr,     false,   false, true,    false},
     {"--terminal-mode",   "sixel",     false,   false, true,    false},
-    {"--study",           nullptr,     true,    false, false,   false},
-    {"--frame",           "5",         true,    false, false,   false, "--study"},
-    {"--overlay",         "faces",     true,    false, false,   false, "--study"},
+    {"--study",           nullptr,     true,    true,  true,    false},
+    {"--frame",           "5",         true,    true,  true,    false, "--study"},
+    {"--overlay",         "faces",     true,    true,  true,    false, "--study"},
     {"--view",            "view.png",  true,    false, false,   false, "--study"},
     {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
-    {"--pixel",           "1,2",       true,    false, false,   false, "--study"},
-    {"--step",            "3",         true,    false, false,   false, "--study"},
+    {"--pixel",           "1,2",       true,    true,  true,    false, "--study"},
+    {"--step",            "3",         true,    true,  true,    false, "--study"},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
 };

@@ -78,7 +78,7 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
         {{"--pixel", "5"}, "--pixel takes X,Y within the 320x200 frame (0-319, 0-199), not '5'"},
         {{"--step", "x"}, "--step takes a step number from 0 to 9999, not 'x'"},
         {{"--step", "10000"}, "--step takes a step number from 0 to 9999, not '10000'"},
-        {{"--stats"}, "--stats has no meaning with --study"},
+        {{"--stats"}, "--stats has no meaning with --headless --study"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--headless", "--study"};
@@ -87,7 +87,7 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
     }
 }
 
-TEST(StudyOptions, ItsOptionsNeedStudyAndTheHeadlessFrontEnd) {
+TEST(StudyOptions, ItsOptionsNeedStudyAndAViewsFileTheHeadlessFrontEnd) {
     for (const std::vector<std::string>& option : std::vector<std::vector<std::string>>{{"--frame", "0"},
                                                                                         {"--overlay", "faces"},
                                                                                         {"--view", "v.png"},
@@ -98,8 +98,12 @@ TEST(StudyOptions, ItsOptionsNeedStudyAndTheHeadlessFrontEnd) {
         arguments.insert(arguments.end(), option.begin(), option.end());
         EXPECT_EQ(parse_options(arguments).error, option[0] + " has no meaning without --study");
     }
-    EXPECT_EQ(parse_options({"--study"}).error, "--study has no meaning with the window");
-    EXPECT_EQ(parse_options({"--terminal", "--study"}).error, "--study has no meaning with --terminal");
+    // The window and the terminal show the study mode; a view's file is --headless's.
+    EXPECT_EQ(parse_options({"--study", "--frame", "3", "--stats"}).error, "");
+    EXPECT_EQ(parse_options({"--terminal", "--study", "--overlay", "all"}).error, "");
+    EXPECT_EQ(parse_options({"--study", "--view", "v.png"}).error, "--view has no meaning with the window");
+    EXPECT_EQ(parse_options({"--terminal", "--study", "--view-size", "640x480"}).error,
+              "--view-size has no meaning with --terminal");
 }
 
 // The keys a line of the list names: its first column, "A, B".

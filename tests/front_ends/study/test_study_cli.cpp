@@ -133,7 +133,7 @@ TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
     const Case cases[] = {
         {"--headless --study", "--study writes a view with --headless: give --view FILE.png"},
         {"--headless --frame 5" + view, "--frame has no meaning without --study"},
-        {"--study" + view, "--study has no meaning with the window"},
+        {"--study" + view, "--view has no meaning with the window"},
         {"--headless --study --view " + path("v.gif"),
          "--view writes a PNG: '" + (dir / "v.gif").string() + "' names another format (give it a .png name)"},
         {"--headless --study --frame 720" + view + frames, "--frame 720: the run's frames are 0-719"},
@@ -152,7 +152,7 @@ TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
          "not 'nope'"},
         {"--headless --study --pixel 1,2,3" + view,
          "--pixel takes X,Y within the 320x200 frame (0-319, 0-199), not '1,2,3'"},
-        {"--headless --study --stats" + view, "--stats has no meaning with --study"},
+        {"--headless --study --stats" + view, "--stats has no meaning with --headless --study"},
         {"--headless --study --view - --dump-text -",
          "--view and --record or --dump-text cannot both write to standard output (-)"},
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "front_ends/study/study_controls.h"
+#include "front_ends/study/study_status.h"
 #include "study_support.h"
 
 namespace kalvorin::testing {
@@ -116,6 +117,25 @@ TEST(StudyControls, TheReplaysStepsGoFromTheLastBackToZeroAndResetOnAnotherFrame
     controls.apply(StudyCommand::frame_forward);
     EXPECT_FALSE(controls.settings().step.has_value());
     EXPECT_NE(controls.settings().overlays & overlay_sort, 0u);
+}
+
+TEST(StudyStatusLine, NamesThePartTheFrameTheSpeedAndTheAngles) {
+    const Timeline& timeline = default_run();
+    StudyControls controls(timeline, title_position);
+    EXPECT_EQ(study_status_line(timeline, controls), "title  frames 0-719  1x paused");
+    controls.jump(412);
+    controls.apply(StudyCommand::slower);
+    controls.apply(StudyCommand::slower);
+    controls.apply(StudyCommand::play_pause);
+    const TimelineFrame& f = timeline.frame(412);
+    EXPECT_EQ(f.part, Part::glenz);  // the glenz part starts at frame 360
+    EXPECT_EQ(study_status_line(timeline, controls), "glenz  frame 412 of 0-719  1/4x playing  angles x " +
+                                                         std::to_string(f.angle_x) + " y " + std::to_string(f.angle_y) +
+                                                         " z " + std::to_string(f.angle_z));
+    for (int i = 0; i < 9; ++i) controls.apply(StudyCommand::slower);
+    EXPECT_EQ(speed_name(controls.speed()), "1/16x");
+    for (int i = 0; i < 9; ++i) controls.apply(StudyCommand::faster);
+    EXPECT_EQ(speed_name(controls.speed()), "4x");
 }
 
 }  // namespace
