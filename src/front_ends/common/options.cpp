@@ -323,7 +323,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         const FrontEnds front_end = chosen_front_end(o);
         if (std::string refused = refusal(o, front_end, std::string("with ") + name_of(front_end)); !refused.empty())
             return fail(std::move(refused));
-        if (const std::string error = check_study_options(o.study, o.given, front_end); !error.empty()) return fail(error);
+        if (const std::string error = check_study_options(o.study, o.given, front_end); !error.empty())
+            return fail(error);
     }
     ParsedScript script = parse_script(o.keys ? *o.keys : default_key_script);
     if (!script.error.empty()) return fail(script.error);

@@ -18,7 +18,7 @@ struct StudyOptionReach {
     unsigned front_ends;
 };
 constexpr StudyOptionReach study_option_reaches[] = {
-    {"--study", every_front_end}, {"--frame", every_front_end},          {"--overlay", every_front_end},
+    {"--study", every_front_end},   {"--frame", every_front_end},        {"--overlay", every_front_end},
     {"--view", headless_front_end}, {"--view-size", headless_front_end}, {"--pixel", every_front_end},
     {"--step", every_front_end},
 };

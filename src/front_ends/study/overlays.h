@@ -21,6 +21,7 @@ struct StudySettings {
     std::int16_t corner = 1;     // the corner the numbers overlay follows
     bool labels = true;          // the labels on the picture (the panels stay)
     bool keys = false;           // the key list (`?`), as a panel
+    std::optional<int> lit;      // the palette colour pointed at: its pixels are lit in the picture
 };
 
 struct OverlayInput {

@@ -65,8 +65,10 @@ void draw_swatches(StudyCanvas& canvas, const PaletteSwatches& swatches, int lef
     }
 }
 
-// The panels, in two columns down the view's sides.
-void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale) {
+// The panels, in two columns down the view's sides. Returns where the
+// palette's 16x16 colours were drawn, if they were.
+std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale) {
+    std::optional<PixelRect> grid_at;
     const int margin = 8 * scale, pad = 4 * scale, line = StudyCanvas::text_height(scale);
     int next_y[2] = {margin, margin};
     int bottom = canvas.height() - margin;
@@ -101,7 +103,10 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
         placed.push_back({x, y, w, h});
         canvas.shade({x, y, w, h}, panel_shade, panel_alpha);
         canvas.text(x + pad, y + pad, panel.title, title_colour, scale);
-        if (panel.swatches) draw_swatches(canvas, *panel.swatches, x + pad, y + pad + line + pad / 2, scale);
+        if (panel.swatches) {
+            draw_swatches(canvas, *panel.swatches, x + pad, y + pad + line + pad / 2, scale);
+            grid_at = PixelRect{x + pad, y + pad + line + pad / 2, 16 * 12 * scale, 16 * 12 * scale};
+        }
         for (std::size_t i = 0; i < panel.lines.size(); ++i) {
             const int line_y = y + pad + grid + line * (1 + static_cast<int>(i));
             if (static_cast<int>(i) == panel.highlight)
@@ -109,6 +114,7 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
             canvas.text(x + pad, line_y, panel.lines[i], label_colour, scale);
         }
     }
+    return grid_at;
 }
 
 void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement& at) {
@@ -180,6 +186,20 @@ void draw_title(const Timeline& timeline, StudyCanvas& canvas, const Placement& 
 }
 
 }  // namespace
+
+std::optional<StudyPoint> frame_point_at(const StudyView& view, int x, int y) {
+    const PixelRect& p = view.picture;
+    if (p.w <= 0 || p.h <= 0 || x < p.x || y < p.y || x >= p.x + p.w || y >= p.y + p.h) return std::nullopt;
+    return StudyPoint{static_cast<int>(static_cast<std::int64_t>(x - p.x) * 320 / p.w),
+                      static_cast<int>(static_cast<std::int64_t>(y - p.y) * 200 / p.h)};
+}
+
+std::optional<int> palette_colour_at(const StudyView& view, int x, int y) {
+    if (!view.palette_grid) return std::nullopt;
+    const PixelRect& g = *view.palette_grid;
+    if (x < g.x || y < g.y || x >= g.x + g.w || y >= g.y + g.h) return std::nullopt;
+    return (y - g.y) * 16 / g.h * 16 + (x - g.x) * 16 / g.w;
+}
 
 int study_text_scale(int width, int height) { return std::max(1, std::min(width / 1280, height / 960)); }
 
@@ -259,7 +279,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     draw_marks(canvas, marks, at);
     if (settings.labels) draw_labels(canvas, marks.labels, at);
     if (settings.keys) marks.panels.push_back(keys_panel());
-    draw_panels(canvas, marks.panels, at.scale);
+    view.palette_grid = draw_panels(canvas, marks.panels, at.scale);
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
     return view;

@@ -148,6 +148,44 @@ TEST(PaletteOverlay, MarksTheColoursTheFrameUsesAndTheGlenzRamp) {
     }
 }
 
+// Where a pointer is: the frame's pixel under it (the picture is 1280x960,
+// 4 by 4.8 view pixels a frame pixel), and the palette's colour, whose
+// swatch shows that colour there.
+TEST(StudyViewPointing, FindsTheFramesPixelAndThePalettesColourUnderAPoint) {
+    const Timeline& timeline = default_run();
+    const StudyView bare = view_of(timeline, 400, 0, 1280, 960);
+    EXPECT_EQ(palette_colour_at(bare, 640, 480), std::nullopt);
+    struct Case {
+        int x, y;
+        std::optional<StudyPoint> frame;
+    };
+    for (const Case& c : {Case{0, 0, StudyPoint{0, 0}}, Case{640, 480, StudyPoint{160, 100}},
+                          Case{1279, 959, StudyPoint{319, 199}}, Case{43, 100, StudyPoint{10, 20}}}) {
+        const std::optional<StudyPoint> got = frame_point_at(bare, c.x, c.y);
+        ASSERT_TRUE(got.has_value()) << c.x << "," << c.y;
+        EXPECT_EQ(got->x, c.frame->x) << c.x << "," << c.y;
+        EXPECT_EQ(got->y, c.frame->y) << c.x << "," << c.y;
+    }
+    // A wide view letter-boxes the picture: beside it is no pixel.
+    const StudyView wide = view_of(timeline, 400, 0, 1600, 960);
+    EXPECT_EQ(frame_point_at(wide, 100, 480), std::nullopt);
+    EXPECT_TRUE(frame_point_at(wide, 800, 480).has_value());
+
+    const StudyView view = view_of(timeline, 400, overlay_palette, 1280, 960);
+    ASSERT_TRUE(view.palette_grid.has_value());
+    const PixelRect g = *view.palette_grid;
+    const ColourLookup lookup = build_colour_lookup(timeline.palette_of(400));
+    for (const int index : {0, 5, 17, 63, 200, 255}) {
+        // The middle of the index's cell, a sixteenth of the grid each way.
+        const int x = g.x + (index % 16) * g.w / 16 + g.w / 32, y = g.y + (index / 16) * g.h / 16 + g.h / 32;
+        EXPECT_EQ(palette_colour_at(view, x, y), index);
+        EXPECT_EQ(view.pixels[static_cast<std::size_t>(y * view.width + x)], lookup[static_cast<std::size_t>(index)])
+            << index;
+    }
+    EXPECT_EQ(palette_colour_at(view, g.x - 1, g.y), std::nullopt);
+    EXPECT_EQ(palette_colour_at(view, g.x + g.w, g.y), std::nullopt);
+}
+
 // The sort's comparisons made by the rules on plain ints: a pair is exchanged
 // when its second is strictly deeper, and the scan then starts again.
 TEST(SortReplay, StepsAreTheSortsComparisonsThenTheFacesOneAtATime) {
