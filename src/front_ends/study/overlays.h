@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "front_ends/common/study_options.h"
 #include "front_ends/study/frame_redraw.h"
@@ -22,6 +24,7 @@ struct StudySettings {
     bool labels = true;          // the labels on the picture (the panels stay)
     bool keys = false;           // the key list (`?`), as a panel
     std::optional<int> lit;      // the palette colour pointed at: its pixels are lit in the picture
+    std::string status;          // the status line, drawn along the view's foot (none when empty)
 };
 
 struct OverlayInput {

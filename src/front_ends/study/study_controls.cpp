@@ -24,6 +24,11 @@ void StudyControls::step_replay(int by) {
     settings_.step = std::clamp(now + by, 0, steps - 1);
 }
 
+void StudyControls::point_at_pixel(StudyPoint pixel) {
+    settings_.pixel.x = std::clamp(pixel.x, 0, 319);
+    settings_.pixel.y = std::clamp(pixel.y, 0, 199);
+}
+
 void StudyControls::move_pixel(int dx, int dy) {
     settings_.overlays |= overlay_pixel;
     settings_.pixel.x = std::clamp(settings_.pixel.x + dx, 0, 319);

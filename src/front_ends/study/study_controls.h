@@ -41,6 +41,11 @@ public:
     // goes back to the last.
     void jump(TimelinePosition position);
 
+    // The pointer: the pixel the pixel overlay studies (kept within the
+    // frame), and the palette colour pointed at (none: no colour lit).
+    void point_at_pixel(StudyPoint pixel);
+    void point_at_colour(std::optional<int> colour) { settings_.lit = colour; }
+
     // While playing: `elapsed` dots of real time have passed (the emulated
     // clock's dots, 1x). The view moves along the frames' own times, at the
     // speed, and stops playing at the last frame.
