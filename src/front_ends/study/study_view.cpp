@@ -167,11 +167,12 @@ std::string part_text(const Timeline& timeline, TimelinePosition n) {
     return {};
 }
 
-void draw_title(const Timeline& timeline, StudyCanvas& canvas, const Placement& at, OverlayPanel& header) {
+StudyCanvas draw_title(const Timeline& timeline, int width, int height, const Placement& at, OverlayPanel& header) {
     const TitleScreen& title = *timeline.title;
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(text_width) * text_height);
     render_text_indices(TextView{title.cells.data(), title.cursor_column, title.cursor_row, true}, indices.data());
-    canvas.picture(indices.data(), text_width, text_height, build_colour_lookup(title.palette), at.picture);
+    StudyCanvas canvas(width, height, 0xFF000000, indices.data(), text_width, text_height,
+                       build_colour_lookup(title.palette), at.picture);
     header.title = "the title screen, before frame 0";
     header.lines.push_back(timeline.frame_count() == 0
                                ? std::string("the run presented no frame")
@@ -183,6 +184,7 @@ void draw_title(const Timeline& timeline, StudyCanvas& canvas, const Placement& 
         line.erase(line.find_last_not_of(' ') + 1);
         header.lines.push_back(line);
     }
+    return canvas;
 }
 
 }  // namespace
@@ -209,7 +211,6 @@ std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n) {
 
 StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, const StudySettings& settings, int width,
                           int height) {
-    StudyCanvas canvas(width, height);
     const Placement at{layout_picture(width, height, 320, 200, false, false).picture, study_text_scale(width, height)};
     StudyView view;
     view.width = width;
@@ -217,7 +218,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     view.picture = at.picture;
     OverlayPanel header{"", {}, PanelSide::left, true, {}, -1};
     if (position == title_position) {
-        draw_title(timeline, canvas, at, header);
+        StudyCanvas canvas = draw_title(timeline, width, height, at, header);
         // The title's text lines are for the view's text: the picture shows them.
         OverlayPanel shown = header;
         shown.lines.resize(1);
@@ -245,8 +246,11 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     FramePicture step_picture;
     const std::size_t asked =
         (overlays & overlay_sort) != 0 && settings.step ? static_cast<std::size_t>(*settings.step) : SIZE_MAX;
-    const SortReplay replay = replay_frame(timeline, position, pixel.x, pixel.y, asked, &step_picture);
-    const std::size_t last = replay.steps.size() - 1;
+    const SortReplay replay = (overlays & (overlay_sort | overlay_pixel)) != 0
+                                  ? replay_frame(timeline, position, pixel.x, pixel.y, asked,
+                                                 (overlays & overlay_sort) != 0 ? &step_picture : nullptr)
+                                  : SortReplay{};
+    const std::size_t last = replay.steps.empty() ? 0 : replay.steps.size() - 1;
     const std::size_t step = std::min(asked, last);
     const FramePicture& shown = (overlays & overlay_sort) != 0 ? step_picture : frame_picture;
     const Coverage coverage =
@@ -256,7 +260,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
         (overlays & (overlay_faces | overlay_sort)) != 0 ? face_regions(timeline, position) : FaceRegions{};
 
     const Palette& palette = timeline.palette_of(position);
-    canvas.picture(shown.data(), 320, 200, build_colour_lookup(palette), at.picture);
+    StudyCanvas canvas(width, height, 0xFF000000, shown.data(), 320, 200, build_colour_lookup(palette), at.picture);
 
     header.title =
         text_format("frame %lld: %s", static_cast<long long>(position), part_text(timeline, position).c_str());
