@@ -1,6 +1,7 @@
 #include "front_ends/study/study_canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -100,19 +101,38 @@ void StudyCanvas::fill(PixelRect rect, Rgb32 colour) {
 void StudyCanvas::shade(PixelRect rect, Rgb32 colour, int alpha) {
     const PixelRect inside = clip(rect);
     if (inside.w == 0) return;
-    // Red and blue in one product, green in another: each channel's
-    // a * (256 - alpha) + b * alpha is below 65536, so none carries into the next.
-    const auto keep = static_cast<std::uint32_t>(256 - alpha);
-    const std::uint32_t over_red_blue = (colour & 0x00FF00FFu) * static_cast<std::uint32_t>(alpha);
-    const std::uint32_t over_green = (colour & 0x0000FF00u) * static_cast<std::uint32_t>(alpha);
+    // Each channel a * (256 - alpha) + b * alpha, shifted down 8: four pixels
+    // at a time as sixteen 16-bit lanes (below 65536, none carries).
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    using Lanes = std::uint16_t __attribute__((vector_size(32)));
+    const auto keep = static_cast<std::uint16_t>(256 - alpha);
+    std::uint8_t channels[4];
+    std::memcpy(channels, &colour, sizeof channels);
+    Lanes over{};
+    for (int lane = 0; lane < 16; ++lane) over[lane] = static_cast<std::uint16_t>(channels[lane % 4] * alpha);
+    const Rgb32 opaque_four[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    Bytes opaque;
+    std::memcpy(&opaque, opaque_four, sizeof opaque);
+    const auto mix = [&](Rgb32 under) {
+        const std::uint32_t rb =
+            ((((under & 0x00FF00FFu) * keep) + (colour & 0x00FF00FFu) * static_cast<std::uint32_t>(alpha)) >> 8) &
+            0x00FF00FFu;
+        const std::uint32_t g =
+            ((((under & 0x0000FF00u) * keep) + (colour & 0x0000FF00u) * static_cast<std::uint32_t>(alpha)) >> 8) &
+            0x0000FF00u;
+        return 0xFF000000u | rb | g;
+    };
     for (int y = inside.y; y < inside.y + inside.h; ++y) {
         Rgb32* p = &pixels_[index(inside.x, y)];
-        for (int x = 0; x < inside.w; ++x) {
-            const Rgb32 under = p[x];
-            const std::uint32_t red_blue = (((under & 0x00FF00FFu) * keep + over_red_blue) >> 8) & 0x00FF00FFu;
-            const std::uint32_t green = (((under & 0x0000FF00u) * keep + over_green) >> 8) & 0x0000FF00u;
-            p[x] = 0xFF000000u | red_blue | green;
+        int x = 0;
+        for (; x + 4 <= inside.w; x += 4) {
+            Bytes four;
+            std::memcpy(&four, p + x, sizeof four);
+            const Lanes mixed = (__builtin_convertvector(four, Lanes) * keep + over) >> 8;
+            four = __builtin_convertvector(mixed, Bytes) | opaque;
+            std::memcpy(p + x, &four, sizeof four);
         }
+        for (; x < inside.w; ++x) p[x] = mix(p[x]);
     }
 }
 
@@ -141,28 +161,43 @@ void StudyCanvas::border(const std::uint8_t* region, PixelRect picture, Rgb32 co
     std::vector<int> columns = source_edges(320, p.w), rows = source_edges(200, p.h);
     for (int& c : columns) c += p.x;
     for (int& r : rows) r += p.y;
-    static const std::uint8_t outside[320] = {};
+    // The region as 0s and 1s with a frame of 0s around it (a row of 336,
+    // the region's from column 8), so that every pixel has its four neighbours.
+    constexpr std::size_t pitch = 336, left_pad = 8;
+    std::vector<std::uint8_t> padded(pitch * 202, 0);
     for (int y = 0; y < 200; ++y) {
-        // The row's first and last pixels of the region, if any.
-        const std::uint8_t* row = region + static_cast<std::size_t>(y) * 320;
-        const auto* first = static_cast<const std::uint8_t*>(std::memchr(row, 1, 320));
-        if (first == nullptr) continue;
-        int last = 319;
-        while (row[last] == 0) --last;
-        const std::uint8_t* above = y > 0 ? row - 320 : outside;
-        const std::uint8_t* below = y < 199 ? row + 320 : outside;
+        const std::uint8_t* from = region + static_cast<std::size_t>(y) * 320;
+        std::uint8_t* to = padded.data() + static_cast<std::size_t>(y + 1) * pitch + left_pad;
+        for (int x = 0; x < 320; ++x) to[x] = from[x] != 0 ? 1 : 0;
+    }
+    const auto word = [](const std::uint8_t* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    for (int y = 0; y < 200; ++y) {
+        const std::uint8_t* row = padded.data() + static_cast<std::size_t>(y + 1) * pitch + left_pad;
+        const std::uint8_t* above = row - pitch;
+        const std::uint8_t* below = row + pitch;
         const int y0 = rows[static_cast<std::size_t>(y)], y1 = rows[static_cast<std::size_t>(y) + 1];
         const int h = std::min(band, y1 - y0);
-        for (int x = static_cast<int>(first - row); x <= last; ++x) {
-            if (row[x] == 0 || (dashed && (x + y) / 2 % 2 == 1)) continue;
-            const bool left = x > 0 && row[x - 1] != 0, right = x < 319 && row[x + 1] != 0;
-            if (left && right && above[x] != 0 && below[x] != 0) continue;
-            const int x0 = columns[static_cast<std::size_t>(x)], x1 = columns[static_cast<std::size_t>(x) + 1];
-            const int w = std::min(band, x1 - x0);
-            if (!left) fill({x0, y0, w, y1 - y0}, colour);
-            if (!right) fill({x1 - w, y0, w, y1 - y0}, colour);
-            if (above[x] == 0) fill({x0, y0, x1 - x0, h}, colour);
-            if (below[x] == 0) fill({x0, y1 - h, x1 - x0, h}, colour);
+        for (int x8 = 0; x8 < 320; x8 += 8) {
+            // Eight pixels at once: those of the region with a neighbour outside it.
+            const std::uint64_t inside = word(row + x8);
+            if (inside == 0 ||
+                (inside & ~(word(row + x8 - 1) & word(row + x8 + 1) & word(above + x8) & word(below + x8))) == 0)
+                continue;
+            for (int x = x8; x < x8 + 8; ++x) {
+                if (row[x] == 0 || (dashed && (x + y) / 2 % 2 == 1)) continue;
+                const bool left = row[x - 1] != 0, right = row[x + 1] != 0;
+                if (left && right && above[x] != 0 && below[x] != 0) continue;
+                const int x0 = columns[static_cast<std::size_t>(x)], x1 = columns[static_cast<std::size_t>(x) + 1];
+                const int w = std::min(band, x1 - x0);
+                if (!left) fill({x0, y0, w, y1 - y0}, colour);
+                if (!right) fill({x1 - w, y0, w, y1 - y0}, colour);
+                if (above[x] == 0) fill({x0, y0, x1 - x0, h}, colour);
+                if (below[x] == 0) fill({x0, y1 - h, x1 - x0, h}, colour);
+            }
         }
     }
 }
@@ -172,6 +207,7 @@ void StudyCanvas::text(int x, int y, std::string_view text, Rgb32 colour, int sc
         const std::uint8_t* glyph = text_font[static_cast<unsigned char>(text[i])];
         const int left = x + static_cast<int>(i) * 8 * scale;
         if (left >= width_ || left + 8 * scale <= 0) continue;
+        const bool whole = left >= 0 && left + 8 * scale <= width_;
         for (int row = 0; row < 16; ++row) {
             const unsigned bits = glyph[row];
             if (bits == 0) continue;
@@ -179,11 +215,15 @@ void StudyCanvas::text(int x, int y, std::string_view text, Rgb32 colour, int sc
                 const int py = y + row * scale + sub;
                 if (py < 0 || py >= height_) continue;
                 Rgb32* line = &pixels_[index(0, py)];
-                for (int column = 0; column < 8; ++column) {
-                    if (((bits >> (7 - column)) & 1u) == 0) continue;
-                    const int from = std::max(left + column * scale, 0);
-                    const int to = std::min(left + (column + 1) * scale, width_);
-                    for (int px = from; px < to; ++px) line[px] = colour;
+                // The set bits, leftmost first.
+                for (unsigned rest = bits; rest != 0; rest &= rest - 1) {
+                    const int column = 7 - std::countr_zero(rest);
+                    const int from = left + column * scale;
+                    if (whole) {
+                        std::fill_n(line + from, scale, colour);
+                    } else {
+                        for (int px = std::max(from, 0); px < std::min(from + scale, width_); ++px) line[px] = colour;
+                    }
                 }
             }
         }

@@ -24,8 +24,10 @@ std::bitset<256> glenz_ramp_entries() {
 }
 
 std::bitset<256> colours_used(const FramePicture& picture) {
+    bool seen[256] = {};
+    for (std::uint8_t index : picture) seen[index] = true;
     std::bitset<256> used;
-    for (std::uint8_t index : picture) used[index] = true;
+    for (std::size_t i = 0; i < 256; ++i) used[i] = seen[i];
     return used;
 }
 
