@@ -63,15 +63,26 @@ void draw_swatches(StudyCanvas& canvas, const PaletteSwatches& swatches, int lef
         if (swatches.ramp[static_cast<std::size_t>(i)])
             canvas.fill({x, y + swatch + 2 * scale, swatch + 2 * scale, scale}, 0xFFFF40FF);
     }
+    if (swatches.lit) {
+        // A ring two pixels wide around the colour's swatch.
+        const int x = left + (*swatches.lit % 16) * cell - scale, y = top + (*swatches.lit / 16) * cell - scale;
+        const int outer = swatch + 4 * scale, ring = 2 * scale;
+        canvas.fill({x, y, outer, ring}, lit_colour);
+        canvas.fill({x, y + outer - ring, outer, ring}, lit_colour);
+        canvas.fill({x, y, ring, outer}, lit_colour);
+        canvas.fill({x + outer - ring, y, ring, outer}, lit_colour);
+    }
 }
 
 // The panels, in two columns down the view's sides. Returns where the
 // palette's 16x16 colours were drawn, if they were.
-std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale) {
+// `foot`: the view's rows from there down are the status line's.
+std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale,
+                                     int foot) {
     std::optional<PixelRect> grid_at;
     const int margin = 8 * scale, pad = 4 * scale, line = StudyCanvas::text_height(scale);
     int next_y[2] = {margin, margin};
-    int bottom = canvas.height() - margin;
+    int bottom = foot - margin;
     std::vector<PixelRect> placed;
     for (const OverlayPanel& panel : panels) {
         if (!panel.drawn) continue;
@@ -97,6 +108,14 @@ std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<Over
                         y = other.y + other.h + margin;
                         moved = true;
                     }
+            }
+            // Moved up off the status line, where that covers no other panel.
+            if (y + h > foot - margin && foot < canvas.height()) {
+                const int up = std::max(foot - margin - h, margin);
+                if (std::none_of(placed.begin(), placed.end(), [&](const PixelRect& other) {
+                        return overlap({x, up, w, h}, other);
+                    }))
+                    y = up;
             }
             next_y[side] = y + h + margin;
         }
@@ -133,6 +152,28 @@ void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement&
             canvas.dot(x, y, 4 * at.scale, 0xFFFFFFFF);
         }
     }
+}
+
+// The status line's band along the view's foot (none without a status).
+int status_band_height(const StudySettings& settings, int scale) {
+    return settings.status.empty() ? 0 : StudyCanvas::text_height(scale) + 8 * scale;
+}
+
+void draw_status(StudyCanvas& canvas, const std::string& status, int scale) {
+    const int band = StudyCanvas::text_height(scale) + 8 * scale;
+    const int top = canvas.height() - band;
+    canvas.shade({0, top, canvas.width(), band}, panel_shade, panel_alpha);
+    canvas.text(8 * scale, top + 4 * scale, status, label_colour, scale);
+}
+
+// The colours of a picture with colour `lit` lit: its pixels in lit_colour,
+// every other dimmed.
+ColourLookup lit_lookup(const ColourLookup& lookup, const std::optional<int>& lit) {
+    if (!lit || *lit < 0 || *lit > 255) return lookup;
+    ColourLookup out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int>(i) == *lit ? lit_colour : unlit_colour(lookup[i]);
+    return out;
 }
 
 // The key list `?` shows.
@@ -230,7 +271,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
             panels.push_back(keys_panel());
             text.push_back(keys_panel());
         }
-        draw_panels(canvas, panels, at.scale);
+        if (!settings.status.empty()) draw_status(canvas, settings.status, at.scale);
+        draw_panels(canvas, panels, at.scale, height - status_band_height(settings, at.scale));
         view.text = view_text(text);
         view.pixels = canvas.take();
         return view;
@@ -260,7 +302,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
         (overlays & (overlay_faces | overlay_sort)) != 0 ? face_regions(timeline, position) : FaceRegions{};
 
     const Palette& palette = timeline.palette_of(position);
-    StudyCanvas canvas(width, height, 0xFF000000, shown.data(), 320, 200, build_colour_lookup(palette), at.picture);
+    StudyCanvas canvas(width, height, 0xFF000000, shown.data(), 320, 200,
+                       lit_lookup(build_colour_lookup(palette), settings.lit), at.picture);
 
     header.title =
         text_format("frame %lld: %s", static_cast<long long>(position), part_text(timeline, position).c_str());
@@ -283,7 +326,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     draw_marks(canvas, marks, at);
     if (settings.labels) draw_labels(canvas, marks.labels, at);
     if (settings.keys) marks.panels.push_back(keys_panel());
-    view.palette_grid = draw_panels(canvas, marks.panels, at.scale);
+    if (!settings.status.empty()) draw_status(canvas, settings.status, at.scale);
+    view.palette_grid = draw_panels(canvas, marks.panels, at.scale, height - status_band_height(settings, at.scale));
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
     return view;
