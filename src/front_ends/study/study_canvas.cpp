@@ -113,6 +113,7 @@ void StudyCanvas::shade(PixelRect rect, Rgb32 colour, int alpha) {
     const Rgb32 opaque_four[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
     Bytes opaque;
     std::memcpy(&opaque, opaque_four, sizeof opaque);
+    const bool toward_black = (colour & 0x00FFFFFFu) == 0;
     const auto mix = [&](Rgb32 under) {
         const std::uint32_t rb =
             ((((under & 0x00FF00FFu) * keep) + (colour & 0x00FF00FFu) * static_cast<std::uint32_t>(alpha)) >> 8) &
@@ -126,6 +127,11 @@ void StudyCanvas::shade(PixelRect rect, Rgb32 colour, int alpha) {
         Rgb32* p = &pixels_[index(inside.x, y)];
         int x = 0;
         for (; x + 4 <= inside.w; x += 4) {
+            // Black shaded toward black stays black: most of a panel lies on
+            // the black around the cube.
+            if (toward_black && p[x] == 0xFF000000u && p[x + 1] == 0xFF000000u && p[x + 2] == 0xFF000000u &&
+                p[x + 3] == 0xFF000000u)
+                continue;
             Bytes four;
             std::memcpy(&four, p + x, sizeof four);
             const Lanes mixed = (__builtin_convertvector(four, Lanes) * keep + over) >> 8;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front_ends/common/study_options.h"
+#include "front_ends/study/study_canvas.h"
 #include "study_support.h"
 #include "support/work_folder.h"
 
@@ -193,6 +194,37 @@ TEST_F(StudyViewMarks, ThePanelAtTheFootMovesUpOffTheStatusLine) {
     };
     EXPECT_GT(title_pixels(panel, 480), 100);
     EXPECT_EQ(title_pixels(with, 480 - 24), title_pixels(panel, 480));
+}
+
+// A shade mixes each channel as a * (256 - alpha) + b * alpha, shifted
+// down 8, inside its rectangle only (clipped to the canvas); black pixels
+// and odd widths too, and runs of black.
+TEST(StudyCanvasShade, MixesEachChannelInsideTheRectangleOnly) {
+    const Rgb32 colours[] = {0xFF4080C0, 0xFF000000};
+    for (const Rgb32 colour : colours)
+        for (const int alpha : {200, 96, 1, 255}) {
+            StudyCanvas canvas(37, 6, 0xFF000000);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 37; ++x)
+                    if ((x + y) % 3 != 0 && (x < 10 || x >= 20))
+                        canvas.fill({x, y, 1, 1}, 0xFF000000u | static_cast<Rgb32>(x * 7919 + y * 104729));
+            const StudyCanvas before = canvas;
+            canvas.shade({3, 1, 40, 3}, colour, alpha);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    Rgb32 want = before.at(x, y);
+                    if (x >= 3 && y >= 1 && y < 4) {
+                        want = 0xFF000000u;
+                        for (const int shift : {16, 8, 0}) {
+                            const int a = static_cast<int>((before.at(x, y) >> shift) & 0xFF);
+                            const int b = static_cast<int>((colour >> shift) & 0xFF);
+                            want |= static_cast<Rgb32>((a * (256 - alpha) + b * alpha) / 256) << shift;
+                        }
+                    }
+                    ASSERT_EQ(canvas.at(x, y), want)
+                        << std::hex << colour << std::dec << " alpha " << alpha << " at " << x << "," << y;
+                }
+        }
 }
 
 }  // namespace
