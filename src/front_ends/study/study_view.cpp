@@ -228,6 +228,46 @@ StudyCanvas draw_title(const Timeline& timeline, int width, int height, const Pl
     return canvas;
 }
 
+// What a view needs of a frame that no setting changes: the frame drawn
+// again, its numbers and its faces' regions. Kept for the last frame drawn,
+// which the pointer's redraws draw again; a pure function of what the
+// timeline recorded of the frame (its part, its angles, its picture's hash),
+// which is the key.
+struct FrameStudy {
+    bool valid = false;
+    Part part = Part::solid;
+    std::int16_t angle_x = 0, angle_y = 0, angle_z = 0;
+    std::uint64_t hash = 0;
+    FramePicture picture;
+    FrameFacts facts;
+    bool exact = false;
+    bool has_regions = false;
+    FaceRegions regions;
+};
+
+const FrameStudy& study_of(const Timeline& timeline, TimelinePosition n, bool regions) {
+    thread_local FrameStudy kept;
+    const TimelineFrame& frame = timeline.frame(n);
+    if (!kept.valid || kept.part != frame.part || kept.angle_x != frame.angle_x || kept.angle_y != frame.angle_y ||
+        kept.angle_z != frame.angle_z || kept.hash != frame.picture) {
+        kept.valid = false;
+        kept.exact = redraw_frame(timeline, n, kept.picture, kept.facts);
+        kept.part = frame.part;
+        kept.angle_x = frame.angle_x;
+        kept.angle_y = frame.angle_y;
+        kept.angle_z = frame.angle_z;
+        kept.hash = frame.picture;
+        kept.has_regions = false;
+        kept.valid = true;
+    }
+    if (regions && !kept.has_regions) {
+        kept.regions = face_regions(timeline, n);
+        kept.has_regions = true;
+    }
+    kept.facts.frame = n;
+    return kept;
+}
+
 }  // namespace
 
 std::optional<StudyPoint> frame_point_at(const StudyView& view, int x, int y) {
@@ -278,10 +318,11 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
         return view;
     }
 
-    FramePicture frame_picture;
-    FrameFacts facts;
-    view.exact = redraw_frame(timeline, position, frame_picture, facts);
     const unsigned overlays = settings.overlays;
+    const FrameStudy& study = study_of(timeline, position, (overlays & (overlay_faces | overlay_sort)) != 0);
+    const FramePicture& frame_picture = study.picture;
+    const FrameFacts& facts = study.facts;
+    view.exact = study.exact;
     const StudyPoint pixel = settings.pixel;
     // The replay, followed through the pixel studied, and the picture of its
     // step shown (the last: the frame).
@@ -298,8 +339,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     const Coverage coverage =
         (overlays & overlay_pixel) != 0 ? pixel_coverage(timeline, position, pixel.x, pixel.y) : Coverage{};
     const std::bitset<256> ramp = (overlays & overlay_palette) != 0 ? glenz_ramp_entries() : std::bitset<256>{};
-    const FaceRegions regions =
-        (overlays & (overlay_faces | overlay_sort)) != 0 ? face_regions(timeline, position) : FaceRegions{};
+    static const FaceRegions no_regions{};
+    const FaceRegions& regions = study.has_regions ? study.regions : no_regions;
 
     const Palette& palette = timeline.palette_of(position);
     StudyCanvas canvas(width, height, 0xFF000000, shown.data(), 320, 200,
