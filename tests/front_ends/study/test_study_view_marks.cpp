@@ -89,6 +89,19 @@ TEST_F(StudyViewMarks, ThePixelsLitAreExactlyTheFramesPixelsOfTheColourPointedAt
     }
 }
 
+TEST_F(StudyViewMarks, AColourOutsideThePaletteLightsNothing) {
+    const Timeline& timeline = timeline_of(short_run);
+    StudySettings settings;
+    settings.overlays = every_overlay;
+    const StudyView unlit = draw_study_view(timeline, 60, settings, 640, 480);
+    for (const int colour : {-1, 256, -100000, 1 << 30}) {
+        settings.lit = colour;
+        const StudyView view = draw_study_view(timeline, 60, settings, 640, 480);
+        EXPECT_EQ(view.pixels, unlit.pixels) << colour;
+        EXPECT_EQ(view.text, unlit.text) << colour;
+    }
+}
+
 TEST_F(StudyViewMarks, ThePaletteRingsAndNamesTheColourPointedAt) {
     const Timeline& timeline = timeline_of(short_run);
     for (const TimelinePosition n : {10, 50}) {
