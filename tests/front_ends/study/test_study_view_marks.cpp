@@ -144,6 +144,29 @@ TEST_F(StudyViewMarks, ThePaletteRingsAndNamesTheColourPointedAt) {
     }
 }
 
+// A frame drawn again as the pointer moves (its redraw kept from the view
+// before) is the view drawn after another frame, whatever came before.
+TEST_F(StudyViewMarks, AFrameDrawnAgainIsTheSameAfterAnyOtherView) {
+    const Timeline& timeline = timeline_of(short_run);
+    const Timeline& other = timeline_of(default_key_script);
+    for (const TimelinePosition n : {20, 60}) {
+        StudySettings settings;
+        settings.overlays = every_overlay;
+        settings.pixel = {150, 90};
+        draw_study_view(timeline, n + 1, settings, 320, 240);
+        const StudyView after_another = draw_study_view(timeline, n, settings, 640, 480);
+        // The same frame before, bare, with another pixel, and in another run.
+        StudySettings bare;
+        bare.pixel = {10, 10};
+        draw_study_view(other, 100, bare, 640, 480);
+        draw_study_view(timeline, n, bare, 640, 480);
+        const StudyView again = draw_study_view(timeline, n, settings, 640, 480);
+        EXPECT_EQ(again.pixels, after_another.pixels) << "frame " << n;
+        EXPECT_EQ(again.text, after_another.text) << "frame " << n;
+        EXPECT_TRUE(again.exact);
+    }
+}
+
 // The status band's rows of a view with the status: the text's font pixels
 // in the label colour at the view's text scale, from 8 scaled pixels in and
 // 4 down; every other pixel the view without the status, shaded.
