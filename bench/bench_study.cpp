@@ -1,7 +1,8 @@
 // The study mode: the timeline's run, and a jump to any frame, which must
 // take less than one refresh (14.3 ms): the frame drawn again by the
-// program's procedures, and the view a front end shows at 1280x960, bare and
-// with every overlay. The frames are visited out of order, as jumps are.
+// program's procedures, and the view a front end shows at 1280x960 and full
+// screen, bare and with every overlay. The frames are visited out of order,
+// as jumps are; the pointer's redraws stay on one frame.
 #include "bench_support.h"
 #include "front_ends/common/options.h"
 #include "front_ends/study/frame_redraw.h"
@@ -50,14 +51,14 @@ void study_jump_redraw(benchmark::State& state) {
 }
 KALVORIN_BENCHMARK(study_jump_redraw);
 
-void jump_view(benchmark::State& state, unsigned overlays) {
+void jump_view(benchmark::State& state, unsigned overlays, int width = 1280, int height = 960) {
     const Timeline& timeline = default_timeline();
     StudySettings settings;
     settings.overlays = overlays;
     TimelinePosition n = 0;
     for (auto _ : state) {
         n = next_jump(n, timeline);
-        const StudyView view = draw_study_view(timeline, n, settings, 1280, 960);
+        const StudyView view = draw_study_view(timeline, n, settings, width, height);
         benchmark::DoNotOptimize(view.pixels.data());
     }
     count_calls(state, 1);
@@ -71,6 +72,31 @@ KALVORIN_BENCHMARK(study_jump_view_faces_order);
 
 void study_jump_view_every_overlay(benchmark::State& state) { jump_view(state, every_overlay); }
 KALVORIN_BENCHMARK(study_jump_view_every_overlay);
+
+// The window full screen.
+void study_jump_view_bare_1920x1080(benchmark::State& state) { jump_view(state, 0, 1920, 1080); }
+KALVORIN_BENCHMARK(study_jump_view_bare_1920x1080);
+
+void study_jump_view_every_overlay_1920x1080(benchmark::State& state) { jump_view(state, every_overlay, 1920, 1080); }
+KALVORIN_BENCHMARK(study_jump_view_every_overlay_1920x1080);
+
+// The same frame drawn again as the pointer moves over the picture (the
+// pixel studied) and over the palette (the colour lit), with every overlay.
+void study_pointer_view_every_overlay(benchmark::State& state) {
+    const Timeline& timeline = default_timeline();
+    StudySettings settings;
+    settings.overlays = every_overlay;
+    int k = 0;
+    for (auto _ : state) {
+        ++k;
+        settings.pixel = {(37 * k) % 320, (53 * k) % 200};
+        settings.lit = k % 3 == 0 ? std::optional<int>{} : std::optional<int>{(7 * k) % 256};
+        const StudyView view = draw_study_view(timeline, 500, settings, 1280, 960);
+        benchmark::DoNotOptimize(view.pixels.data());
+    }
+    count_calls(state, 1);
+}
+KALVORIN_BENCHMARK(study_pointer_view_every_overlay);
 
 }  // namespace
 }  // namespace kalvorin::bench

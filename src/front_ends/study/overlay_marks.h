@@ -54,8 +54,9 @@ enum class PanelSide { left, right, bottom };  // bottom: at the left, up from t
 // The 256 DAC colours as a 16x16 grid, some marked.
 struct PaletteSwatches {
     std::array<Rgb32, 256> colours{};
-    std::bitset<256> used;  // framed in white
-    std::bitset<256> ramp;  // underlined in magenta
+    std::bitset<256> used;   // framed in white
+    std::bitset<256> ramp;   // underlined in magenta
+    std::optional<int> lit;  // ringed in lit_colour
 };
 
 struct OverlayPanel {
@@ -86,6 +87,11 @@ struct OverlayMarks {
 inline constexpr Rgb32 face_outline_colours[7] = {0,          0xFFFFFF40, 0xFF40FF40, 0xFFFF8040,
                                                   0xFFFF40FF, 0xFF40FFFF, 0xFF4080FF};
 inline constexpr Rgb32 label_colour = 0xFFFFFFFF;
+// The pixels of the colour pointed at (settings.lit) are drawn in this, the
+// others dimmed to a quarter: no DAC colour is it (no 6-bit value becomes
+// 192 or 224), so a lit pixel is never taken for the picture.
+inline constexpr Rgb32 lit_colour = 0xFFFFC0E0;
+constexpr Rgb32 unlit_colour(Rgb32 colour) { return 0xFF000000u | ((colour >> 2) & 0x003F3F3Fu); }
 inline constexpr Rgb32 highlight_colour = 0xFFFFFFFF;
 
 // printf into a string.

@@ -1,5 +1,7 @@
 // The overlays of numbers: the sort replay, the palette, the pixel and the
 // rotation's products.
+#include <algorithm>
+
 #include "display/surface.h"
 #include "front_ends/study/overlays.h"
 #include "geometry/rotate.h"
@@ -84,11 +86,21 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks) {
     std::copy(lookup.begin(), lookup.end(), swatches.colours.begin());
     swatches.used = colours_used(in.picture);
     swatches.ramp = in.ramp;
+    const std::optional<int> lit = in.settings.lit;
+    if (lit && *lit >= 0 && *lit < 256) swatches.lit = lit;
     OverlayPanel panel{"palette: the 256 DAC colours", {}, PanelSide::right, true, swatches, -1};
     panel.lines.push_back("used (framed): " + runs_text(swatches.used));
     panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp (underlined): "
                                                         : "the glenz part's ramp goes to (underlined): ") +
                           runs_text(in.ramp));
+    if (swatches.lit) {
+        const auto index = static_cast<std::uint8_t>(*swatches.lit);
+        const DacColour dac = in.palette[index];
+        const auto pixels = std::count(in.picture.begin(), in.picture.end(), index);
+        panel.lines.push_back(text_format("lit: colour %d, 6-bit %d %d %d, 8-bit %d %d %d, %ld pixels", index, dac.red,
+                                          dac.green, dac.blue, dac_to_8bit(dac.red), dac_to_8bit(dac.green),
+                                          dac_to_8bit(dac.blue), static_cast<long>(pixels)));
+    }
     marks.panels.push_back(panel);
 }
 

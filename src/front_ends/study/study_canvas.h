@@ -15,6 +15,11 @@ class StudyCanvas {
 public:
     StudyCanvas(int width, int height, Rgb32 background = 0xFF000000);
 
+    // The background with a picture (as picture() draws it) at `to`, each
+    // pixel written once.
+    StudyCanvas(int width, int height, Rgb32 background, const std::uint8_t* indices, int source_w, int source_h,
+                const ColourLookup& lookup, PixelRect to);
+
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<Rgb32>& pixels() const { return pixels_; }
@@ -57,7 +62,12 @@ private:
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
     }
     // The rectangle within the canvas.
-    PixelRect clip(PixelRect rect) const;
+    PixelRect clip(PixelRect rect) const {
+        const int left = rect.x < 0 ? 0 : rect.x, top = rect.y < 0 ? 0 : rect.y;
+        const int right = rect.x + rect.w > width_ ? width_ : rect.x + rect.w;
+        const int bottom = rect.y + rect.h > height_ ? height_ : rect.y + rect.h;
+        return {left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
+    }
 
     int width_;
     int height_;

@@ -24,8 +24,10 @@ std::bitset<256> glenz_ramp_entries() {
 }
 
 std::bitset<256> colours_used(const FramePicture& picture) {
+    bool seen[256] = {};
+    for (std::uint8_t index : picture) seen[index] = true;
     std::bitset<256> used;
-    for (std::uint8_t index : picture) used[index] = true;
+    for (std::size_t i = 0; i < 256; ++i) used[i] = seen[i];
     return used;
 }
 
@@ -39,8 +41,10 @@ FaceRegions face_regions(const Timeline& timeline, TimelinePosition n) {
         // Added to 0s, a pixel the face covers holds its colour, never 0.
         clear_surface(0, study_surface);
         draw_glenz_face(f, study_surface);
-        regions.faces[f].resize(static_cast<std::size_t>(plane_bytes));
-        for (std::size_t i = 0; i < regions.faces[f].size(); ++i) regions.faces[f][i] = plane[i] != 0 ? 1 : 0;
+        FaceRegion& region = regions.faces[f];
+        region.resize(static_cast<std::size_t>(plane_bytes));
+        std::uint8_t* const out = region.data();
+        for (std::size_t i = 0; i < static_cast<std::size_t>(plane_bytes); ++i) out[i] = plane[i] != 0 ? 1 : 0;
     }
     return regions;
 }

@@ -63,15 +63,26 @@ void draw_swatches(StudyCanvas& canvas, const PaletteSwatches& swatches, int lef
         if (swatches.ramp[static_cast<std::size_t>(i)])
             canvas.fill({x, y + swatch + 2 * scale, swatch + 2 * scale, scale}, 0xFFFF40FF);
     }
+    if (swatches.lit) {
+        // A ring two pixels wide around the colour's swatch.
+        const int x = left + (*swatches.lit % 16) * cell - scale, y = top + (*swatches.lit / 16) * cell - scale;
+        const int outer = swatch + 4 * scale, ring = 2 * scale;
+        canvas.fill({x, y, outer, ring}, lit_colour);
+        canvas.fill({x, y + outer - ring, outer, ring}, lit_colour);
+        canvas.fill({x, y, ring, outer}, lit_colour);
+        canvas.fill({x + outer - ring, y, ring, outer}, lit_colour);
+    }
 }
 
 // The panels, in two columns down the view's sides. Returns where the
 // palette's 16x16 colours were drawn, if they were.
-std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale) {
+// `foot`: the view's rows from there down are the status line's.
+std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale,
+                                     int foot) {
     std::optional<PixelRect> grid_at;
     const int margin = 8 * scale, pad = 4 * scale, line = StudyCanvas::text_height(scale);
     int next_y[2] = {margin, margin};
-    int bottom = canvas.height() - margin;
+    int bottom = foot - margin;
     std::vector<PixelRect> placed;
     for (const OverlayPanel& panel : panels) {
         if (!panel.drawn) continue;
@@ -97,6 +108,14 @@ std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<Over
                         y = other.y + other.h + margin;
                         moved = true;
                     }
+            }
+            // Moved up off the status line, where that covers no other panel.
+            if (y + h > foot - margin && foot < canvas.height()) {
+                const int up = std::max(foot - margin - h, margin);
+                if (std::none_of(placed.begin(), placed.end(), [&](const PixelRect& other) {
+                        return overlap({x, up, w, h}, other);
+                    }))
+                    y = up;
             }
             next_y[side] = y + h + margin;
         }
@@ -135,6 +154,28 @@ void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement&
     }
 }
 
+// The status line's band along the view's foot (none without a status).
+int status_band_height(const StudySettings& settings, int scale) {
+    return settings.status.empty() ? 0 : StudyCanvas::text_height(scale) + 8 * scale;
+}
+
+void draw_status(StudyCanvas& canvas, const std::string& status, int scale) {
+    const int band = StudyCanvas::text_height(scale) + 8 * scale;
+    const int top = canvas.height() - band;
+    canvas.shade({0, top, canvas.width(), band}, panel_shade, panel_alpha);
+    canvas.text(8 * scale, top + 4 * scale, status, label_colour, scale);
+}
+
+// The colours of a picture with colour `lit` lit: its pixels in lit_colour,
+// every other dimmed.
+ColourLookup lit_lookup(const ColourLookup& lookup, const std::optional<int>& lit) {
+    if (!lit || *lit < 0 || *lit > 255) return lookup;
+    ColourLookup out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int>(i) == *lit ? lit_colour : unlit_colour(lookup[i]);
+    return out;
+}
+
 // The key list `?` shows.
 OverlayPanel keys_panel() {
     OverlayPanel panel{"keys", {}, PanelSide::right, true, {}, -1};
@@ -167,11 +208,12 @@ std::string part_text(const Timeline& timeline, TimelinePosition n) {
     return {};
 }
 
-void draw_title(const Timeline& timeline, StudyCanvas& canvas, const Placement& at, OverlayPanel& header) {
+StudyCanvas draw_title(const Timeline& timeline, int width, int height, const Placement& at, OverlayPanel& header) {
     const TitleScreen& title = *timeline.title;
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(text_width) * text_height);
     render_text_indices(TextView{title.cells.data(), title.cursor_column, title.cursor_row, true}, indices.data());
-    canvas.picture(indices.data(), text_width, text_height, build_colour_lookup(title.palette), at.picture);
+    StudyCanvas canvas(width, height, 0xFF000000, indices.data(), text_width, text_height,
+                       build_colour_lookup(title.palette), at.picture);
     header.title = "the title screen, before frame 0";
     header.lines.push_back(timeline.frame_count() == 0
                                ? std::string("the run presented no frame")
@@ -183,6 +225,47 @@ void draw_title(const Timeline& timeline, StudyCanvas& canvas, const Placement& 
         line.erase(line.find_last_not_of(' ') + 1);
         header.lines.push_back(line);
     }
+    return canvas;
+}
+
+// What a view needs of a frame that no setting changes: the frame drawn
+// again, its numbers and its faces' regions. Kept for the last frame drawn,
+// which the pointer's redraws draw again; a pure function of what the
+// timeline recorded of the frame (its part, its angles, its picture's hash),
+// which is the key.
+struct FrameStudy {
+    bool valid = false;
+    Part part = Part::solid;
+    std::int16_t angle_x = 0, angle_y = 0, angle_z = 0;
+    std::uint64_t hash = 0;
+    FramePicture picture;
+    FrameFacts facts;
+    bool exact = false;
+    bool has_regions = false;
+    FaceRegions regions;
+};
+
+const FrameStudy& study_of(const Timeline& timeline, TimelinePosition n, bool regions) {
+    thread_local FrameStudy kept;
+    const TimelineFrame& frame = timeline.frame(n);
+    if (!kept.valid || kept.part != frame.part || kept.angle_x != frame.angle_x || kept.angle_y != frame.angle_y ||
+        kept.angle_z != frame.angle_z || kept.hash != frame.picture) {
+        kept.valid = false;
+        kept.exact = redraw_frame(timeline, n, kept.picture, kept.facts);
+        kept.part = frame.part;
+        kept.angle_x = frame.angle_x;
+        kept.angle_y = frame.angle_y;
+        kept.angle_z = frame.angle_z;
+        kept.hash = frame.picture;
+        kept.has_regions = false;
+        kept.valid = true;
+    }
+    if (regions && !kept.has_regions) {
+        kept.regions = face_regions(timeline, n);
+        kept.has_regions = true;
+    }
+    kept.facts.frame = n;
+    return kept;
 }
 
 }  // namespace
@@ -209,7 +292,6 @@ std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n) {
 
 StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, const StudySettings& settings, int width,
                           int height) {
-    StudyCanvas canvas(width, height);
     const Placement at{layout_picture(width, height, 320, 200, false, false).picture, study_text_scale(width, height)};
     StudyView view;
     view.width = width;
@@ -217,7 +299,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     view.picture = at.picture;
     OverlayPanel header{"", {}, PanelSide::left, true, {}, -1};
     if (position == title_position) {
-        draw_title(timeline, canvas, at, header);
+        StudyCanvas canvas = draw_title(timeline, width, height, at, header);
         // The title's text lines are for the view's text: the picture shows them.
         OverlayPanel shown = header;
         shown.lines.resize(1);
@@ -229,34 +311,40 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
             panels.push_back(keys_panel());
             text.push_back(keys_panel());
         }
-        draw_panels(canvas, panels, at.scale);
+        if (!settings.status.empty()) draw_status(canvas, settings.status, at.scale);
+        draw_panels(canvas, panels, at.scale, height - status_band_height(settings, at.scale));
         view.text = view_text(text);
         view.pixels = canvas.take();
         return view;
     }
 
-    FramePicture frame_picture;
-    FrameFacts facts;
-    view.exact = redraw_frame(timeline, position, frame_picture, facts);
     const unsigned overlays = settings.overlays;
+    const FrameStudy& study = study_of(timeline, position, (overlays & (overlay_faces | overlay_sort)) != 0);
+    const FramePicture& frame_picture = study.picture;
+    const FrameFacts& facts = study.facts;
+    view.exact = study.exact;
     const StudyPoint pixel = settings.pixel;
     // The replay, followed through the pixel studied, and the picture of its
     // step shown (the last: the frame).
     FramePicture step_picture;
     const std::size_t asked =
         (overlays & overlay_sort) != 0 && settings.step ? static_cast<std::size_t>(*settings.step) : SIZE_MAX;
-    const SortReplay replay = replay_frame(timeline, position, pixel.x, pixel.y, asked, &step_picture);
-    const std::size_t last = replay.steps.size() - 1;
+    const SortReplay replay = (overlays & (overlay_sort | overlay_pixel)) != 0
+                                  ? replay_frame(timeline, position, pixel.x, pixel.y, asked,
+                                                 (overlays & overlay_sort) != 0 ? &step_picture : nullptr)
+                                  : SortReplay{};
+    const std::size_t last = replay.steps.empty() ? 0 : replay.steps.size() - 1;
     const std::size_t step = std::min(asked, last);
     const FramePicture& shown = (overlays & overlay_sort) != 0 ? step_picture : frame_picture;
     const Coverage coverage =
         (overlays & overlay_pixel) != 0 ? pixel_coverage(timeline, position, pixel.x, pixel.y) : Coverage{};
     const std::bitset<256> ramp = (overlays & overlay_palette) != 0 ? glenz_ramp_entries() : std::bitset<256>{};
-    const FaceRegions regions =
-        (overlays & (overlay_faces | overlay_sort)) != 0 ? face_regions(timeline, position) : FaceRegions{};
+    static const FaceRegions no_regions{};
+    const FaceRegions& regions = study.has_regions ? study.regions : no_regions;
 
     const Palette& palette = timeline.palette_of(position);
-    canvas.picture(shown.data(), 320, 200, build_colour_lookup(palette), at.picture);
+    StudyCanvas canvas(width, height, 0xFF000000, shown.data(), 320, 200,
+                       lit_lookup(build_colour_lookup(palette), settings.lit), at.picture);
 
     header.title =
         text_format("frame %lld: %s", static_cast<long long>(position), part_text(timeline, position).c_str());
@@ -279,7 +367,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     draw_marks(canvas, marks, at);
     if (settings.labels) draw_labels(canvas, marks.labels, at);
     if (settings.keys) marks.panels.push_back(keys_panel());
-    view.palette_grid = draw_panels(canvas, marks.panels, at.scale);
+    if (!settings.status.empty()) draw_status(canvas, settings.status, at.scale);
+    view.palette_grid = draw_panels(canvas, marks.panels, at.scale, height - status_band_height(settings, at.scale));
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
     return view;
