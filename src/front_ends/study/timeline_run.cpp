@@ -1,5 +1,7 @@
 #include "front_ends/study/timeline_run.h"
 
+#include "front_ends/common/run_outputs.h"
+
 namespace kalvorin::front_ends {
 
 namespace {
