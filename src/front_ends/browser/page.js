@@ -686,14 +686,15 @@
       const begun = performance.now();
       const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height);
       const drawn = performance.now();
-      const info = new Int32Array(this.memory(), this.exports.kalvorin_study_view_info(), 10);
-      const [width, height, x, y, w, h, exact, text, length] = info;
+      const info = new Int32Array(this.memory(), this.exports.kalvorin_study_view_info(), 14);
+      const [width, height, x, y, w, h, exact, text, length, grid, gx, gy, gw, gh] = info;
       context.putImageData(new ImageData(new Uint8ClampedArray(this.memory(), pixels, width * height * 4), width,
                                          height), 0, 0);
       this.drawMs += drawn - begun;
       this.putMs += performance.now() - drawn;
       ++this.draws;
-      this.view = { width, height, picture: [x, y, w, h], exact: exact === 1, text, length };
+      this.view = { width, height, picture: [x, y, w, h], exact: exact === 1, text, length,
+                    grid: grid === 1 ? [gx, gy, gw, gh] : null };
     }
 
     viewText() {
@@ -961,7 +962,7 @@
   // the picture as the canvas has it.
   window.kalvorinPage = Object.freeze({
     state: () => ({
-      state: run === null ? "loading" : run.state,
+      state: study !== null ? "study" : run === null ? "loading" : run.state,
       exitCode: run === null ? null : run.exitCode,
       framesWritten: run === null ? 0 : run.frames,
       framesPerPalette: run === null ? [] : [...run.framesPerPalette],
@@ -979,6 +980,7 @@
       study: study === null ? null : {
         ...study.state(), stays: study.stays(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
         canvas: [canvas.width, canvas.height], picture: study.view?.picture ?? null, exact: study.view?.exact ?? null,
+        grid: study.view?.grid ?? null,
         copied: study.copied, hash: location.hash,
       },
     }),

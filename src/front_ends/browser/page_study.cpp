@@ -81,7 +81,7 @@ char study_input[256];
 
 // What kalvorin_study_state gives the page.
 std::int32_t study_state[16];
-std::int32_t view_info[10];
+std::int32_t view_info[14];
 
 // The command that turns each overlay on and off.
 struct OverlayToggle {
@@ -297,8 +297,9 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_status) const char* kalvorin_study_status() 
 }
 
 // The view at width x height pixels, as RGBA bytes for the canvas; with it
-// (kalvorin_study_view_info) the picture's place, whether the frame drawn
-// again is the one presented, and the view's text.
+// (kalvorin_study_view_info) its size, the picture's place, whether the frame
+// drawn again is the one presented, the view's text (where and how long) and
+// the palette's grid (whether drawn, and its place).
 KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int width, int height) {
     using namespace kalvorin::front_ends;
     width = std::clamp(width, 1, study_view_max_side);
@@ -321,7 +322,11 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_view_info) const std::int32_t* kalvorin_stud
                                    v.exact,
                                    static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(v.text.data())),
                                    static_cast<std::int32_t>(v.text.size()),
-                                   0};
+                                   v.palette_grid.has_value(),
+                                   v.palette_grid ? v.palette_grid->x : 0,
+                                   v.palette_grid ? v.palette_grid->y : 0,
+                                   v.palette_grid ? v.palette_grid->w : 0,
+                                   v.palette_grid ? v.palette_grid->h : 0};
     std::copy(std::begin(values), std::end(values), view_info);
     return view_info;
 }

@@ -48,8 +48,10 @@ export function useBrowser() {
 
 // Opens the page; collects the console's errors and every request. `init`
 // runs in the page before its own script.
-export async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 }, init = null } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch: touch, acceptDownloads: true });
+export async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 }, scale = 1,
+                                   init = null } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: touch,
+                                             acceptDownloads: true });
   context.setDefaultTimeout(WAIT_MS);
   if (init !== null) await context.addInitScript(init);
   const page = await context.newPage();
