@@ -123,10 +123,13 @@ std::string apply_settings(std::string_view text) {
         seen.push_back(name);
         std::string given = eq == std::string_view::npos ? std::string() : std::string(item.substr(eq + 1));
         const bool has_value = eq != std::string_view::npos;
-        const std::string error = parse_study_option("--" + name, [&](std::string& value) {
-            value = given;
-            return has_value;
-        }, options);
+        const std::string error = parse_study_option(
+            "--" + name,
+            [&](std::string& value) {
+                value = given;
+                return has_value;
+            },
+            options);
         if (!error.empty()) return error;
     }
     const Timeline& t = study.timeline;
