@@ -14,8 +14,10 @@
 // refresh passed moves the controls on by a refresh's dots.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -308,8 +310,21 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int wi
     width = std::clamp(width, 1, study_view_max_side);
     height = std::clamp(height, 1, study_view_max_side);
     study.view = draw_study_view(study.timeline, study.controls->position(), study.controls->settings(), width, height);
-    // 0xFFRRGGBB, as little-endian bytes BB GG RR FF, to the canvas's RR GG BB FF.
-    for (Rgb32& p : study.view.pixels) p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    // 0xFFRRGGBB, as little-endian bytes BB GG RR FF, to the canvas's RR GG BB FF:
+    // bytes 0 and 2 swapped, two pixels at a time.
+    std::vector<Rgb32>& pixels = study.view.pixels;
+    const std::size_t pairs = pixels.size() / 2;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        std::uint64_t two;
+        std::memcpy(&two, &pixels[2 * i], sizeof two);
+        two = (std::rotl(two, 16) & 0x00FF000000FF0000u) | (std::rotr(two, 16) & 0x000000FF000000FFu) |
+              (two & 0xFF00FF00FF00FF00u);
+        std::memcpy(&pixels[2 * i], &two, sizeof two);
+    }
+    if (pixels.size() % 2 != 0) {
+        Rgb32& p = pixels.back();
+        p = (std::rotl(p, 16) & 0x00FF00FFu) | (p & 0xFF00FF00u);
+    }
     return study.view.pixels.data();
 }
 
