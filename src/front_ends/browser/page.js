@@ -667,6 +667,7 @@
 
     // The address's settings; null when they are good, else why not.
     settings(text) {
+      if (/[^\x21-\x7e]/.test(text)) return "a character that is not printable ASCII";
       const refusal = this.exports.kalvorin_study_settings(this.input(text));
       this.dirty = true;
       return refusal === 0 ? null : this.text(refusal);
@@ -743,6 +744,8 @@
       statusLine.textContent = `the study could not be made: ${error.message}`;
       return;
     }
+    // Where there is nothing to study, the line says why and Run again
+    // starts the demo.
     if (made.refusal !== null) {
       statusLine.textContent = made.refusal;
       return;
@@ -750,6 +753,7 @@
     const s = made.state();
     if (s.frames === 0 && !s.title) {
       statusLine.textContent = `the run presented no frame (it ended with exit code ${s.exitCode}): nothing to study`;
+      againButton.hidden = false;
       return;
     }
     study = made;
@@ -803,7 +807,7 @@
     }
     const s = study.state();
     if (s.playing) requestStudyFrame();
-    if (!wasDirty && !now && !s.playing && !study.wasPlaying) return;
+    if (!wasDirty && !now && s.playing === study.wasPlaying) return;
     statusLine.textContent = study.text(study.exports.kalvorin_study_status());
     scrub.min = s.title ? -1 : 0;
     scrub.max = Math.max(0, s.frames - 1);

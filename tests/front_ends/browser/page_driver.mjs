@@ -64,7 +64,8 @@ export async function open(where, { query = "", touch = false, viewport = { widt
   const done = async () => {
     await context.close();
     assert.deepEqual(errors, [], "the console showed errors");
-    const own = where === "http" ? [`${server.origin}/`, `${server.origin}/${query}`] : [fileUrl, fileUrl + query];
+    const asked = query.split("#")[0];  // (the address's hash is not asked for)
+    const own = where === "http" ? [`${server.origin}/`, `${server.origin}/${asked}`] : [fileUrl, fileUrl + asked];
     assert.deepEqual(requests.filter((r) => !own.includes(r)), [], "the page asked for more than its own file");
   };
   return { page, done };

@@ -62,8 +62,9 @@ test("an address the run does not have: one line says so and the study opens at 
                                  ["overlay=faces,shadows", /--overlay takes/],
                                  ["frame=5&step=9999", /step 9999: frame 5's replay has steps 0-\d+/],
                                  ["pixel=320,0", /--pixel takes/],
-                                 ["run=rm%20-rf", /'run' is no study setting/],
-                                 ["frame=3&frame=4", /frame is given twice/]]) {
+                                 ["run=now", /'run' is no study setting/],
+                                 ["frame=3&frame=4", /frame is given twice/],
+                                 ["frame=%C3%A9", /not printable ASCII/]]) {
     const { page, done } = await opened(`#study&${settings}`);
     const s = await state(page);
     assert.match(s.report, /^the address's study settings are refused \(.*\): the study opens at its defaults$/,
@@ -77,6 +78,16 @@ test("an address the run does not have: one line says so and the study opens at 
     assert.equal(s.study.hash, "#study&frame=0", settings);
     await done();
   }
+});
+
+test("a run that ends before its first frame (?heap=1000: error 203) is studied at its title", TIMEOUT, async () => {
+  const { page, done } = await opened("?heap=1000#study");
+  for (const key of ["End", "ArrowRight", "Space", "ArrowUp", "PageDown"]) await page.keyboard.press(key);
+  const s = await state(page);
+  assert.equal(s.status, "title  frames none  1x paused");
+  assert.deepEqual([s.study.position, s.study.frames, s.study.exitCode, s.study.playing], [-1, 0, 203, false]);
+  assert.equal(s.study.hash, "#study&frame=title");
+  await done();
 });
 
 // Each key from frame 100 (unless given) and what it leaves: the position,
