@@ -777,7 +777,7 @@
     screenshotButton.hidden = false;
     studyButton.hidden = false;
     recorder.show();
-    history.replaceState(null, "", location.pathname + location.search);
+    history.replaceState(null, "", location.href.replace(/#.*$/, ""));
     canvas.style.cursor = "";
     start();
     layout();
