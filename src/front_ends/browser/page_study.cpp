@@ -7,7 +7,9 @@
 // on the recording front end, which never sleeps, so asyncify never
 // suspends it; the program's end leaves through the page's `ended`, which
 // throws out of the run, and kalvorin_study_open then takes the timeline
-// from the front end, which is kept in static storage for that.
+// from the front end, which is kept in static storage for that. (The stack
+// the run stood on when it ended, a few hundred bytes, stays taken: the
+// instance is made afresh each time the study opens.)
 //
 // While the view plays, the page ticks it on each animation frame: the
 // shared pacer follows performance.now() as the live run's does, and every
