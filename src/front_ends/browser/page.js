@@ -742,6 +742,7 @@
       made = new Study(module);
     } catch (error) {
       statusLine.textContent = `the study could not be made: ${error.message}`;
+      againButton.hidden = false;
       return;
     }
     // Where there is nothing to study, the line says why and Run again
@@ -778,7 +779,6 @@
     studyButton.hidden = false;
     recorder.show();
     history.replaceState(null, "", location.href.replace(/#.*$/, ""));
-    canvas.style.cursor = "";
     start();
     layout();
     stage.focus();
