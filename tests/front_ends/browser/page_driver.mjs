@@ -48,8 +48,10 @@ export function useBrowser() {
 
 // Opens the page; collects the console's errors and every request. `init`
 // runs in the page before its own script.
-export async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 }, init = null } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch: touch, acceptDownloads: true });
+export async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 }, scale = 1,
+                                   init = null } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: touch,
+                                             acceptDownloads: true });
   context.setDefaultTimeout(WAIT_MS);
   if (init !== null) await context.addInitScript(init);
   const page = await context.newPage();
@@ -62,7 +64,8 @@ export async function open(where, { query = "", touch = false, viewport = { widt
   const done = async () => {
     await context.close();
     assert.deepEqual(errors, [], "the console showed errors");
-    const own = where === "http" ? [`${server.origin}/`, `${server.origin}/${query}`] : [fileUrl, fileUrl + query];
+    const asked = query.split("#")[0];  // (the address's hash is not asked for)
+    const own = where === "http" ? [`${server.origin}/`, `${server.origin}/${asked}`] : [fileUrl, fileUrl + asked];
     assert.deepEqual(requests.filter((r) => !own.includes(r)), [], "the page asked for more than its own file");
   };
   return { page, done };

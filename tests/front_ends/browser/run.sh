@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The web page's tests (page.test.mjs, settings.test.mjs) in Debian's chromium, driven by
+# The web page's tests (page.test.mjs, settings.test.mjs, study.test.mjs) in Debian's chromium, driven by
 # playwright-core as tests/front_ends/browser/package-lock.json pins it (installed with
 # npm ci into the build folder; no browser is downloaded), and its MP4
 # muxer's in node (mp4_muxer.test.mjs). The recordings are read back by
@@ -41,4 +41,4 @@ cd "$out/node"
 KALVORIN_PAGE=$page KALVORIN_FRAMES=$out/frames KALVORIN_FONT=$font KALVORIN_TITLE=$here/../../support/expected_title.h \
 KALVORIN_CHROMIUM=$chromium KALVORIN_OUT=$out/kept KALVORIN_MP4_CHECK=$mp4_check KALVORIN_BINARY=$kalvorin \
 KALVORIN_MUXER=$here/../../../src/front_ends/browser/mp4_muxer.js \
-  exec node --test --test-concurrency=1 --test-reporter=tap page.test.mjs settings.test.mjs mp4_muxer.test.mjs
+  exec node --test --test-concurrency=1 --test-reporter=tap page.test.mjs settings.test.mjs study.test.mjs mp4_muxer.test.mjs

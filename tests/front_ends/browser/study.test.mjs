@@ -1,0 +1,282 @@
+// The page's study mode in chromium: the address that opens a view and
+// follows it, the keys, the buttons and the scrub bar, the pointer, the view
+// against the headless run's frames, slow motion counted in refreshes, and
+// the way back to the demo. run.sh sets up what this reads from the
+// environment (page.test.mjs says what).
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { readPng } from "./png.mjs";
+import { TIMEOUT, env, open, state, until, useBrowser } from "./page_driver.mjs";
+
+const framesDir = env("KALVORIN_FRAMES");
+const out = env("KALVORIN_OUT");
+const frame = (n) => readPng(readFileSync(join(framesDir, `frame-${String(n).padStart(5, "0")}.png`)));
+
+// The default run: the title, then frames 0-359 solid and 360-719 glenz.
+const LAST = 719, GLENZ = 360;
+const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64;
+
+useBrowser();
+
+const study = async (page) => (await state(page)).study;
+const inStudy = (page, what, check = () => true) =>
+  until(page, what, (s) => s.study !== null && s.study.draws > 0 && check(s.study, s));
+const opened = async (query, options = {}) => {
+  const { page, done } = await open("http", { query, ...options });
+  await inStudy(page, "the study opens");
+  return { page, done };
+};
+const pressed = (page, selector) => page.getAttribute(selector, "aria-pressed");
+
+test("#study&frame=412&overlay=faces,order opens that view; steps follow in the address; a reload opens it again",
+     TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=412&overlay=faces,order");
+  let s = await state(page);
+  assert.match(s.status, /^glenz {2}frame 412 of 0-719 {2}1x paused/);
+  assert.equal(s.study.overlays, FACES | ORDER);
+  assert.equal(await pressed(page, "[data-key=F]"), "true");
+  assert.equal(await pressed(page, "[data-key=O]"), "true");
+  assert.equal(await pressed(page, "[data-key=V]"), "false");
+  assert.equal(s.report, "", "a good address is refused");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("o");
+  await page.keyboard.press("Shift+ArrowLeft");
+  await page.keyboard.press("]");
+  s = await state(page);
+  assert.equal(s.study.hash, `#study&frame=413&overlay=faces,sort,pixel&step=${s.study.step}&pixel=159,100`);
+  assert.ok(s.study.step >= 0);
+  await page.reload();
+  s = await inStudy(page, "the study opens again", (st) => st.position === 413);
+  assert.equal(s.study.overlays, FACES | SORT | PIXEL);
+  assert.deepEqual(s.study.pixel, [159, 100]);
+  assert.equal(s.study.hash, (await state(page)).study.hash);
+  assert.match(s.status, /frame 413 of/);
+  await done();
+});
+
+test("an address the run does not have: one line says so and the study opens at its defaults", TIMEOUT, async () => {
+  for (const [settings, why] of [["frame=720", /frame 720: the run's frames are 0-719/],
+                                 ["frame=12x&overlay=faces", /--frame takes/],
+                                 ["overlay=faces,shadows", /--overlay takes/],
+                                 ["frame=5&step=9999", /step 9999: frame 5's replay has steps 0-\d+/],
+                                 ["pixel=320,0", /--pixel takes/],
+                                 ["run=now", /'run' is no study setting/],
+                                 ["frame=3&frame=4", /frame is given twice/],
+                                 ["frame=%C3%A9", /not printable ASCII/]]) {
+    const { page, done } = await opened(`#study&${settings}`);
+    const s = await state(page);
+    assert.match(s.report, /^the address's study settings are refused \(.*\): the study opens at its defaults$/,
+                 settings);
+    assert.match(s.report, why, settings);
+    assert.equal(s.report.split("\n").length, 1);
+    assert.equal(s.study.position, 0, settings);
+    assert.equal(s.study.overlays, 0, settings);
+    assert.equal(s.study.step, -1, settings);
+    assert.deepEqual(s.study.pixel, [160, 100], settings);
+    assert.equal(s.study.hash, "#study&frame=0", settings);
+    await done();
+  }
+});
+
+test("a run that ends before its first frame (?heap=1000: error 203) is studied at its title", TIMEOUT, async () => {
+  const { page, done } = await opened("?heap=1000#study");
+  for (const key of ["End", "ArrowRight", "Space", "ArrowUp", "PageDown"]) await page.keyboard.press(key);
+  const s = await state(page);
+  assert.equal(s.status, "title  frames none  1x paused");
+  assert.deepEqual([s.study.position, s.study.frames, s.study.exitCode, s.study.playing], [-1, 0, 203, false]);
+  assert.equal(s.study.hash, "#study&frame=title");
+  await done();
+});
+
+// Each key from frame 100 (unless given) and what it leaves: the position,
+// or other fields of the study's state. The expected values follow the keys'
+// meanings on the default run (parts at 0 and 360, last frame 719).
+const KEYS = [
+  ["ArrowRight", { position: 101 }],
+  ["ArrowLeft", { position: 99 }],
+  ["ArrowUp", { position: 110 }],
+  ["ArrowDown", { position: 90 }],
+  ["PageDown", { position: GLENZ }],
+  ["PageUp", { position: 0 }],
+  ["PageUp", { position: GLENZ }, 400],
+  ["PageUp", { position: 0 }, GLENZ],
+  ["Home", { position: -1 }],
+  ["End", { position: LAST }],
+  ["+", { speed: [2, 1] }],
+  ["-", { speed: [1, 2] }],
+  ["f", { overlays: FACES }], ["o", { overlays: ORDER }], ["v", { overlays: CORNERS }], ["r", { overlays: SORT }],
+  ["p", { overlays: PALETTE }], ["x", { overlays: PIXEL }], ["n", { overlays: NUMBERS }],
+  ["3", { overlays: NUMBERS }],
+  ["Shift+ArrowRight", { pixel: [161, 100], overlays: PIXEL }],
+  ["Shift+ArrowUp", { pixel: [160, 99], overlays: PIXEL }],
+  ["?", { keys: true }],
+  ["Space", { playing: true }],
+];
+
+test("the study's keys", TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=100");
+  for (const [key, expected, from = 100] of KEYS) {
+    await page.evaluate(() => { location.hash = ""; });  // back to the demo, then the study afresh
+    await until(page, "the demo again", (s) => s.study === null);
+    await page.evaluate((f) => { location.hash = `#study&frame=${f}`; }, from);
+    await inStudy(page, `the study at ${from}`, (st) => st.position === from);
+    await page.keyboard.press(key);
+    const s = await study(page);
+    for (const [field, value] of Object.entries(expected)) assert.deepEqual(s[field], value, `${key} from ${from}: ${field}`);
+    if (!("position" in expected) && key !== "Space") assert.equal(s.position, from, `${key} moved`);
+  }
+  await done();
+});
+
+test("held arrows repeat, other keys do not; C copies the view's text and shows it; Esc leaves", TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=200");
+  await page.keyboard.down("ArrowRight");
+  await page.keyboard.down("ArrowRight");  // a repeat
+  await page.keyboard.down("ArrowRight");
+  await page.keyboard.up("ArrowRight");
+  await page.keyboard.down("f");
+  await page.keyboard.down("f");
+  await page.keyboard.up("f");
+  let s = await study(page);
+  assert.equal(s.position, 203);
+  assert.equal(s.overlays, FACES);
+  await page.keyboard.press("c");
+  s = await state(page);
+  assert.ok(s.study.copied.includes("frame 203"), s.study.copied);
+  assert.equal(s.report, s.study.copied);
+  await page.keyboard.press("Escape");
+  s = await until(page, "the demo's title", (st) => st.state === "waiting for a key" && st.width === 720);
+  assert.equal(s.study, null);
+  assert.equal(await page.evaluate(() => location.hash), "");
+  await page.keyboard.press("Enter");
+  await until(page, "the demo runs", (st) => st.width === 320 && st.shownFrames > 5);
+  await done();
+});
+
+test("the buttons and the scrub bar; Leave goes back to the demo", TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=100");
+  for (const [key, check] of [["Right", (s) => s.position === 101], ["Left", (s) => s.position === 100],
+                              ["Up", (s) => s.position === 110], ["Down", (s) => s.position === 100],
+                              ["PgDn", (s) => s.position === GLENZ], ["PgUp", (s) => s.position === 0],
+                              ["End", (s) => s.position === LAST], ["Home", (s) => s.position === -1],
+                              ["+", (s) => s.speed[0] === 2], ["-", (s) => s.speed[0] === 1],
+                              ["-", (s) => s.speed[1] === 2], ["]", (s) => s.step >= 0 || s.position === -1]]) {
+    await page.click(`#study-buttons [data-key="${key}"]`);
+    assert.ok(check(await study(page)), `the ${key} button: ${JSON.stringify(await study(page))}`);
+  }
+  for (const [i, key] of ["F", "O", "V", "R", "P", "X", "N"].entries()) {
+    const before = (await study(page)).overlays;
+    await page.click(`[data-key="${key}"]`);
+    assert.equal((await study(page)).overlays, before ^ (1 << i), `the ${key} button`);
+    assert.equal(await pressed(page, `[data-key="${key}"]`), String(((before >> i) & 1) === 0));
+  }
+  assert.equal(await page.getAttribute("#scrub", "min"), "-1");
+  assert.equal(await page.getAttribute("#scrub", "max"), String(LAST));
+  for (const to of [500, 0, -1, LAST]) {
+    await page.fill("#scrub", String(to));
+    const s = await state(page);
+    assert.equal(s.study.position, to);
+    assert.match(s.status, to < 0 ? /^title/ : new RegExp(`frame ${to} of`));
+  }
+  await page.click('[data-key="Space"]');
+  assert.equal((await study(page)).playing, true, "Play at the last frame plays from frame 0");
+  await page.fill("#scrub", "42");
+  assert.deepEqual([(await study(page)).position, (await study(page)).playing], [42, false]);
+  await page.click('[data-key="Esc"]');
+  await until(page, "the demo's title", (st) => st.state === "waiting for a key" && st.study === null);
+  await page.click("#study");
+  await inStudy(page, "the Study button opens it again", (st) => st.position === 0);
+  await done();
+});
+
+test("the Study button ends the running demo; the pointer studies the pixel and lights the palette", TIMEOUT,
+     async () => {
+  const { page, done } = await open("http");
+  await until(page, "the title", (s) => s.state === "waiting for a key");
+  await page.keyboard.press("Enter");
+  await until(page, "the solid part", (s) => s.width === 320 && s.shownFrames > 5);
+  await page.click("#study");
+  let s = await inStudy(page, "the study opens");
+  assert.equal(s.state, "study");
+  const written = s.framesWritten;
+  await page.waitForTimeout(200);
+  assert.equal((await state(page)).framesWritten, written, "the demo ran on");
+  // A press on the picture shows the pixel overlay at the frame pixel under
+  // it: column (x - left) * 320 / width, row likewise.
+  const box = await page.locator("#screen").boundingBox();
+  const [left, top, width, height] = s.study.picture;
+  const [cw, ch] = s.study.canvas;
+  for (const [fx, fy] of [[10, 20], [300, 150]]) {
+    const vx = left + Math.floor(((fx + 0.5) * width) / 320), vy = top + Math.floor(((fy + 0.5) * height) / 200);
+    await page.mouse.click(box.x + ((vx + 0.5) * box.width) / cw, box.y + ((vy + 0.5) * box.height) / ch);
+    s = await study(page);
+    assert.deepEqual(s.pixel, [fx, fy]);
+    assert.equal(s.overlays & PIXEL, PIXEL);
+  }
+  await page.keyboard.press("p");
+  const grid = (await inStudy(page, "the palette drawn", (st) => st.grid !== null)).study.grid;
+  const cell = (c) => [grid[0] + ((c % 16 + 0.5) * grid[2]) / 16, grid[1] + ((Math.floor(c / 16) + 0.5) * grid[3]) / 16];
+  for (const colour of [0, 37, 255]) {
+    const [gx, gy] = cell(colour);
+    await page.mouse.move(box.x + (gx * box.width) / cw, box.y + (gy * box.height) / ch);
+    await until(page, `colour ${colour} lit`, (st) => st.study.lit === colour);
+  }
+  await page.mouse.move(box.x - 5, box.y - 5);
+  await until(page, "no colour lit", (st) => st.study.lit === -1);
+  await done();
+});
+
+// The view with no overlay is the frame enlarged: each view pixel of the
+// picture is the frame pixel it falls in (nearest, no smoothing), here at
+// the canvas's device pixels (two to a CSS pixel).
+test("with no overlay the view's picture is the exact frame enlarged, in both parts, at device pixels", TIMEOUT,
+     async () => {
+  for (const n of [37, 359, 360, 650]) {
+    const { page, done } = await opened(`#study&frame=${n}`, { scale: 2, viewport: { width: 700, height: 560 } });
+    const s = (await state(page)).study;
+    const [cw, ch] = s.canvas;
+    const cssWidth = await page.evaluate(() => document.getElementById("stage").clientWidth);
+    assert.equal(cw, cssWidth * 2, "the canvas is not at the device's pixels");
+    const [x0, y0, w, h] = s.picture;
+    assert.ok(Math.abs(w * 3 - h * 4) <= 4 && x0 + w <= cw && y0 + h <= ch, `the picture at ${s.picture}`);
+    assert.ok(Math.abs(cw - w - 2 * x0) <= 1 && Math.abs(ch - h - 2 * y0) <= 1, "the picture is not centred");
+    const shot = await page.evaluate(() => window.kalvorinPage.studyPicture());
+    const rgba = Buffer.from(shot.rgba, "base64");
+    const expected = frame(n).rgba;
+    let wrong = 0;
+    for (let y = y0; y < y0 + h; ++y) {
+      for (let x = x0; x < x0 + w; ++x) {
+        const at = (y * cw + x) * 4, from = (Math.floor(((y - y0) * 200) / h) * 320 + Math.floor(((x - x0) * 320) / w)) * 4;
+        if (rgba[at] !== expected[from] || rgba[at + 1] !== expected[from + 1] || rgba[at + 2] !== expected[from + 2])
+          ++wrong;
+      }
+    }
+    if (wrong !== 0) writeFileSync(join(out, `study-${n}-actual.rgba`), rgba);
+    assert.equal(wrong, 0, `frame ${n}: ${wrong} pixels differ from the headless frame enlarged`);
+    await done();
+  }
+});
+
+// Each frame of a part lasts one refresh (the live run writes 700 frames in
+// 10 s): at 1/4x each one played stays four refreshes, at 1x one.
+test("playing at 1/4x: each frame stays four refreshes; at 1x one; the address follows on pause", TIMEOUT,
+     async () => {
+  for (const [slower, stay] of [[2, 4], [0, 1]]) {
+    const { page, done } = await opened("#study&frame=100");
+    for (let i = 0; i < slower; ++i) await page.keyboard.press("-");
+    await page.keyboard.press("Space");
+    await until(page, "ten frames played", (s) => s.study.framesPlayed >= 10);
+    await page.keyboard.press("Space");
+    const s = await study(page);
+    assert.equal(s.playing, false);
+    const counted = s.stays.reduce((a, b) => a + b, 0);
+    assert.equal(counted, s.framesPlayed);
+    assert.equal(s.stays[stay], s.framesPlayed, `stays ${s.stays}`);
+    assert.equal(s.position, 100 + s.framesPlayed);
+    assert.ok(s.ticks >= stay * s.framesPlayed && s.ticks < stay * (s.framesPlayed + 1), `${s.ticks} ticks`);
+    assert.equal(s.hash, `#study&frame=${s.position}`);
+    await done();
+  }
+});
