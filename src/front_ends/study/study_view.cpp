@@ -123,8 +123,12 @@ std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<Over
         canvas.shade({x, y, w, h}, panel_shade, panel_alpha);
         canvas.text(x + pad, y + pad, panel.title, title_colour, scale);
         if (panel.swatches) {
-            draw_swatches(canvas, *panel.swatches, x + pad, y + pad + line + pad / 2, scale);
-            grid_at = PixelRect{x + pad, y + pad + line + pad / 2, 16 * 12 * scale, 16 * 12 * scale};
+            // Against the panel's outer edge, so that the colours stay where
+            // they are as its lines change (the colour pointed at, the
+            // frame's colours) and the pointer stays on the colour it is on.
+            const int side_x = side == 0 ? x + pad : x + w - pad - 16 * 12 * scale;
+            draw_swatches(canvas, *panel.swatches, side_x, y + pad + line + pad / 2, scale);
+            grid_at = PixelRect{side_x, y + pad + line + pad / 2, 16 * 12 * scale, 16 * 12 * scale};
         }
         for (std::size_t i = 0; i < panel.lines.size(); ++i) {
             const int line_y = y + pad + grid + line * (1 + static_cast<int>(i));
@@ -246,7 +250,8 @@ struct FrameStudy {
 };
 
 const FrameStudy& study_of(const Timeline& timeline, TimelinePosition n, bool regions) {
-    thread_local FrameStudy kept;
+    // One, as the machine the redraws draw on is one.
+    static FrameStudy kept;
     const TimelineFrame& frame = timeline.frame(n);
     if (!kept.valid || kept.part != frame.part || kept.angle_x != frame.angle_x || kept.angle_y != frame.angle_y ||
         kept.angle_z != frame.angle_z || kept.hash != frame.picture) {

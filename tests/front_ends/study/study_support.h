@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "front_ends/common/frames_folder.h"
 #include "front_ends/common/options.h"
 #include "front_ends/common/script.h"
 #include "front_ends/study/frame_redraw.h"

@@ -184,6 +184,20 @@ TEST(StudyViewPointing, FindsTheFramesPixelAndThePalettesColourUnderAPoint) {
     }
     EXPECT_EQ(palette_colour_at(view, g.x - 1, g.y), std::nullopt);
     EXPECT_EQ(palette_colour_at(view, g.x + g.w, g.y), std::nullopt);
+
+    // The colours stay under the pointer as the panel's lines change: with a
+    // colour lit (a line more), and from frame to frame (other colours used).
+    StudySettings lit;
+    lit.overlays = overlay_palette;
+    for (const int colour : {0, 37, 255}) {
+        lit.lit = colour;
+        for (const TimelinePosition n : {0, 400, 719}) {
+            const StudyView moved = draw_study_view(timeline, n, lit, 1280, 960);
+            ASSERT_TRUE(moved.palette_grid.has_value());
+            EXPECT_EQ(moved.palette_grid->x, g.x) << colour << " lit, frame " << n;
+            EXPECT_EQ(moved.palette_grid->y, g.y) << colour << " lit, frame " << n;
+        }
+    }
 }
 
 // The sort's comparisons made by the rules on plain ints: a pair is exchanged
