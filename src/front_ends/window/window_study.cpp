@@ -162,7 +162,9 @@ private:
     void handle(const SDL_Event& event);
     void key(const SDL_KeyboardEvent& event);
     void command(StudyKeyCommand command);
-    void follow_pointer();
+    // The pointer over the view: the palette colour under it lit, and where
+    // it `moved`, the pixel overlay's point under it.
+    void follow_pointer(bool moved);
     void tick();
     void draw();
     void play_started();
@@ -323,7 +325,7 @@ void WindowStudy::handle(const SDL_Event& event) {
     case SDL_KEYDOWN: key(event.key); break;
     case SDL_MOUSEMOTION:
         pointer_ = StudyPoint{event.motion.x, event.motion.y};
-        follow_pointer();
+        follow_pointer(true);
         break;
     case SDL_RENDER_TARGETS_RESET: view_stale_ = true; break;
     case SDL_RENDER_DEVICE_RESET:
@@ -371,7 +373,7 @@ void WindowStudy::command(StudyKeyCommand given) {
     if (now_playing && (!playing || changed)) play_started();
 }
 
-void WindowStudy::follow_pointer() {
+void WindowStudy::follow_pointer(bool moved) {
     if (!pointer_ || view_.pixels.empty()) return;
     int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(window_.window, &window_w, &window_h);
@@ -379,7 +381,7 @@ void WindowStudy::follow_pointer() {
     const StudyPoint at = window_to_view(pointer_->x, pointer_->y, PixelRect{0, 0, window_w, window_h},
                                          PixelRect{0, 0, out_w, out_h}, picture_.placed(), view_.width, view_.height);
     const StudySettings before = controls_.settings();
-    if ((before.overlays & overlay_pixel) != 0)
+    if (moved && (before.overlays & overlay_pixel) != 0)
         if (const std::optional<StudyPoint> pixel = frame_point_at(view_, at.x, at.y)) controls_.point_at_pixel(*pixel);
     controls_.point_at_colour(palette_colour_at(view_, at.x, at.y));
     const StudySettings& after = controls_.settings();
@@ -409,9 +411,10 @@ void WindowStudy::draw() {
         title_ = settings.status;
         SDL_SetWindowTitle(window_.window, ("Kalvorin study: " + title_).c_str());
     }
-    // The view's layout may have moved under a still pointer (an overlay
-    // came or went): what it points at now shows next.
-    follow_pointer();
+    // The palette's grid may have come or gone under a still pointer: the
+    // colour it points at now is lit next. (The pixel studied stays until
+    // the pointer moves.)
+    follow_pointer(false);
 }
 
 std::vector<std::string> WindowStudy::stats_lines() const {
