@@ -14,13 +14,15 @@
 #   outputs    the study's run writes the headless run's bytes; an output that
 #              cannot be written and a frame the run does not have end it
 #              before any window shows
+#   leave      closing the window, SIGINT and SIGTERM leave at once, exit code 0
 #
-#   study_run.sh CASE KALVORIN STUDY_CHECK OUT_DIR
+#   study_run.sh CASE KALVORIN STUDY_CHECK SEND_CLOSE OUT_DIR
 #
 # A missing tool (make check installs them all) is a failure, not a skip.
 set -uo pipefail
+set -m  # background jobs get their own process group and keep SIGINT
 
-case_name=$1 kalvorin=$2 check=$3 out=$4
+case_name=$1 kalvorin=$2 check=$3 send_close=$4 out=$5
 
 for tool in Xvfb xdotool import compare xclip; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
@@ -81,15 +83,20 @@ expect_status() {
   done
 }
 
-# leave: Esc ends the study at once with exit code 0.
+# leave [HOW]: Esc (or HOW: close, INT, TERM) ends the study at once with exit code 0.
 leave() {
-  xdotool key Escape
+  local how=${1:-Esc}
+  case $how in
+    Esc) xdotool key Escape ;;
+    close) "$send_close" "$window_id" || fail "cannot ask the window to close" ;;
+    *) kill -"$how" "$window_pid" ;;
+  esac
   for _ in $(seq 50); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$window_pid" 2>/dev/null && fail "Esc did not end the study within 5 s"
+  kill -0 "$window_pid" 2>/dev/null && fail "$how did not end the study within 5 s"
   wait "$window_pid"
   local code=$?
   window_pid=
-  ((code == 0)) || fail "the study ended with exit code $code, not 0"
+  ((code == 0)) || fail "$how ended the study with exit code $code, not 0"
 }
 
 # dump KEYS DIR: the headless run's frames for the key script KEYS.
@@ -290,6 +297,15 @@ outputs)
 1 --record $out/a-file/run.gif
 2 --frame 720
 EOF
+  ;;
+
+leave)
+  for how in close INT TERM; do
+    launch --frame 5
+    expect_status "frame 5 of 0-719"
+    leave "$how"
+    echo "$how: the study left with exit code 0"
+  done
   ;;
 
 *) echo "unknown case $case_name" >&2; exit 2 ;;
