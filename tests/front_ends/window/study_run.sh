@@ -12,8 +12,8 @@
 #              next command
 #   pointer    the pixel overlay studies the pixel under the pointer
 #   outputs    the study's run writes the headless run's bytes; an output that
-#              cannot be written and a frame the run does not have end it
-#              before any window shows
+#              cannot be written, a frame the run does not have and a missing
+#              display end it before any window shows
 #   leave      closing the window, SIGINT and SIGTERM leave at once, exit code 0
 #
 #   study_run.sh CASE KALVORIN STUDY_CHECK SEND_CLOSE OUT_DIR
@@ -297,6 +297,14 @@ outputs)
 1 --record $out/a-file/run.gif
 2 --frame 720
 EOF
+  # Without a display (and no terminal to fall back on): one line, exit code
+  # 1, and nothing written.
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$kalvorin" --study --dump-frames "$out/no-display" \
+    </dev/null >"$out/refused.out" 2>"$out/refused.err"
+  got=$?
+  ((got == 1)) && [[ $(wc -l <"$out/refused.err") == 1 ]] || fail "--study without a display: exit $got, $(cat "$out/refused.err")"
+  [[ ! -e "$out/no-display" ]] || fail "--study without a display wrote its frames"
+  echo "--study without a display: exit 1: $(cat "$out/refused.err")"
   ;;
 
 leave)
