@@ -3,7 +3,7 @@
 //   study_check view SHOT.png FRAME.png FOOT OUT_DIR
 //       The shot is a view with no overlay of the frame FRAME.png (as
 //       --dump-frames wrote it): the 320x200 frame enlarged into the largest
-//       4:3 rectangle the shot holds, centred, each shot pixel the frame
+//       4:3 rectangle the shot holds (rounded), centred, each shot pixel the frame
 //       pixel it falls in (column floor((x - left) * 320 / width), row
 //       likewise), black around it. The picture's last FOOT rows, where the
 //       view writes its status line, are not looked at.
@@ -33,12 +33,13 @@ int check_view(const std::string& shot_path, const std::string& frame_path, int 
                      frame.height);
         return 2;
     }
-    // The largest 4:3 rectangle, centred.
+    // The largest 4:3 rectangle, its other side rounded to the nearest
+    // pixel, centred (the odd pixel left of it, or above).
     int w = shot.width, h = shot.height;
     if (w * 3 > h * 4)
-        w = h * 4 / 3;
+        w = (h * 8 + 3) / 6;
     else
-        h = w * 3 / 4;
+        h = (w * 6 + 4) / 8;
     const int left = (shot.width - w) / 2, top = (shot.height - h) / 2;
 
     Image expected{shot.width, shot.height, std::vector<std::uint8_t>(shot.rgb.size(), 0)};

@@ -3,7 +3,7 @@
 #
 #   frames     the view with no overlay at --frame N is the headless run's
 #              frame N enlarged, for frames of both parts and two other key
-#              scripts
+#              scripts, and at the window's size when it is resized
 #   timeline   the timeline's keys (one back and forth, ten, the parts, the
 #              title and the end, Right held) land on the frames they name
 #              (the title's status line), and the picture is that frame
@@ -24,7 +24,7 @@ set -m  # background jobs get their own process group and keep SIGINT
 
 case_name=$1 kalvorin=$2 check=$3 send_close=$4 out=$5
 
-for tool in Xvfb xdotool import compare xclip; do
+for tool in Xvfb xdotool import identify compare xclip; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
 done
 
@@ -126,6 +126,20 @@ frames)
     expect_view "default-$n" "$out/default" "$n"
     leave
   done
+  # Resized, the view is drawn again at the window's new size, letter-boxed.
+  launch --frame 200
+  expect_status "frame 200 of 0-719"
+  for size in 800x500 500x700 1000x750; do
+    xdotool windowsize "$window_id" "${size%x*}" "${size#*x}"
+    deadline=$((SECONDS + 5))
+    until shot "$out/resized.png"; [[ $(identify -format '%wx%h' "$out/resized.png") == "$size" ]]; do
+      ((SECONDS < deadline)) || fail "the window did not become $size"
+      sleep 0.1
+    done
+    sleep 0.3  # the view drawn for the new size
+    expect_view "resized-$size" "$out/default" 200
+  done
+  leave
   while IFS='|' read -r keys frames; do
     dir="$out/script-${frames%% *}"
     dump "$keys" "$dir"
