@@ -323,10 +323,14 @@ void WindowStudy::handle(const SDL_Event& event) {
         }
         break;
     case SDL_KEYDOWN: key(event.key); break;
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+        // Where the pointer is found first (the window shown or entered under
+        // it), it has not moved yet: the pixel studied stays --pixel's.
+        const bool moved = pointer_.has_value();
         pointer_ = StudyPoint{event.motion.x, event.motion.y};
-        follow_pointer(true);
+        follow_pointer(moved);
         break;
+    }
     case SDL_RENDER_TARGETS_RESET: view_stale_ = true; break;
     case SDL_RENDER_DEVICE_RESET:
         picture_.destroy();

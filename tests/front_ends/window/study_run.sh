@@ -10,6 +10,9 @@
 #   slow       at 1/4x every frame played is shown for 4 refreshes (--stats)
 #   clipboard  C puts the view's text on the clipboard and shows it until the
 #              next command
+#   keys       the start's --pixel and --step, and the keys of the overlays,
+#              the replay, the pixel, the corner, the list and the speeds, as
+#              X types them, reach their commands (the copied text, the status)
 #   pointer    the pixel overlay studies the pixel under the pointer
 #   outputs    the study's run writes the headless run's bytes; an output that
 #              cannot be written, a frame the run does not have and a missing
@@ -51,9 +54,8 @@ xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
 [[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$(head -n1 "$out/display")"
-# The pointer away from where the window opens (centred), so that it studies
-# no pixel until a case moves it there.
-xdotool mousemove 0 0
+# The pointer starts in the middle of the screen, where the window opens: a
+# pointer the window finds there has not moved, and studies no pixel.
 
 # The window at 960x720 (the base 320x240 three times): the view's picture
 # fills it. The status line goes along the picture's foot, which the
@@ -260,10 +262,64 @@ clipboard)
   leave
   ;;
 
+keys)
+  launch --frame 100 --pixel 10,20 --step 3
+  expect_status "frame 100 of 0-719  1x paused"
+  # Each line: the keys typed, then what the copied text holds (or, with a
+  # leading !, does not hold).
+  while IFS='|' read -r keys want; do
+    # shellcheck disable=SC2086 # the keys are words
+    xdotool key $keys
+    sleep 0.3
+    xdotool key c
+    sleep 0.3
+    text=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing"
+    if [[ $want == !* ]]; then
+      grep -qF -- "${want#!}" <<<"$text" && fail "after $keys the text still holds '${want#!}': $text"
+    else
+      grep -qF -- "$want" <<<"$text" || fail "after $keys the text does not hold '$want': $text"
+    fi
+    echo "$keys: $want"
+  done <<'EOF'
+shift|pixel 10,20
+bracketright|replay step 4 of
+bracketleft bracketleft|replay step 2 of
+x|!pixel 10,20
+shift+Right|pixel 11,20
+shift+Down shift+Down|pixel 11,22
+shift+Left shift+Up|pixel 10,21
+r|!replay step
+f|faces:
+f|!faces:
+v|corners:
+p|DAC colours
+n 3|corner 3
+KP_5|corner 5
+question|play / pause
+question|!play / pause
+EOF
+  # The speeds, in the status line.
+  while read -r key want; do
+    xdotool key "$key"
+    expect_status "frame 100 of 0-719  $want paused"
+    echo "$key: $want"
+  done <<'EOF'
+plus 2x
+KP_Add 4x
+minus 2x
+KP_Subtract 1x
+minus 1/2x
+EOF
+  leave
+  ;;
+
 pointer)
   dump "$default_keys" "$out/default"
   launch --frame 100 --overlay pixel
   expect_status "frame 100 of 0-719"
+  # The window sees the pointer first (that is no move), then each move.
+  xdotool mousemove --window "$window_id" 480 200
+  sleep 0.2
   # Window point x,y is frame pixel floor(x * 320 / 960), floor(y * 200 / 720).
   while read -r x y px py; do
     xdotool mousemove --window "$window_id" "$x" "$y"
