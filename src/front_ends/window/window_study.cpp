@@ -187,6 +187,8 @@ private:
     bool pointer_stale_ =
         false;  // the pointer changed the settings (drawn at once paused, at the next refresh playing)
     bool present_stale_ = false;       // the window must be presented again (exposed)
+    bool size_stale_ = true;           // the window may have changed size since size_ was taken
+    PixelRect size_{};                 // the size of view to draw
     std::int64_t ticked_refresh_ = 0;  // the refreshes since playing started that were ticked
     std::string error_;
 
@@ -310,8 +312,8 @@ void WindowStudy::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED: view_stale_ = true; break;
-        case SDL_WINDOWEVENT_EXPOSED: present_stale_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED: view_stale_ = size_stale_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED: present_stale_ = size_stale_ = true; break;
         case SDL_WINDOWEVENT_LEAVE:
             pointer_.reset();
             if (controls_.settings().lit) {
@@ -334,7 +336,7 @@ void WindowStudy::handle(const SDL_Event& event) {
     case SDL_RENDER_TARGETS_RESET: view_stale_ = true; break;
     case SDL_RENDER_DEVICE_RESET:
         picture_.destroy();
-        view_stale_ = true;
+        view_stale_ = size_stale_ = true;
         break;
     default: break;
     }
@@ -345,7 +347,7 @@ void WindowStudy::key(const SDL_KeyboardEvent& event) {
     if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.keysym.mod & KMOD_ALT) != 0) {
         if (event.repeat == 0) {
             full_screen_.toggle();
-            view_stale_ = true;
+            view_stale_ = size_stale_ = true;
         }
         return;
     }
@@ -396,7 +398,13 @@ void WindowStudy::follow_pointer(bool moved) {
 // --- The view --------------------------------------------------------------------------------------
 
 void WindowStudy::draw() {
-    const PixelRect size = picture_.size(study_view_min_width, study_view_min_height);
+    // The size is asked of SDL (and of the X server) only when something
+    // happened to the window, not at every frame played.
+    if (size_stale_) {
+        size_ = picture_.size(study_view_min_width, study_view_min_height);
+        size_stale_ = false;
+    }
+    const PixelRect size = size_;
     StudySettings settings = controls_.settings();
     settings.status = study_status_line(timeline_, controls_);
     const auto start = Clock::now();
