@@ -3,7 +3,8 @@
 #
 #   frames     the view with no overlay at --frame N is the headless run's
 #              frame N enlarged, for frames of both parts and two other key
-#              scripts, and at the window's size when it is resized
+#              scripts, drawn by OpenGL too, and at the window's size when it
+#              is resized
 #   timeline   the timeline's keys (one back and forth, ten, the parts, the
 #              title and the end, Right held) land on the frames they name
 #              (the title's status line), and the picture is that frame
@@ -128,6 +129,13 @@ frames)
     expect_view "default-$n" "$out/default" "$n"
     leave
   done
+  # Where a graphics processor draws (here OpenGL on the processor, asked for):
+  # the same view.
+  SDL_RENDER_DRIVER=opengl launch --frame 360 --stats
+  expect_status "frame 360 of 0-719"
+  expect_view "opengl-360" "$out/default" 360
+  leave
+  grep -q "opengl renderer" "$out/window.log" || fail "the view was not drawn by OpenGL: $(cat "$out/window.log")"
   # Resized, the view is drawn again at the window's new size, letter-boxed.
   launch --frame 200
   expect_status "frame 200 of 0-719"
