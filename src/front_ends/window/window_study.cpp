@@ -184,8 +184,9 @@ private:
     std::string title_;
     bool leaving_ = false;
     bool view_stale_ = true;  // a view must be drawn
-    bool pointer_stale_ =
-        false;  // the pointer changed the settings (drawn at once paused, at the next refresh playing)
+    // The pointer changed the settings: drawn at once paused, at the next
+    // refresh playing.
+    bool pointer_stale_ = false;
     bool present_stale_ = false;       // the window must be presented again (exposed)
     bool size_stale_ = true;           // the window may have changed size since size_ was taken
     PixelRect size_{};                 // the size of view to draw
@@ -196,7 +197,6 @@ private:
     PixelRect drawn_size_{};
     std::int64_t play_cpu_ns_ = 0, play_wall_ns_ = 0;  // processor and real time while playing
     std::int64_t play_cpu_from_ = 0, play_wall_from_ = 0;
-    std::uint64_t play_views_ = 0;
     Cost play_view_cost_, play_show_cost_;  // per view drawn while playing
 };
 
