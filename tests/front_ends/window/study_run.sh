@@ -1,0 +1,399 @@
+#!/usr/bin/env bash
+# The study mode in the real window on a virtual X display, one case a run:
+#
+#   frames     the view with no overlay at --frame N is the headless run's
+#              frame N enlarged, for frames of both parts and two other key
+#              scripts, drawn by OpenGL too, and at the window's size when it
+#              is resized
+#   timeline   the timeline's keys (one back and forth, ten, the parts, the
+#              title and the end, Right held) land on the frames they name
+#              (the title's status line), and the picture is that frame
+#   slow       at 1/4x every frame played is shown for 4 refreshes (--stats)
+#   clipboard  C puts the view's text on the clipboard and shows it until the
+#              next command
+#   keys       the start's --pixel and --step, and the keys of the overlays,
+#              the replay, the pixel, the corner, the list and the speeds, as
+#              X types them, reach their commands (the copied text, the status)
+#   pointer    the pixel overlay studies the pixel under the pointer
+#   outputs    the study's run writes the headless run's bytes; an output that
+#              cannot be written, a frame the run does not have and a missing
+#              display end it before any window shows
+#   leave      closing the window, SIGINT and SIGTERM leave at once, exit code 0
+#
+#   study_run.sh CASE KALVORIN STUDY_CHECK SEND_CLOSE OUT_DIR
+#
+# A missing tool (make check installs them all) is a failure, not a skip.
+set -uo pipefail
+set -m  # background jobs get their own process group and keep SIGINT
+
+case_name=$1 kalvorin=$2 check=$3 send_close=$4 out=$5
+
+for tool in Xvfb xdotool import identify compare xclip; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+xvfb_pid=
+window_pid=
+# shellcheck source=../../support/stop_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
+cleanup() {
+  stop "$window_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
+[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n1 "$out/display")"
+# The pointer starts in the middle of the screen, where the window opens: a
+# pointer the window finds there has not moved, and studies no pixel.
+
+# The window at 960x720 (the base 320x240 three times): the view's picture
+# fills it. The status line goes along the picture's foot, which the
+# picture checks leave out.
+foot=48
+launch() {  # launch [OPTION...]
+  "$kalvorin" --study --scale 3 "$@" >"$out/window.log" 2>&1 &
+  window_pid=$!
+  window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
+  [[ -n "$window_id" ]] || fail "no window appeared"
+  timeout 10 xdotool windowfocus --sync "$window_id" || fail "cannot focus the window"
+}
+
+shot() {  # shot FILE
+  timeout 20 import -window "$window_id" "png:$1" || fail "cannot take a screenshot"
+}
+
+title() { timeout 10 xdotool getwindowname "$window_id"; }
+
+# expect_status PATTERN: the title's status line matches PATTERN (an extended
+# regular expression) within 5 s.
+expect_status() {
+  local deadline=$((SECONDS + 5))
+  until title | grep -qE "$1"; do
+    ((SECONDS < deadline)) || fail "the title says '$(title)', not /$1/"
+    sleep 0.05
+  done
+}
+
+# leave [HOW]: Esc (or HOW: close, INT, TERM) ends the study at once with exit code 0.
+leave() {
+  local how=${1:-Esc}
+  case $how in
+    Esc) xdotool key Escape ;;
+    close) "$send_close" "$window_id" || fail "cannot ask the window to close" ;;
+    *) kill -"$how" "$window_pid" ;;
+  esac
+  for _ in $(seq 50); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$window_pid" 2>/dev/null && fail "$how did not end the study within 5 s"
+  wait "$window_pid"
+  local code=$?
+  window_pid=
+  ((code == 0)) || fail "$how ended the study with exit code $code, not 0"
+}
+
+# dump KEYS DIR: the headless run's frames for the key script KEYS.
+dump() {
+  timeout 60 "$kalvorin" --headless --keys "$1" --dump-frames "$2" || fail "the headless run of '$1' failed"
+}
+
+frame_file() { printf '%s/frame-%05d.png' "$1" "$2"; }
+
+# expect_view NAME DIR N: the window shows frame N of DIR, as the study's view with no overlay.
+expect_view() {
+  shot "$out/$1.png"
+  "$check" view "$out/$1.png" "$(frame_file "$2" "$3")" "$foot" "$out" >"$out/$1.result" ||
+    fail "$1: the view is not frame $3 enlarged"
+  echo "$1: $(cat "$out/$1.result")"
+}
+
+default_keys='0:Enter 360:Space 720:Space'
+
+case $case_name in
+frames)
+  # Frames of both parts of the default run, and of two other scripts.
+  dump "$default_keys" "$out/default"
+  for n in 0 200 359 360 719; do
+    launch --frame "$n"
+    expect_status "frame $n of 0-719"
+    expect_view "default-$n" "$out/default" "$n"
+    leave
+  done
+  # Where a graphics processor draws (here OpenGL on the processor, asked for):
+  # the same view.
+  SDL_RENDER_DRIVER=opengl launch --frame 360 --stats
+  expect_status "frame 360 of 0-719"
+  expect_view "opengl-360" "$out/default" 360
+  leave
+  grep -q "opengl renderer" "$out/window.log" || fail "the view was not drawn by OpenGL: $(cat "$out/window.log")"
+  # Resized, the view is drawn again at the window's new size, letter-boxed.
+  launch --frame 200
+  expect_status "frame 200 of 0-719"
+  for size in 800x500 500x700 1000x750; do
+    xdotool windowsize "$window_id" "${size%x*}" "${size#*x}"
+    deadline=$((SECONDS + 5))
+    until shot "$out/resized.png"; [[ $(identify -format '%wx%h' "$out/resized.png") == "$size" ]]; do
+      ((SECONDS < deadline)) || fail "the window did not become $size"
+      sleep 0.1
+    done
+    sleep 0.3  # the view drawn for the new size
+    expect_view "resized-$size" "$out/default" 200
+  done
+  leave
+  while IFS='|' read -r keys frames; do
+    dir="$out/script-${frames%% *}"
+    dump "$keys" "$dir"
+    last=$(($(find "$dir" -name 'frame-*.png' | wc -l) - 1))
+    for n in $frames; do
+      launch --keys "$keys" --frame "$n"
+      expect_status "frame $n of 0-$last"
+      expect_view "script-$n" "$dir" "$n"
+      leave
+    done
+  done <<'EOF'
+0:Enter 100:Space 150:Space|99 100 149
+0:Enter 40:Space 300:Space|39 41 299
+EOF
+  ;;
+
+timeline)
+  dump "$default_keys" "$out/default"
+  launch --frame 0
+  expect_status "solid  frame 0 of 0-719  1x paused"
+  # Each key, and the frame it lands on.
+  while read -r key want; do
+    xdotool key "$key"
+    if [[ $want == title ]]; then
+      expect_status "^Kalvorin study: title  frames 0-719"
+    else
+      expect_status "frame $want of 0-719"
+    fi
+    echo "$key: $want"
+    [[ $want == 12 || $want == 360 || $want == 719 || $want == 1 ]] && expect_view "key-$key-$want" "$out/default" "$want"
+  done <<'EOF'
+Right 1
+Right 2
+Right 3
+Left 2
+Up 12
+Up 22
+Down 12
+Next 360
+Next 719
+Prior 360
+Prior 0
+End 719
+Home title
+Left title
+Right 0
+Right 1
+EOF
+  # Right held repeats: the frame moves on by more than one.
+  xdotool keydown Right
+  sleep 1
+  xdotool keyup Right
+  sleep 0.3
+  held=$(title | sed -nE 's/.*frame ([0-9]+) of.*/\1/p')
+  [[ -n "$held" ]] && ((held > 5)) || fail "Right held for 1 s reached frame '$held' from 1"
+  expect_view "held-$held" "$out/default" "$held"
+  echo "Right held 1 s: frame 1 to $held"
+  leave
+  ;;
+
+slow)
+  # Frames 680-719 at 1/4x: each frame one refresh long is shown for 4.
+  launch --frame 680 --stats
+  xdotool key minus minus
+  expect_status "frame 680 of 0-719  1/4x paused"
+  xdotool key space
+  expect_status "frame 719 of 0-719  1/4x paused"
+  leave
+  line=$(grep -E '^kalvorin: study: [0-9]+ refreshes ticked while playing' "$out/window.log") ||
+    fail "--stats wrote no line of the refreshes played"
+  echo "$line"
+  missed=$(sed -E 's/.* ([0-9]+) missed;.*/\1/' <<<"$line")
+  # How many frames were shown for 4 refreshes, and for other lengths.
+  read -r four others < <(awk -F'; ' '{
+    for (i = 1; i <= NF; ++i) {
+      if (match($i, /^each frame shown for [0-9]+ refreshes: [0-9]+ frames$/)) {
+        split($i, w, " "); length_ = w[5]; count = w[7]
+      } else if (match($i, /^[0-9]+: [0-9]+$/)) {
+        split($i, w, ": "); length_ = w[1]; count = w[2]
+      } else continue
+      if (length_ == 4) four += count; else others += count
+    }
+    print four + 0, others + 0 }' <<<"$line")
+  # Frames played to their end: 680-718 (719 ends the play). A refresh
+  # missed under load lengthens one frame and shortens the next.
+  ((four + others == 39)) || fail "$((four + others)) frames were played to their end, not 39 (680-718)"
+  ((others <= 2 * missed)) || fail "$others frames were not shown for 4 refreshes, with $missed refreshes missed"
+  echo "1/4x: $four frames shown for 4 refreshes, $others otherwise, $missed refreshes missed"
+  ;;
+
+clipboard)
+  launch --frame 100 --overlay faces
+  expect_status "frame 100 of 0-719"
+  sleep 0.3
+  shot "$out/before.png"
+  xdotool key c
+  sleep 0.5
+  copied=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing"
+  printf '%s\n' "$copied" >"$out/copied.txt"
+  grep -q "100" <<<"$copied" || fail "the copied text does not name frame 100: $copied"
+  grep -qi "face" <<<"$copied" || fail "the copied text has no line of the faces overlay: $copied"
+  # The text shows in the window until the next command.
+  shot "$out/copied.png"
+  [[ $(compare -metric AE "$out/before.png" "$out/copied.png" null: 2>&1) != 0 ]] ||
+    fail "the window does not show what was copied"
+  xdotool key f f
+  sleep 0.5
+  shot "$out/after.png"
+  [[ $(compare -metric AE "$out/before.png" "$out/after.png" null: 2>&1) == 0 ]] ||
+    fail "the copied text still shows after the next commands"
+  # Another frame, another text.
+  xdotool key Right c
+  expect_status "frame 101 of 0-719"
+  sleep 0.5
+  again=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing after the second C"
+  [[ "$again" != "$copied" ]] || fail "frame 101's text is frame 100's"
+  echo "clipboard: $(wc -l <<<"$copied") lines copied at frame 100, another text at 101"
+  leave
+  ;;
+
+keys)
+  launch --frame 100 --pixel 10,20 --step 3
+  expect_status "frame 100 of 0-719  1x paused"
+  # Each line: the keys typed, then what the copied text holds (or, with a
+  # leading !, does not hold).
+  while IFS='|' read -r keys want; do
+    # shellcheck disable=SC2086 # the keys are words
+    xdotool key $keys
+    sleep 0.3
+    xdotool key c
+    sleep 0.3
+    text=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing"
+    if [[ $want == !* ]]; then
+      grep -qF -- "${want#!}" <<<"$text" && fail "after $keys the text still holds '${want#!}': $text"
+    else
+      grep -qF -- "$want" <<<"$text" || fail "after $keys the text does not hold '$want': $text"
+    fi
+    echo "$keys: $want"
+  done <<'EOF'
+shift|pixel 10,20
+bracketright|replay step 4 of
+bracketleft bracketleft|replay step 2 of
+x|!pixel 10,20
+shift+Right|pixel 11,20
+shift+Down shift+Down|pixel 11,22
+shift+Left shift+Up|pixel 10,21
+r|!replay step
+f|faces:
+f|!faces:
+v|corners:
+p|DAC colours
+n 3|corner 3
+KP_5|corner 5
+question|play / pause
+question|!play / pause
+EOF
+  # The speeds, in the status line.
+  while read -r key want; do
+    xdotool key "$key"
+    expect_status "frame 100 of 0-719  $want paused"
+    echo "$key: $want"
+  done <<'EOF'
+plus 2x
+KP_Add 4x
+minus 2x
+KP_Subtract 1x
+minus 1/2x
+EOF
+  leave
+  ;;
+
+pointer)
+  dump "$default_keys" "$out/default"
+  launch --frame 100 --overlay pixel
+  expect_status "frame 100 of 0-719"
+  # The window sees the pointer first (that is no move), then each move.
+  xdotool mousemove --window "$window_id" 480 200
+  sleep 0.2
+  # Window point x,y is frame pixel floor(x * 320 / 960), floor(y * 200 / 720).
+  while read -r x y px py; do
+    xdotool mousemove --window "$window_id" "$x" "$y"
+    sleep 0.4
+    xdotool key c
+    sleep 0.4
+    text=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing"
+    grep -q "pixel $px,$py" <<<"$text" || fail "with the pointer at $x,$y the view does not study pixel $px,$py: $text"
+    rgb=$("$check" rgb "$(frame_file "$out/default" 100)" "$px" "$py") || fail "cannot read frame 100"
+    grep -q "8-bit $rgb" <<<"$text" || fail "pixel $px,$py is $rgb in frame 100, the view says: $text"
+    echo "pointer $x,$y: pixel $px,$py, colour $rgb"
+  done <<'EOF'
+300 450 100 125
+601 217 200 60
+959 719 319 199
+5 3 1 0
+EOF
+  leave
+  ;;
+
+outputs)
+  keys='0:Enter 100:Space 150:Space'
+  timeout 60 "$kalvorin" --headless --keys "$keys" --dump-frames "$out/headless" --record "$out/headless.gif" \
+    --dump-text "$out/headless.txt" || fail "the headless run failed"
+  launch --keys "$keys" --dump-frames "$out/study" --record "$out/study.gif" --dump-text "$out/study.txt" --frame 10
+  xdotool key Right space
+  sleep 0.5
+  xdotool key Home End c
+  leave
+  diff -r "$out/headless" "$out/study" >/dev/null || fail "the study's --dump-frames differ from the headless run's"
+  cmp -s "$out/headless.gif" "$out/study.gif" || fail "the study's --record differs from the headless run's"
+  cmp -s "$out/headless.txt" "$out/study.txt" || fail "the study's --dump-text differs from the headless run's"
+  echo "outputs: the study's frames, recording and text dump are the headless run's bytes"
+
+  # Refused before any window shows: one line, and the exit code.
+  : >"$out/a-file"
+  while read -r code option value; do
+    timeout 10 "$kalvorin" --study "$option" "$value" >"$out/refused.out" 2>"$out/refused.err"
+    got=$?
+    ((got == code)) || fail "--study $option $value ended with $got, not $code"
+    head -n1 "$out/refused.err" | grep -q '^kalvorin: ' || fail "--study $option $value: $(cat "$out/refused.err")"
+    echo "--study $option $value: exit $got: $(head -n1 "$out/refused.err")"
+  done <<EOF
+1 --dump-frames $out/a-file/frames
+1 --record $out/a-file/run.gif
+2 --frame 720
+EOF
+  # Without a display (and no terminal to fall back on): one line, exit code
+  # 1, and nothing written.
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$kalvorin" --study --dump-frames "$out/no-display" \
+    </dev/null >"$out/refused.out" 2>"$out/refused.err"
+  got=$?
+  ((got == 1)) && [[ $(wc -l <"$out/refused.err") == 1 ]] || fail "--study without a display: exit $got, $(cat "$out/refused.err")"
+  [[ ! -e "$out/no-display" ]] || fail "--study without a display wrote its frames"
+  echo "--study without a display: exit 1: $(cat "$out/refused.err")"
+  ;;
+
+leave)
+  for how in close INT TERM; do
+    launch --frame 5
+    expect_status "frame 5 of 0-719"
+    leave "$how"
+    echo "$how: the study left with exit code 0"
+  done
+  ;;
+
+*) echo "unknown case $case_name" >&2; exit 2 ;;
+esac
+echo "study $case_name: passed"

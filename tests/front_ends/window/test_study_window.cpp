@@ -1,0 +1,162 @@
+// The study mode's parts in the window that need no display: its keys, its
+// --stats of the refreshes each frame was shown for, and the pointer's
+// place in the view.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "front_ends/window/study_picture.h"
+#include "front_ends/window/study_play_stats.h"
+#include "front_ends/window/study_window_keys.h"
+
+namespace kalvorin::front_ends {
+namespace {
+
+constexpr std::uint16_t none = KMOD_NONE;
+constexpr std::uint16_t shift = KMOD_LSHIFT;
+
+struct KeyCase {
+    SDL_Keycode key;
+    std::uint16_t modifiers;
+    StudyCommand command;
+    int digit;
+};
+
+// Every key the list names, as a US keyboard types it.
+const KeyCase key_cases[] = {
+    {SDLK_SPACE, none, StudyCommand::play_pause, 0},
+    {SDLK_RIGHT, none, StudyCommand::frame_forward, 0},
+    {SDLK_LEFT, none, StudyCommand::frame_back, 0},
+    {SDLK_UP, none, StudyCommand::ten_forward, 0},
+    {SDLK_DOWN, none, StudyCommand::ten_back, 0},
+    {SDLK_PAGEDOWN, none, StudyCommand::next_part, 0},
+    {SDLK_PAGEUP, none, StudyCommand::previous_part, 0},
+    {SDLK_HOME, none, StudyCommand::to_title, 0},
+    {SDLK_END, none, StudyCommand::to_end, 0},
+    {SDLK_EQUALS, shift, StudyCommand::faster, 0},
+    {SDLK_KP_PLUS, none, StudyCommand::faster, 0},
+    {SDLK_MINUS, none, StudyCommand::slower, 0},
+    {SDLK_KP_MINUS, none, StudyCommand::slower, 0},
+    {SDLK_RIGHTBRACKET, none, StudyCommand::replay_forward, 0},
+    {SDLK_LEFTBRACKET, none, StudyCommand::replay_back, 0},
+    {SDLK_f, none, StudyCommand::toggle_faces, 0},
+    {SDLK_o, none, StudyCommand::toggle_order, 0},
+    {SDLK_v, none, StudyCommand::toggle_corners, 0},
+    {SDLK_r, shift, StudyCommand::toggle_sort, 0},
+    {SDLK_p, none, StudyCommand::toggle_palette, 0},
+    {SDLK_x, none, StudyCommand::toggle_pixel, 0},
+    {SDLK_n, none, StudyCommand::toggle_numbers, 0},
+    {SDLK_1, none, StudyCommand::choose_corner, 1},
+    {SDLK_8, none, StudyCommand::choose_corner, 8},
+    {SDLK_KP_5, none, StudyCommand::choose_corner, 5},
+    {SDLK_LEFT, shift, StudyCommand::pixel_left, 0},
+    {SDLK_RIGHT, shift, StudyCommand::pixel_right, 0},
+    {SDLK_UP, shift, StudyCommand::pixel_up, 0},
+    {SDLK_DOWN, KMOD_RSHIFT, StudyCommand::pixel_down, 0},
+    {SDLK_c, none, StudyCommand::copy_text, 0},
+    {SDLK_SLASH, shift, StudyCommand::show_keys, 0},
+    {SDLK_ESCAPE, none, StudyCommand::leave, 0},
+};
+
+TEST(StudyWindowKeys, EachKeyOfTheListGivesItsCommand) {
+    for (const KeyCase& c : key_cases) {
+        const auto got = study_key_command(c.key, c.modifiers, false);
+        ASSERT_TRUE(got.has_value()) << SDL_GetKeyName(c.key);
+        EXPECT_EQ(*got, (StudyKeyCommand{c.command, c.digit})) << SDL_GetKeyName(c.key);
+    }
+}
+
+TEST(StudyWindowKeys, EveryCommandOfTheListHasAKey) {
+    std::set<StudyCommand> listed, mapped;
+    for (const StudyKey& key : study_keys) listed.insert(key.command);
+    for (const KeyCase& c : key_cases) mapped.insert(c.command);
+    EXPECT_EQ(listed, mapped);
+}
+
+TEST(StudyWindowKeys, OnlyMovesRepeatWhileHeld) {
+    EXPECT_EQ(study_key_command(SDLK_RIGHT, none, true), (StudyKeyCommand{StudyCommand::frame_forward}));
+    EXPECT_EQ(study_key_command(SDLK_LEFT, none, true), (StudyKeyCommand{StudyCommand::frame_back}));
+    EXPECT_EQ(study_key_command(SDLK_UP, shift, true), (StudyKeyCommand{StudyCommand::pixel_up}));
+    for (const SDL_Keycode key : {SDLK_SPACE, SDLK_f, SDLK_c, SDLK_END, SDLK_ESCAPE})
+        EXPECT_FALSE(study_key_command(key, none, true).has_value()) << SDL_GetKeyName(key);
+}
+
+TEST(StudyWindowKeys, KeysTypedWithAnotherShiftOrWithCtrlAltAreNoCommand) {
+    EXPECT_FALSE(study_key_command(SDLK_EQUALS, none, false).has_value());  // "=", not "+"
+    EXPECT_FALSE(study_key_command(SDLK_SLASH, none, false).has_value());   // "/", not "?"
+    EXPECT_FALSE(study_key_command(SDLK_1, shift, false).has_value());      // "!"
+    EXPECT_FALSE(study_key_command(SDLK_9, none, false).has_value());       // no ninth corner
+    EXPECT_FALSE(study_key_command(SDLK_c, KMOD_LCTRL, false).has_value());
+    EXPECT_FALSE(study_key_command(SDLK_RETURN, KMOD_LALT, false).has_value());  // the window's full screen
+    EXPECT_FALSE(study_key_command(SDLK_SPACE, KMOD_RALT, false).has_value());
+}
+
+TEST(StudyPlayStats, FramesShownForFourRefreshesAtAQuarterSpeed) {
+    StudyPlayStats stats;
+    stats.frame_starts();
+    for (int frame = 0; frame < 3; ++frame)
+        for (int refresh = 1; refresh <= 4; ++refresh) stats.ticked(1, refresh == 4);
+    stats.cut_short();  // the fourth frame, paused at once
+    EXPECT_EQ(stats.refreshes_ticked(), 12u);
+    EXPECT_EQ(stats.refreshes_missed(), 0u);
+    EXPECT_EQ(stats.frames_shown(), 4u);
+    EXPECT_EQ(stats.frames_cut_short(), 1u);
+    EXPECT_EQ(stats.shown_for(), (std::map<std::int64_t, std::uint64_t>{{4, 3}}));
+    EXPECT_EQ(stats.summary(),
+              "12 refreshes ticked while playing, 0 missed; 4 frames shown while playing; each frame shown for 4 "
+              "refreshes: 3 frames; 1 cut short (paused, moved or at the end)");
+}
+
+TEST(StudyPlayStats, ALateWakeUpCountsTheRefreshesPassedAsMissed) {
+    StudyPlayStats stats;
+    stats.frame_starts();
+    stats.ticked(1, false);
+    stats.ticked(3, true);  // two refreshes slept through: the frame was shown for 4
+    stats.ticked(2, true);  // one: 2
+    stats.ticked(1, false);
+    stats.ticked(1, true);  // 2
+    EXPECT_EQ(stats.refreshes_ticked(), 8u);
+    EXPECT_EQ(stats.refreshes_missed(), 3u);
+    EXPECT_EQ(stats.shown_for(), (std::map<std::int64_t, std::uint64_t>{{2, 2}, {4, 1}}));
+    EXPECT_NE(stats.summary().find("each frame shown for 2 refreshes: 2 frames; 4: 1;"), std::string::npos)
+        << stats.summary();
+}
+
+TEST(StudyPlayStats, APauseCutsTheFrameShort) {
+    StudyPlayStats stats;
+    stats.frame_starts();
+    stats.ticked(2, false);
+    stats.cut_short();
+    stats.cut_short();  // nothing more is playing
+    EXPECT_TRUE(stats.shown_for().empty());
+    EXPECT_EQ(stats.frames_cut_short(), 1u);
+    EXPECT_EQ(stats.frames_shown(), 1u);
+}
+
+struct PointerCase {
+    int x, y;            // in the window's points
+    PixelRect window;    // its size in points
+    PixelRect drawable;  // and in pixels
+    PixelRect placed;    // where the view lies in the drawable
+    int view_w, view_h;
+    StudyPoint want;
+};
+
+TEST(StudyPicture, ThePointerInTheView) {
+    const PointerCase cases[] = {
+        // A view the size of the window.
+        {300, 450, {0, 0, 960, 720}, {0, 0, 960, 720}, {0, 0, 960, 720}, 960, 720, {300, 450}},
+        // HiDPI: twice as many pixels as points.
+        {300, 450, {0, 0, 960, 720}, {0, 0, 1920, 1440}, {0, 0, 1920, 1440}, 1920, 1440, {600, 900}},
+        // A view held to the largest texture, stretched over a larger drawable.
+        {1000, 500, {0, 0, 8000, 1000}, {0, 0, 8000, 1000}, {0, 0, 8000, 1000}, 4096, 1000, {512, 500}},
+    };
+    for (const PointerCase& c : cases) {
+        const StudyPoint got = window_to_view(c.x, c.y, c.window, c.drawable, c.placed, c.view_w, c.view_h);
+        EXPECT_EQ(got.x, c.want.x) << c.x << "," << c.y;
+        EXPECT_EQ(got.y, c.want.y) << c.x << "," << c.y;
+    }
+}
+
+}  // namespace
+}  // namespace kalvorin::front_ends
