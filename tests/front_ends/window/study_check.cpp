@@ -5,8 +5,8 @@
 //       --dump-frames wrote it): the 320x200 frame enlarged into the largest
 //       4:3 rectangle the shot holds (rounded), centred, each shot pixel the frame
 //       pixel it falls in (column floor((x - left) * 320 / width), row
-//       likewise), black around it. The picture's last FOOT rows, where the
-//       view writes its status line, are not looked at.
+//       likewise), black around it. The view's last FOOT rows, where it
+//       writes its status line across its width, are not looked at.
 //   study_check rgb FRAME.png X Y
 //       Prints the frame's pixel X,Y as "R G B" (8-bit).
 //
@@ -50,7 +50,7 @@ int check_view(const std::string& shot_path, const std::string& frame_path, int 
             const bool inside = x >= left && x < left + w && y >= top && y < top + h;
             const std::uint32_t want = inside ? frame.at((x - left) * 320 / w, (y - top) * 200 / h) : 0x000000u;
             expected.set(x, y, want);
-            if (inside && y >= top + h - foot) continue;
+            if (y >= shot.height - foot) continue;
             ++looked;
             if (shot.at(x, y) != want) {
                 if (wrong++ == 0) {

@@ -59,7 +59,7 @@ export DISPLAY=":$(head -n1 "$out/display")"
 # pointer the window finds there has not moved, and studies no pixel.
 
 # The window at 960x720 (the base 320x240 three times): the view's picture
-# fills it. The status line goes along the picture's foot, which the
+# fills it. The status line goes along the view's foot, which the
 # picture checks leave out.
 foot=48
 launch() {  # launch [OPTION...]
