@@ -248,8 +248,7 @@ void TerminalStudy::press(const TerminalKey& key) {
         session_.write_all(clipboard_sequence(view.text));
         const auto lines = std::count(view.text.begin(), view.text.end(), '\n');
         notice_ = view.text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
-                                    : "copied the view's text, " + std::to_string(lines) +
-                                          " lines, to the clipboard (OSC 52)";
+                                    : "copied to the clipboard (" + std::to_string(lines) + " lines)";
         break;
     }
     }
@@ -367,8 +366,9 @@ void TerminalStudy::draw_text(const std::vector<std::string>& lines, const Study
 }
 
 void TerminalStudy::draw_status(std::string& out) {
+    // A notice goes first, so that it shows however narrow the terminal.
     std::string status = study_status_line(timeline_, controls_);
-    if (!notice_.empty()) status += "  " + notice_;
+    if (!notice_.empty()) status = notice_ + "  " + status;
     status = clip_to_columns(status, geometry_.columns);
     if (status == status_shown_) return;
     status_shown_ = status;

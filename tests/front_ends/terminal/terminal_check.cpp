@@ -48,6 +48,14 @@
 //       For the performance notes: KALVORIN ARG... on such a terminal of
 //       COLUMNS x ROWS cells of 16x32 pixels, standard error to ERRORS,
 //       Enter after 1 s, Space after 5 s of each part.
+//   terminal_check study-sixel OUT KEY... -- KALVORIN ARG...
+//       Runs the study mode on such a terminal (80x25 cells of 10x20
+//       pixels) and types each KEY (MS:NAME, MS milliseconds after the one
+//       before); what was written before key N is kept in OUT.N. Exit code 0
+//       expected.
+//   terminal_check study-view STREAM FRAME_DIR INDEX exact|overlaid WIDTH HEIGHT
+//       The last sixel image in STREAM is the WIDTH x HEIGHT view of frame
+//       INDEX enlarged into a centred 4:3 picture: exactly, or drawn over.
 //   terminal_check pty KALVORIN ARG...
 //       Runs KALVORIN ARG... on a new pseudo-terminal that answers no query
 //       (no terminal emulator is there), types Enter, Space, Space a second
@@ -263,6 +271,14 @@ int main(int argc, char** argv) {
                                       {args.begin() + 4, args.end()});
     if (args.size() >= 3 && args[0] == "sixel-terminal")
         return run_sixel_terminal(args[1], {args.begin() + 2, args.end()});
+    if (args.size() >= 4 && args[0] == "study-sixel") {
+        const auto dashes = std::find(args.begin() + 2, args.end(), std::string("--"));
+        if (dashes == args.end() || dashes + 1 == args.end()) return 2;
+        return run_study_on_sixel_terminal(args[1], {args.begin() + 2, dashes}, {dashes + 1, args.end()});
+    }
+    if (args.size() == 7 && args[0] == "study-view" && (args[4] == "exact" || args[4] == "overlaid"))
+        return check_study_view(args[1], args[2], std::atoi(args[3].c_str()), args[4] == "overlaid",
+                                std::atoi(args[5].c_str()), std::atoi(args[6].c_str()));
     if (args.size() >= 2 && args[0] == "pty") return check_pty({args.begin() + 1, args.end()});
     std::fprintf(stderr,
                  "usage: terminal_check title CAPTURE [LEFT TOP [LINES]]\n"
@@ -275,6 +291,8 @@ int main(int argc, char** argv) {
                  "       terminal_check placeholders CAPTURE LEFT TOP COLUMNS ROWS IMAGE\n"
                  "       terminal_check sixel-terminal OUT KALVORIN ARG...\n"
                  "       terminal_check pace-sixel COLUMNS ROWS ERRORS KALVORIN ARG...\n"
+                 "       terminal_check study-sixel OUT KEY... -- KALVORIN ARG...\n"
+                 "       terminal_check study-view STREAM FRAME_DIR INDEX exact|overlaid WIDTH HEIGHT\n"
                  "       terminal_check pty KALVORIN ARG...\n");
     return 2;
 }

@@ -1,0 +1,188 @@
+// The study mode on a terminal that draws sixel images: a run typed a key
+// list, and its last view against the headless run's frame.
+#include <poll.h>
+#include <pty.h>
+#include <sixel/sixel.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "terminal_capture.h"
+#include "terminal_checks.h"
+
+namespace kalvorin::terminal_test {
+
+namespace {
+
+// The bytes a terminal of xterm's kind sends for a key named as tmux's
+// send-keys names it (or a character as itself).
+std::string key_bytes(const std::string& name) {
+    if (name == "Escape") return "\x1b";
+    if (name == "Space") return " ";
+    if (name == "Enter") return "\r";
+    if (name == "Right") return "\x1b[C";
+    if (name == "Left") return "\x1b[D";
+    if (name == "Up") return "\x1b[A";
+    if (name == "Down") return "\x1b[B";
+    if (name == "S-Right") return "\x1b[1;2C";
+    if (name == "PageDown") return "\x1b[6~";
+    if (name == "PageUp") return "\x1b[5~";
+    if (name == "Home") return "\x1b[H";
+    if (name == "End") return "\x1b[F";
+    return name;
+}
+
+// Sixel colour registers hold percentages (0-100), so an 8-bit colour comes
+// back within 255/200 of itself, rounded twice: at most 2 off.
+bool near(Rgb a, Rgb b) {
+    for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+        if (d > 2 || d < -2) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
+                                const std::vector<std::string>& command) {
+    int master = -1;
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return 2;
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("TMUX");
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto begin = Clock::now();
+    std::size_t typed = 0;
+    auto next_key = begin + std::chrono::milliseconds(std::atoi(keys.empty() ? "0" : keys[0].c_str()));
+    std::string written, pending;
+    int status = 0;
+    bool ended = false;
+    while (Clock::now() - begin < std::chrono::seconds(30)) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char buffer[65536];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                written.append(buffer, static_cast<std::size_t>(n));
+                pending.append(buffer, static_cast<std::size_t>(n));
+                // The device attributes (with sixel) and the cell's size, as asked.
+                std::string answers;
+                for (std::size_t at; (at = pending.find("\x1b[16t")) != std::string::npos; pending.erase(at, 5))
+                    answers += "\x1b[6;20;10t";
+                for (std::size_t at; (at = pending.find("\x1b[c")) != std::string::npos; pending.erase(at, 3))
+                    answers += "\x1b[?62;4;22c";
+                if (pending.size() > 16) pending.erase(0, pending.size() - 16);
+                if (!answers.empty() && write(master, answers.data(), answers.size()) < 0) break;
+            }
+        }
+        if (typed < keys.size() && Clock::now() >= next_key) {
+            // KEYS: MS:NAME, the key typed MS milliseconds after the one before;
+            // what was written before it goes to OUT.N.
+            const std::string& item = keys[typed];
+            const std::size_t colon = item.find(':');
+            std::ofstream(out_path + '.' + std::to_string(typed), std::ios::binary) << written;
+            const std::string bytes = key_bytes(item.substr(colon + 1));
+            if (write(master, bytes.data(), bytes.size()) < 0) break;
+            ++typed;
+            if (typed < keys.size())
+                next_key = Clock::now() + std::chrono::milliseconds(std::atoi(keys[typed].c_str()));
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+    std::ofstream(out_path + ".end", std::ios::binary) << written;
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || typed != keys.size()) {
+        std::fprintf(stderr, "terminal_check: the study on the sixel terminal ended with status %d after %zu keys%s\n",
+                     status, typed, ended ? "" : " (killed after 30 s)");
+        return 1;
+    }
+    return 0;
+}
+
+int check_study_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid,
+                     int width, int height) {
+    const std::string stream = read_file(stream_path);
+    // The last whole sixel image: the view the terminal shows.
+    std::size_t end = stream.rfind("\x1b\\");
+    std::size_t start = std::string::npos;
+    while (end != std::string::npos) {
+        start = stream.rfind("\x1bP", end);
+        if (start != std::string::npos && stream.find('q', start) < end) break;
+        end = end == 0 ? std::string::npos : stream.rfind("\x1b\\", end - 1);
+    }
+    if (end == std::string::npos || start == std::string::npos) {
+        std::fprintf(stderr, "terminal_check: no whole sixel image in %s\n", stream_path.c_str());
+        return 1;
+    }
+    std::string image = stream.substr(start, end + 2 - start);
+    unsigned char* indices = nullptr;
+    unsigned char* palette = nullptr;
+    int w = 0, h = 0, colours = 0;
+    if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()), static_cast<int>(image.size()),
+                                      &indices, &w, &h, &palette, &colours, nullptr))) {
+        std::fprintf(stderr, "terminal_check: libsixel cannot decode the view\n");
+        return 1;
+    }
+    std::vector<Rgb> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const unsigned char* p = &palette[3 * static_cast<std::size_t>(indices[i])];
+        shown[i] = static_cast<Rgb>(p[0]) << 16 | static_cast<Rgb>(p[1]) << 8 | p[2];
+    }
+    std::free(indices);
+    std::free(palette);
+    if (w != width || h != height) {
+        std::fprintf(stderr, "terminal_check: the view is %dx%d pixels, not %dx%d\n", w, h, width, height);
+        return 1;
+    }
+    std::vector<Rgb> frame;
+    if (!read_frame(frame_dir, index, frame)) return 2;
+    // The 4:3 picture as large as the view holds, centred; black around it.
+    const int pw = std::min(w, h * 4 / 3), ph = pw * 3 / 4;
+    const int px = (w - pw) / 2, py = (h - ph) / 2;
+    long differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
+            const Rgb want = inside ? frame[static_cast<std::size_t>((y - py) * 200 / ph * 320 + (x - px) * 320 / pw)]
+                                    : 0;
+            differ += !near(shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x], want);
+        }
+    if (overlaid ? differ < 100 : differ != 0) {
+        std::fprintf(stderr, "terminal_check: the %dx%d view differs from frame %d enlarged (%dx%d at %d,%d) in %ld pixels\n",
+                     w, h, index, pw, ph, px, py, differ);
+        return 1;
+    }
+    if (overlaid)
+        std::printf("the %dx%d view is frame %d enlarged with %ld pixels overlaid (%d colours)\n", w, h, index, differ,
+                    colours);
+    else
+        std::printf("the %dx%d view is frame %d enlarged to %dx%d, black around it\n", w, h, index, pw, ph);
+    return 0;
+}
+
+}  // namespace kalvorin::terminal_test
