@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "front_ends/common/pacer.h"
 #include "front_ends/common/picture.h"
 #include "front_ends/common/run_outputs.h"
+#include "front_ends/common/run_stats.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_controls.h"
 #include "front_ends/study/study_status.h"
@@ -128,6 +130,10 @@ public:
 
     StudyControls& controls() { return controls_; }
 
+    // --stats: the refreshes played and the frames they showed, the screens
+    // drawn and written and what they cost, the processor's share.
+    void print_stats() const;
+
     // Shows the view until a key leaves (0) or a signal, or the terminal's
     // going, ends it (255). Returns the exit code.
     int run(std::string_view early_input);
@@ -156,6 +162,12 @@ private:
     std::optional<int> leave_code_;
     std::string notice_;  // said on the status line until the next key
 
+    // --stats.
+    std::uint64_t refreshes_played_ = 0, frames_played_ = 0, screens_ = 0, bytes_ = 0;
+    Cost draw_cost_, write_cost_;
+    std::int64_t started_ns_ = 0;
+    ProcessorTime started_cpu_{};
+
     // What the terminal shows.
     bool clear_ = true;
     ViewPicture view_picture_;
@@ -177,6 +189,8 @@ private:
 
 int TerminalStudy::run(std::string_view early_input) {
     pacer_.start();
+    started_ns_ = pacer_.real_now();
+    started_cpu_ = processor_time();
     draw();
     feed(early_input);
     while (!leave_code_) {
@@ -260,13 +274,17 @@ void TerminalStudy::play_refreshes() {
     if (!controls_.playing()) return;
     const std::int64_t refresh = refresh_index(pacer_.real_dots());
     if (refresh <= played_refresh_) return;
+    const TimelinePosition before = controls_.position();
     controls_.advance((refresh - played_refresh_) * dots_per_refresh);
+    refreshes_played_ += static_cast<std::uint64_t>(refresh - played_refresh_);
+    if (controls_.position() != before) ++frames_played_;
     played_refresh_ = refresh;
 }
 
 // --- The screen ---------------------------------------------------------------------------------
 
 void TerminalStudy::draw() {
+    const auto start = std::chrono::steady_clock::now();
     std::string out;
     if (style_.synchronized) out += "\x1b[?2026h";
     if (clear_) {
@@ -288,7 +306,45 @@ void TerminalStudy::draw() {
     if (out.size() == before) return;  // nothing changed
     out += "\x1b[0m\x1b[?25l";
     if (style_.synchronized) out += "\x1b[?2026l";
+    const auto drawn = std::chrono::steady_clock::now();
     session_.write_all(out);
+    draw_cost_.add(drawn - start);
+    write_cost_.add(std::chrono::steady_clock::now() - drawn);
+    ++screens_;
+    bytes_ += out.size();
+}
+
+const char* style_name(const PictureStyle& style) {
+    switch (style.kind) {
+    case PictureKind::sixel: return "sixel pixels";
+    case PictureKind::kitty: return "kitty pixels";
+    case PictureKind::symbols: break;
+    }
+    switch (style.colours) {
+    case SymbolColours::truecolour: return "symbols in 24-bit colour";
+    case SymbolColours::indexed_256: return "symbols in 256 colours";
+    case SymbolColours::indexed_16: return "symbols in 16 colours";
+    }
+    return "symbols";
+}
+
+void TerminalStudy::print_stats() const {
+    const double wall = static_cast<double>(pacer_.real_now() - started_ns_) / 1e9;
+    const ProcessorTime now = processor_time();
+    const double cpu = now.user - started_cpu_.user + now.system - started_cpu_.system;
+    const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+    std::fprintf(stderr,
+                 "kalvorin: study: %llu refreshes played, %llu frames shown (%.2f refreshes a frame); %llu screens, "
+                 "drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu bytes; %s, %dx%d cells of "
+                 "%dx%d pixels\n",
+                 n(refreshes_played_), n(frames_played_),
+                 frames_played_ == 0 ? 0.0 : static_cast<double>(refreshes_played_) / static_cast<double>(frames_played_),
+                 n(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(), write_cost_.mean_ms(), write_cost_.max_ms(),
+                 n(bytes_), style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width,
+                 geometry_.cell_height);
+    std::fprintf(stderr, "kalvorin: study: CPU %.1f%% of one core over %.1f s (user %.2f s, system %.2f s)\n",
+                 wall > 0 ? 100.0 * cpu / wall : 0.0, wall, now.user - started_cpu_.user,
+                 now.system - started_cpu_.system);
 }
 
 void TerminalStudy::draw_pixels(std::string& out) {
@@ -441,6 +497,7 @@ int run_terminal_study(const Options& options) {
     }
     const int code = shown->run(early_input);
     session.give_back();
+    if (options.stats) shown->print_stats();
     return code;
 }
 

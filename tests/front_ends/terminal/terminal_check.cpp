@@ -48,9 +48,9 @@
 //       For the performance notes: KALVORIN ARG... on such a terminal of
 //       COLUMNS x ROWS cells of 16x32 pixels, standard error to ERRORS,
 //       Enter after 1 s, Space after 5 s of each part.
-//   terminal_check study-sixel OUT KEY... -- KALVORIN ARG...
+//   terminal_check study-sixel OUT [--cells COLUMNS ROWS WIDTH HEIGHT] KEY... -- KALVORIN ARG...
 //       Runs the study mode on such a terminal (80x25 cells of 10x20
-//       pixels) and types each KEY (MS:NAME, MS milliseconds after the one
+//       pixels, or COLUMNS x ROWS of WIDTH x HEIGHT) and types each KEY (MS:NAME, MS milliseconds after the one
 //       before); what was written before key N is kept in OUT.N. Exit code 0
 //       expected.
 //   terminal_check study-view STREAM FRAME_DIR INDEX exact|overlaid WIDTH HEIGHT
@@ -274,7 +274,15 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[0] == "study-sixel") {
         const auto dashes = std::find(args.begin() + 2, args.end(), std::string("--"));
         if (dashes == args.end() || dashes + 1 == args.end()) return 2;
-        return run_study_on_sixel_terminal(args[1], {args.begin() + 2, dashes}, {dashes + 1, args.end()});
+        // --cells COLUMNS ROWS CELL_WIDTH CELL_HEIGHT: another terminal than 80x25 of 10x20.
+        TerminalCells cells;
+        auto first_key = args.begin() + 2;
+        if (*first_key == "--cells" && dashes - first_key >= 5) {
+            cells = {std::atoi(first_key[1].c_str()), std::atoi(first_key[2].c_str()), std::atoi(first_key[3].c_str()),
+                     std::atoi(first_key[4].c_str())};
+            first_key += 5;
+        }
+        return run_study_on_sixel_terminal(args[1], {first_key, dashes}, {dashes + 1, args.end()}, cells);
     }
     if (args.size() == 7 && args[0] == "study-view" && (args[4] == "exact" || args[4] == "overlaid"))
         return check_study_view(args[1], args[2], std::atoi(args[3].c_str()), args[4] == "overlaid",
@@ -291,7 +299,7 @@ int main(int argc, char** argv) {
                  "       terminal_check placeholders CAPTURE LEFT TOP COLUMNS ROWS IMAGE\n"
                  "       terminal_check sixel-terminal OUT KALVORIN ARG...\n"
                  "       terminal_check pace-sixel COLUMNS ROWS ERRORS KALVORIN ARG...\n"
-                 "       terminal_check study-sixel OUT KEY... -- KALVORIN ARG...\n"
+                 "       terminal_check study-sixel OUT [--cells COLUMNS ROWS WIDTH HEIGHT] KEY... -- KALVORIN ARG...\n"
                  "       terminal_check study-view STREAM FRAME_DIR INDEX exact|overlaid WIDTH HEIGHT\n"
                  "       terminal_check pty KALVORIN ARG...\n");
     return 2;

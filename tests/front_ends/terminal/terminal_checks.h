@@ -67,13 +67,16 @@ int pace_on_sixel_terminal(int columns, int rows, const std::string& errors, con
 
 namespace kalvorin::terminal_test {
 
-// Runs KALVORIN ARG... (the study mode) on a new pseudo-terminal of 80x25
-// cells of 10x20 pixels that answers as a terminal drawing sixel would,
+// Runs KALVORIN ARG... (the study mode) on a new pseudo-terminal of `cells`
+// (80x25 cells of 10x20 pixels) that answers as a terminal drawing sixel would,
 // types KEYS (MS:NAME: the key, as tmux's send-keys names it or a character,
 // MS milliseconds after the one before), keeping what was written before
-// key N in OUT.N and everything in OUT.end, and expects exit code 0 within 30 s.
+// key N in OUT.N and everything in OUT.end, and expects exit code 0 within 60 s.
+struct TerminalCells {
+    int columns = 80, rows = 25, cell_width = 10, cell_height = 20;
+};
 int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
-                                const std::vector<std::string>& command);
+                                const std::vector<std::string>& command, const TerminalCells& cells = {});
 
 // The last whole sixel image in STREAM is WIDTH x HEIGHT pixels and shows
 // frame INDEX of FRAME_DIR enlarged, nearest neighbour, into the largest

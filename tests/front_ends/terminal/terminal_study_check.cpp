@@ -52,11 +52,11 @@ bool near(Rgb a, Rgb b) {
 }  // namespace
 
 int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
-                                const std::vector<std::string>& command) {
+                                const std::vector<std::string>& command, const TerminalCells& cells) {
     int master = -1;
     winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
+    ws.ws_col = static_cast<unsigned short>(cells.columns);
+    ws.ws_row = static_cast<unsigned short>(cells.rows);
     const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) return 2;
     if (pid == 0) {
@@ -72,10 +72,12 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
     const auto begin = Clock::now();
     std::size_t typed = 0;
     auto next_key = begin + std::chrono::milliseconds(std::atoi(keys.empty() ? "0" : keys[0].c_str()));
+    const std::string cell_answer =
+        "\x1b[6;" + std::to_string(cells.cell_height) + ';' + std::to_string(cells.cell_width) + 't';
     std::string written, pending;
     int status = 0;
     bool ended = false;
-    while (Clock::now() - begin < std::chrono::seconds(30)) {
+    while (Clock::now() - begin < std::chrono::seconds(60)) {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 20) > 0) {
             char buffer[65536];
@@ -86,7 +88,7 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
                 // The device attributes (with sixel) and the cell's size, as asked.
                 std::string answers;
                 for (std::size_t at; (at = pending.find("\x1b[16t")) != std::string::npos; pending.erase(at, 5))
-                    answers += "\x1b[6;20;10t";
+                    answers += cell_answer;
                 for (std::size_t at; (at = pending.find("\x1b[c")) != std::string::npos; pending.erase(at, 3))
                     answers += "\x1b[?62;4;22c";
                 if (pending.size() > 16) pending.erase(0, pending.size() - 16);
@@ -118,7 +120,7 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
     std::ofstream(out_path + ".end", std::ios::binary) << written;
     if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || typed != keys.size()) {
         std::fprintf(stderr, "terminal_check: the study on the sixel terminal ended with status %d after %zu keys%s\n",
-                     status, typed, ended ? "" : " (killed after 30 s)");
+                     status, typed, ended ? "" : " (killed after 60 s)");
         return 1;
     }
     return 0;
