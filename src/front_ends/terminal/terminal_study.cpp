@@ -333,15 +333,15 @@ void TerminalStudy::print_stats() const {
     const ProcessorTime now = processor_time();
     const double cpu = now.user - started_cpu_.user + now.system - started_cpu_.system;
     const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
-    std::fprintf(stderr,
-                 "kalvorin: study: %llu refreshes played, %llu frames shown (%.2f refreshes a frame); %llu screens, "
-                 "drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu bytes; %s, %dx%d cells of "
-                 "%dx%d pixels\n",
-                 n(refreshes_played_), n(frames_played_),
-                 frames_played_ == 0 ? 0.0 : static_cast<double>(refreshes_played_) / static_cast<double>(frames_played_),
-                 n(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(), write_cost_.mean_ms(), write_cost_.max_ms(),
-                 n(bytes_), style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width,
-                 geometry_.cell_height);
+    std::fprintf(
+        stderr,
+        "kalvorin: study: %llu refreshes played, %llu frames shown (%.2f refreshes a frame); %llu screens, "
+        "drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu bytes; %s, %dx%d cells of "
+        "%dx%d pixels\n",
+        n(refreshes_played_), n(frames_played_),
+        frames_played_ == 0 ? 0.0 : static_cast<double>(refreshes_played_) / static_cast<double>(frames_played_),
+        n(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(), write_cost_.mean_ms(), write_cost_.max_ms(), n(bytes_),
+        style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width, geometry_.cell_height);
     std::fprintf(stderr, "kalvorin: study: CPU %.1f%% of one core over %.1f s (user %.2f s, system %.2f s)\n",
                  wall > 0 ? 100.0 * cpu / wall : 0.0, wall, now.user - started_cpu_.user,
                  now.system - started_cpu_.system);
@@ -352,8 +352,7 @@ void TerminalStudy::draw_pixels(std::string& out) {
     const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
     const StudySettings& settings = controls_.settings();
     if (!clear_ && shown_position_ == controls_.position() && same_view(shown_settings_, settings) &&
-        shown_width_ == width &&
-        shown_height_ == height)
+        shown_width_ == width && shown_height_ == height)
         return;
     const StudyView view = draw_study_view(timeline_, controls_.position(), settings, width, height);
     shown_position_ = controls_.position();

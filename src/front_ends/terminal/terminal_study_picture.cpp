@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -46,25 +48,27 @@ ViewPicture::ViewPicture(const PictureStyle& style) : style_(style), sixel_(std:
 ViewPicture::~ViewPicture() = default;
 
 bool ViewPicture::encode(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out) {
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0) return false;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const bool same_place = width == width_ && height == height_ && columns == columns_ && rows == rows_;
     if (shown_ && same_place && std::equal(pixels, pixels + count, shown_pixels_.begin())) return false;
     if (!same_place) placed_ = false;
-    shown_pixels_.assign(pixels, pixels + count);
+    // Sixel compares its strips with what is shown: all are new unless the place is the same.
+    const bool whole = !shown_ || !same_place;
     width_ = width;
     height_ = height;
     columns_ = columns;
     rows_ = rows;
     shown_ = true;
     if (style_.kind == PictureKind::sixel)
-        encode_sixel(pixels, width, height, out);
+        encode_sixel(pixels, width, height, rows, whole, out);
     else
         encode_kitty(pixels, width, height, columns, rows, out);
+    shown_pixels_.assign(pixels, pixels + count);
     return true;
 }
 
-void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, std::string& out) {
+void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, int rows, bool whole, std::string& out) {
     Sixel& s = *sixel_;
     if (s.output == nullptr) {
         sixel_output_new(&s.output, append_sixel, &s.target, nullptr);
@@ -72,60 +76,103 @@ void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, std::
         sixel_output_set_encode_policy(s.output, SIXEL_ENCODEPOLICY_FAST);
     }
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // The view's colours as registers, in the order they come.
-    std::unordered_map<Rgb32, int> register_of;
-    std::vector<std::uint8_t> palette;
-    s.indices.resize(count);
-    Rgb32 last = 0;
-    int last_register = -1;
-    bool too_many = false;
-    for (std::size_t i = 0; i < count && !too_many; ++i) {
+    // The view's colours, numbered as they come, each pixel's number, and
+    // how many pixels each has (a run of one colour is looked up once).
+    std::unordered_map<Rgb32, std::uint32_t> id_of;
+    std::vector<Rgb32> colour_of;
+    std::vector<std::size_t> pixels_of;
+    ids_.resize(count);
+    for (std::size_t i = 0; i < count;) {
         const Rgb32 c = pixels[i] & 0xFFFFFFu;
-        if (c != last || last_register < 0) {
-            auto [at, added] = register_of.try_emplace(c, static_cast<int>(register_of.size()));
-            if (added) {
-                if (register_of.size() > 256) {
-                    too_many = true;
-                    break;
-                }
-                palette.push_back(static_cast<std::uint8_t>(c >> 16));
-                palette.push_back(static_cast<std::uint8_t>(c >> 8));
-                palette.push_back(static_cast<std::uint8_t>(c));
-            }
-            last = c;
-            last_register = at->second;
+        const auto [at, added] = id_of.try_emplace(c, static_cast<std::uint32_t>(colour_of.size()));
+        if (added) {
+            colour_of.push_back(c);
+            pixels_of.push_back(0);
         }
-        s.indices[i] = static_cast<std::uint8_t>(last_register);
+        const std::uint32_t id = at->second;
+        const std::size_t run_start = i;
+        for (; i < count && (pixels[i] & 0xFFFFFFu) == c; ++i) ids_[i] = id;
+        pixels_of[id] += i - run_start;
+    }
+    // A register each, the most used first; beyond 256 colours, each of the
+    // rest takes the register of the nearest colour kept.
+    std::vector<std::uint32_t> by_use(colour_of.size());
+    std::iota(by_use.begin(), by_use.end(), 0u);
+    std::sort(by_use.begin(), by_use.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return pixels_of[a] != pixels_of[b] ? pixels_of[a] > pixels_of[b] : colour_of[a] < colour_of[b];
+    });
+    const std::size_t kept = std::min<std::size_t>(by_use.size(), 256);
+    std::vector<int> register_of(colour_of.size(), 0);
+    std::vector<std::uint8_t> palette;
+    for (std::size_t r = 0; r < kept; ++r) {
+        const Rgb32 c = colour_of[by_use[r]];
+        register_of[by_use[r]] = static_cast<int>(r);
+        palette.push_back(static_cast<std::uint8_t>(c >> 16));
+        palette.push_back(static_cast<std::uint8_t>(c >> 8));
+        palette.push_back(static_cast<std::uint8_t>(c));
+    }
+    const auto channel = [](Rgb32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    for (std::size_t k = kept; k < by_use.size(); ++k) {
+        const Rgb32 c = colour_of[by_use[k]];
+        int best = 0;
+        long best_distance = -1;
+        for (std::size_t r = 0; r < kept; ++r) {
+            long d = 0;
+            for (int shift : {16, 8, 0}) {
+                const long e = channel(c, shift) - channel(colour_of[by_use[r]], shift);
+                d += e * e;
+            }
+            if (best_distance < 0 || d < best_distance) {
+                best_distance = d;
+                best = static_cast<int>(r);
+            }
+        }
+        register_of[by_use[k]] = best;
+    }
+    colours_ = static_cast<int>(kept);
+
+    // Strips of whole cell rows, each a whole number of sixel bands (six
+    // pixels) high but the last: the cells' rows 6 / gcd(cell height, 6) at a time.
+    const int cell_height = std::max(height / rows, 1);
+    const int bands = 6 / std::gcd(cell_height, 6);
+    const int strip_height = cell_height * bands;
+    for (int top = 0; top < height; top += strip_height) {
+        const int strip = std::min(strip_height, height - top);
+        const std::size_t first = static_cast<std::size_t>(top) * static_cast<std::size_t>(width);
+        const std::size_t size = static_cast<std::size_t>(strip) * static_cast<std::size_t>(width);
+        if (!whole && std::equal(pixels + first, pixels + first + size, shown_pixels_.begin() + first)) continue;
+        encode_strip(ids_.data() + first, width, strip, top / cell_height, register_of, palette, out);
+    }
+}
+
+// One strip as a sixel image at the start of its cell row, with registers
+// for its own colours only (libsixel's work for each band grows with the
+// colours the image has).
+void ViewPicture::encode_strip(const std::uint32_t* ids, int width, int height, int row,
+                               const std::vector<int>& register_of, const std::vector<std::uint8_t>& palette,
+                               std::string& out) {
+    Sixel& s = *sixel_;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::array<int, 256> local_of{};
+    local_of.fill(-1);
+    std::vector<std::uint8_t> local_palette;
+    s.indices.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto global = static_cast<std::size_t>(register_of[ids[i]]);
+        if (local_of[global] < 0) {
+            local_of[global] = static_cast<int>(local_palette.size() / 3);
+            local_palette.insert(local_palette.end(), palette.begin() + static_cast<std::ptrdiff_t>(global * 3),
+                                 palette.begin() + static_cast<std::ptrdiff_t>(global * 3 + 3));
+        }
+        s.indices[i] = static_cast<std::uint8_t>(local_of[global]);
     }
     sixel_dither_t* dither = nullptr;
-    std::vector<std::uint8_t> rgb;
-    unsigned char* image = s.indices.data();
-    if (!too_many) {
-        colours_ = static_cast<int>(register_of.size());
-        if (SIXEL_FAILED(sixel_dither_new(&dither, std::max(colours_, 1), nullptr))) return;
-        sixel_dither_set_palette(dither, palette.data());
-        sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    } else {
-        // More colours than registers: libsixel chooses 256 of them.
-        rgb.resize(count * 3);
-        for (std::size_t i = 0; i < count; ++i) {
-            rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
-            rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
-            rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
-        }
-        if (SIXEL_FAILED(sixel_dither_new(&dither, 256, nullptr))) return;
-        if (SIXEL_FAILED(sixel_dither_initialize(dither, rgb.data(), width, height, SIXEL_PIXELFORMAT_RGB888,
-                                                 SIXEL_LARGE_AUTO, SIXEL_REP_AUTO, SIXEL_QUALITY_LOW))) {
-            sixel_dither_unref(dither);
-            return;
-        }
-        sixel_dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
-        colours_ = 256;
-        image = rgb.data();
-    }
-    out += "\x1b[1;1H";
+    if (SIXEL_FAILED(sixel_dither_new(&dither, static_cast<int>(local_palette.size() / 3), nullptr))) return;
+    sixel_dither_set_palette(dither, local_palette.data());
+    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    out += "\x1b[" + std::to_string(row + 1) + ";1H";
     s.target = &out;
-    sixel_encode(image, width, height, 1, dither, s.output);
+    sixel_encode(s.indices.data(), width, height, 1, dither, s.output);
     s.target = nullptr;
     sixel_dither_unref(dither);
 }
@@ -159,9 +206,9 @@ void ViewPicture::encode_kitty(const Rgb32* pixels, int width, int height, int c
         const bool last = at + kitty_chunk >= data.size();
         text = "\x1b_G";
         if (at == 0)
-            text += std::string(tmux ? "a=T,U=1," : "a=T,C=1,") + "q=2,f=24,o=z,i=" + id + ",s=" + std::to_string(width) +
-                    ",v=" + std::to_string(height) + ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows) +
-                    ',';
+            text += std::string(tmux ? "a=T,U=1," : "a=T,C=1,") + "q=2,f=24,o=z,i=" + id +
+                    ",s=" + std::to_string(width) + ",v=" + std::to_string(height) + ",c=" + std::to_string(columns) +
+                    ",r=" + std::to_string(rows) + ',';
         text += last ? "m=0;" : "m=1;";
         text.append(data.substr(at, kitty_chunk));
         text += "\x1b\\";

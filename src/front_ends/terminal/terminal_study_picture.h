@@ -1,12 +1,14 @@
 // The study view's pixels in the terminal: the whole view, an image of whole
-// cells from the screen's top left, as one sixel image (libsixel) or one
-// kitty image (zlib-compressed 24-bit pixels, placed at the cursor, or
-// through tmux's passthrough placed by placeholders), written again only
-// when a pixel of it changed.
+// cells from the screen's top left, as sixel images (libsixel) or one kitty
+// image (zlib-compressed 24-bit pixels, placed at the cursor, or through
+// tmux's passthrough placed by placeholders), written again only when a
+// pixel of it changed: sixel in strips of whole cell rows, each written
+// again only when a pixel of it changed.
 //
 // Sixel: each colour of the view is a colour register of its own where the
-// view has at most 256; a view of more (the palette overlay beside a glenz
-// frame) is quantised by libsixel.
+// view has at most 256; in a view of more (the palette overlay's 256
+// colours beside the frame's and the panels') the 256 most used keep
+// theirs and each of the rest is drawn in the nearest of those.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +37,13 @@ public:
     // it wrote the image.
     bool encode(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out);
 
-    // The colours of the last sixel image (after quantising, where it was).
+    // The colour registers of the last sixel image.
     int colours() const { return colours_; }
 
 private:
-    void encode_sixel(const Rgb32* pixels, int width, int height, std::string& out);
+    void encode_sixel(const Rgb32* pixels, int width, int height, int rows, bool whole, std::string& out);
+    void encode_strip(const std::uint32_t* ids, int width, int height, int row, const std::vector<int>& register_of,
+                      const std::vector<std::uint8_t>& palette, std::string& out);
     void encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out);
 
     struct Sixel;
@@ -49,6 +53,7 @@ private:
     bool placed_ = false;  // kitty through tmux: the placeholders are in place
     int width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
     std::vector<Rgb32> shown_pixels_;
+    std::vector<std::uint32_t> ids_;  // sixel: each pixel's colour, numbered
     std::vector<std::uint8_t> bytes_, compressed_;
     int colours_ = 0;
 };

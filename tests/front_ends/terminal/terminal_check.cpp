@@ -54,8 +54,9 @@
 //       before); what was written before key N is kept in OUT.N. Exit code 0
 //       expected.
 //   terminal_check study-view STREAM FRAME_DIR INDEX exact|overlaid WIDTH HEIGHT
-//       The last sixel image in STREAM is the WIDTH x HEIGHT view of frame
-//       INDEX enlarged into a centred 4:3 picture: exactly, or drawn over.
+//       The sixel images in STREAM since its last clear, each at its row of
+//       cells of 20 pixels, make the WIDTH x HEIGHT view of frame INDEX
+//       enlarged into a centred 4:3 picture: exactly, or drawn over.
 //   terminal_check pty KALVORIN ARG...
 //       Runs KALVORIN ARG... on a new pseudo-terminal that answers no query
 //       (no terminal emulator is there), types Enter, Space, Space a second

@@ -78,7 +78,9 @@ struct TerminalCells {
 int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
                                 const std::vector<std::string>& command, const TerminalCells& cells = {});
 
-// The last whole sixel image in STREAM is WIDTH x HEIGHT pixels and shows
+// The sixel images in STREAM since its last clear, each at the row of
+// cells (of 20 pixels) the cursor was moved to before it, make a WIDTH x
+// HEIGHT view that shows
 // frame INDEX of FRAME_DIR enlarged, nearest neighbour, into the largest
 // centred 4:3 picture, black around it: exactly, or with `overlaid`, with
 // a hundred pixels at least drawn over.

@@ -126,41 +126,66 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
     return 0;
 }
 
-int check_study_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid,
-                     int width, int height) {
+int check_study_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
+                     int height) {
     const std::string stream = read_file(stream_path);
-    // The last whole sixel image: the view the terminal shows.
-    std::size_t end = stream.rfind("\x1b\\");
-    std::size_t start = std::string::npos;
-    while (end != std::string::npos) {
-        start = stream.rfind("\x1bP", end);
-        if (start != std::string::npos && stream.find('q', start) < end) break;
-        end = end == 0 ? std::string::npos : stream.rfind("\x1b\\", end - 1);
+    // The sixel images since the last clear, each at the row the cursor was
+    // moved to before it (cells of 10x20 pixels), the later over the earlier.
+    const int cell_height = 20;
+    std::size_t at = stream.rfind("\x1b[2J");
+    at = at == std::string::npos ? 0 : at + 4;
+    std::vector<Rgb> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    int row = 1, images = 0, w = 0, colours = 0;
+    while (at < stream.size()) {
+        const std::size_t esc = stream.find('\x1b', at);
+        if (esc == std::string::npos || esc + 1 >= stream.size()) break;
+        if (stream[esc + 1] == '[') {
+            std::size_t j = esc + 2;
+            while (j < stream.size() &&
+                   ((stream[j] >= '0' && stream[j] <= '9') || stream[j] == ';' || stream[j] == '?'))
+                ++j;
+            if (j < stream.size() && stream[j] == 'H') row = std::max(std::atoi(stream.c_str() + esc + 2), 1);
+            at = j + 1;
+            continue;
+        }
+        if (stream[esc + 1] != 'P') {
+            at = esc + 1;
+            continue;
+        }
+        const std::size_t end = stream.find("\x1b\\", esc + 2);
+        if (end == std::string::npos) break;  // cut off: still being written
+        std::string image = stream.substr(esc, end + 2 - esc);
+        at = end + 2;
+        if (image.find('q') == std::string::npos) continue;
+        unsigned char* indices = nullptr;
+        unsigned char* palette = nullptr;
+        int iw = 0, ih = 0, n = 0;
+        if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()),
+                                          static_cast<int>(image.size()), &indices, &iw, &ih, &palette, &n, nullptr))) {
+            std::fprintf(stderr, "terminal_check: libsixel cannot decode an image of the view\n");
+            return 1;
+        }
+        const int y0 = (row - 1) * cell_height;
+        for (int y = 0; y < ih && y0 + y < height; ++y)
+            for (int x = 0; x < iw && x < width; ++x) {
+                const unsigned char* p = &palette[3 * static_cast<std::size_t>(indices[y * iw + x])];
+                shown[static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(width) + x] =
+                    static_cast<Rgb>(p[0]) << 16 | static_cast<Rgb>(p[1]) << 8 | p[2];
+            }
+        std::free(indices);
+        std::free(palette);
+        ++images;
+        w = std::max(w, iw);
+        colours = std::max(colours, n);
     }
-    if (end == std::string::npos || start == std::string::npos) {
-        std::fprintf(stderr, "terminal_check: no whole sixel image in %s\n", stream_path.c_str());
+    long unset = 0;
+    for (Rgb c : shown) unset += c == 0xFF000000u;
+    if (images == 0 || w != width || unset != 0) {
+        std::fprintf(stderr, "terminal_check: %d sixel images %d pixels wide leave %ld of the %dx%d view undrawn\n",
+                     images, w, unset, width, height);
         return 1;
     }
-    std::string image = stream.substr(start, end + 2 - start);
-    unsigned char* indices = nullptr;
-    unsigned char* palette = nullptr;
-    int w = 0, h = 0, colours = 0;
-    if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()), static_cast<int>(image.size()),
-                                      &indices, &w, &h, &palette, &colours, nullptr))) {
-        std::fprintf(stderr, "terminal_check: libsixel cannot decode the view\n");
-        return 1;
-    }
-    std::vector<Rgb> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const unsigned char* p = &palette[3 * static_cast<std::size_t>(indices[i])];
-        shown[i] = static_cast<Rgb>(p[0]) << 16 | static_cast<Rgb>(p[1]) << 8 | p[2];
-    }
-    std::free(indices);
-    std::free(palette);
-    if (w != width || h != height) {
-        std::fprintf(stderr, "terminal_check: the view is %dx%d pixels, not %dx%d\n", w, h, width, height);
-        return 1;
-    }
+    const int h = height;
     std::vector<Rgb> frame;
     if (!read_frame(frame_dir, index, frame)) return 2;
     // The 4:3 picture as large as the view holds, centred; black around it.
@@ -170,20 +195,22 @@ int check_study_view(const std::string& stream_path, const std::string& frame_di
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
-            const Rgb want = inside ? frame[static_cast<std::size_t>((y - py) * 200 / ph * 320 + (x - px) * 320 / pw)]
-                                    : 0;
+            const Rgb want =
+                inside ? frame[static_cast<std::size_t>((y - py) * 200 / ph * 320 + (x - px) * 320 / pw)] : 0;
             differ += !near(shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x], want);
         }
     if (overlaid ? differ < 100 : differ != 0) {
-        std::fprintf(stderr, "terminal_check: the %dx%d view differs from frame %d enlarged (%dx%d at %d,%d) in %ld pixels\n",
+        std::fprintf(stderr,
+                     "terminal_check: the %dx%d view differs from frame %d enlarged (%dx%d at %d,%d) in %ld pixels\n",
                      w, h, index, pw, ph, px, py, differ);
         return 1;
     }
     if (overlaid)
-        std::printf("the %dx%d view is frame %d enlarged with %ld pixels overlaid (%d colours)\n", w, h, index, differ,
-                    colours);
+        std::printf("the %dx%d view (%d images, up to %d colours) is frame %d enlarged with %ld pixels overlaid\n", w,
+                    h, images, colours, index, differ);
     else
-        std::printf("the %dx%d view is frame %d enlarged to %dx%d, black around it\n", w, h, index, pw, ph);
+        std::printf("the %dx%d view (%d images) is frame %d enlarged to %dx%d, black around it\n", w, h, images, index,
+                    pw, ph);
     return 0;
 }
 

@@ -95,7 +95,11 @@ TEST(StudyText, LinesAreCutToTheirCellsAndTheWidthKeptWhileTheOverlaysStay) {
     EXPECT_EQ(split_lines("a\nbc\n"), (std::vector<std::string>{"a", "bc"}));
     EXPECT_EQ(split_lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(columns_of("x \xC3\x97 y"), 5);  // U+00D7: one cell
-    EXPECT_EQ(clip_to_columns("\xC3\x97" "abc", 2), "\xC3\x97" "a");
+    EXPECT_EQ(clip_to_columns("\xC3\x97"
+                              "abc",
+                              2),
+              "\xC3\x97"
+              "a");
     EXPECT_EQ(clip_to_columns("a\tb", 10), "a b");
     StudyLayoutWidth width;
     StudySettings order;
