@@ -99,6 +99,26 @@ check_given_back() {
 # --- The frames the headless run presents ---------------------------------------------------------
 timeout 120 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
 
+# --- What fails before the terminal is taken: one line on the normal screen -------------------------
+timeout 20 "$kalvorin" --terminal --study </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
+code=$?
+[[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
+  { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
+echo "no terminal: $(cat "$out/no-tty.err")"
+# CODE|LINE|OPTIONS: the run's exit code and its first line on standard
+# error, the terminal never taken (the line printed before is on the screen).
+while IFS='|' read -r code line options; do
+  read -ra options <<<"$options"
+  run_in_pane "${options[@]}"
+  wait_for 20 ended_with "$code" || fail "${options[*]}: not exit code $code"
+  [[ $(head -n1 "$out/err.txt") == "$line" ]] || fail "${options[*]}: '$(head -n1 "$out/err.txt")', not '$line'"
+  tmux_ capture-pane -p -t demo | grep -qx "before the run" || fail "${options[*]}: the terminal was taken"
+  echo "${options[*]}: exit code $code, $line"
+done <<'EOF'
+2|kalvorin: --frame 720: the run's frames are 0-719|--frame 720
+1|kalvorin: cannot write '/dev/full': No space left on device|--dump-text /dev/full
+EOF
+
 # --- The timeline's keys -----------------------------------------------------------------------------
 run_in_pane --frame 100 --terminal-mode truecolor
 wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100: '$(status_line)'"
