@@ -348,7 +348,10 @@ void TerminalStudy::print_stats() const {
 }
 
 void TerminalStudy::draw_pixels(std::string& out) {
-    const int rows = std::max(geometry_.rows - 1, 1), columns = std::max(geometry_.columns, 1);
+    // Through tmux the placeholders keep off the last column: tmux puts the
+    // marks that follow a character written there on the cell before it.
+    const int rows = std::max(geometry_.rows - 1, 1);
+    const int columns = std::max(geometry_.columns - (style_.through_tmux ? 1 : 0), 1);
     const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
     const StudySettings& settings = controls_.settings();
     if (!clear_ && shown_position_ == controls_.position() && same_view(shown_settings_, settings) &&

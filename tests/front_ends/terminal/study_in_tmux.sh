@@ -8,8 +8,9 @@
 # (six places, each face once, farthest first, each face's depth the
 # opposite of the face across the cube's) and `c` putting the view's text on
 # tmux's clipboard; the terminal given back after Esc and after SIGTERM.
-# Then on a played terminal that draws sixel: the view with no overlay is
-# the exact frame enlarged, with an overlay it is drawn over.
+# Then on a played terminal that draws sixel, and one that draws kitty
+# images: the view with no overlay is the exact frame enlarged, with an
+# overlay it is drawn over.
 #
 #   study_in_tmux.sh KALVORIN TERMINAL_CHECK OUT_DIR
 set -uo pipefail
@@ -41,6 +42,7 @@ run_in_pane() {
   socket="kalvorin-study-$$-$runs"
   rm -f "$out/err.txt" "$out/pid" "$out/tty" "$out/stty.before"
   {
+    echo "sleep ${pane_delay:-0}"
     echo "printf 'before the run\\n'"
     printf 'tty >%q; stty -g >%q\n' "$out/tty" "$out/stty.before"
     printf '(echo "$BASHPID" >%q; exec' "$out/pid"
@@ -251,5 +253,35 @@ echo "sixel, no overlay: $result"
 result=$("$check" study-view "$out/sixel.1" "$out/frames" 100 overlaid 800 480) || fail "sixel: the order overlay"
 echo "sixel, the order overlay: $result"
 grep -qF "solid  frame 100 of 0-719  1x paused" "$out/sixel.end" || fail "sixel: no status line"
+# The same terminal answering the kitty protocol's query: auto picks kitty,
+# one image of the view's 24-bit pixels.
+"$check" study-sixel "$out/kitty" --kitty 1500:o 800:Escape -- "$kalvorin" --terminal --study --frame 100 ||
+  fail "the study on the kitty terminal"
+result=$("$check" study-kitty-view "$out/kitty.0" "$out/frames" 100 exact 800 480) || fail "kitty: the view with no overlay"
+echo "kitty, no overlay: $result"
+result=$("$check" study-kitty-view "$out/kitty.1" "$out/frames" 100 overlaid 800 480) || fail "kitty: the order overlay"
+echo "kitty, the order overlay: $result"
+
+# kitty through tmux's passthrough, to a terminal outside that draws kitty
+# images (its cells 16x32 pixels, as tmux says): the view of 79 x 16 by
+# 24 x 32 pixels, placed by placeholders in the 79x24 cells above the
+# status line (the last column is left blank).
+pane_delay=1 run_in_pane --frame 100 --terminal-mode kitty
+tmux_ set -g allow-passthrough on
+"$check" outer "$socket" demo "$out/outer.bin" 8 &
+outer=$!
+wait_for 20 status_is "$(frame_status 100 1x)" || fail "kitty through tmux: the status line"
+placed() { tmux_ capture-pane -p -e -t demo >"$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" 0 0 79 24 75; }
+wait_for 5 placed || { placed; fail "kitty through tmux: the placeholders"; }
+view() { "$check" study-kitty-view "$out/outer.bin" "$out/frames" 100 "$1" 1264 768; }
+wait_for 5 view exact || { view exact; fail "kitty through tmux: the view with no overlay"; }
+echo "kitty through tmux, no overlay: $(view exact)"
+tmux_ send-keys -t demo o
+wait_for 5 view overlaid || { view overlaid; fail "kitty through tmux: the order overlay"; }
+echo "kitty through tmux, the order overlay: $(view overlaid)"
+tmux_ send-keys -t demo Escape
+wait_for 5 ended_with 0 || fail "kitty through tmux: Esc did not leave with exit code 0"
+kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
+check_given_back "after kitty through tmux"
 
 echo "study in tmux passed"

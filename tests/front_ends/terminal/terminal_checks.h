@@ -74,6 +74,7 @@ namespace kalvorin::terminal_test {
 // key N in OUT.N and everything in OUT.end, and expects exit code 0 within 60 s.
 struct TerminalCells {
     int columns = 80, rows = 25, cell_width = 10, cell_height = 20;
+    bool kitty = false;  // it answers the kitty protocol's query too
 };
 int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
                                 const std::vector<std::string>& command, const TerminalCells& cells = {});
@@ -85,6 +86,11 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
 // centred 4:3 picture, black around it: exactly, or with `overlaid`, with
 // a hundred pixels at least drawn over.
 int check_study_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
+                     int height);
+
+// The same of the last kitty image in STREAM (24-bit pixels, zlib-compressed,
+// WIDTH x HEIGHT).
+int check_kitty_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
                      int height);
 
 }  // namespace kalvorin::terminal_test

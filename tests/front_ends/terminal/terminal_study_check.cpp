@@ -1,10 +1,11 @@
-// The study mode on a terminal that draws sixel images: a run typed a key
-// list, and its last view against the headless run's frame.
+// The study mode on a terminal that draws sixel (or kitty) images: a run
+// typed a key list, and its last view against the headless run's frame.
 #include <poll.h>
 #include <pty.h>
 #include <sixel/sixel.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <csignal>
@@ -49,6 +50,59 @@ bool near(Rgb a, Rgb b) {
     return true;
 }
 
+std::vector<std::uint8_t> base64_decode(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                      : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                      : c >= '0' && c <= '9' ? c - '0' + 52
+                      : c == '+'             ? 62
+                      : c == '/'             ? 63
+                                             : -1;
+        if (v < 0) continue;
+        bits = bits << 6 | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<std::uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
+// The view shown against frame INDEX enlarged, nearest neighbour, into the
+// largest centred 4:3 picture, black around it.
+int compare_view(const std::vector<Rgb>& shown, int w, int h, const std::string& frame_dir, int index, bool overlaid,
+                 const std::string& what) {
+    std::vector<Rgb> frame;
+    if (!read_frame(frame_dir, index, frame)) return 2;
+    const int pw = std::min(w, h * 4 / 3), ph = pw * 3 / 4;
+    const int px = (w - pw) / 2, py = (h - ph) / 2;
+    long differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
+            const Rgb want =
+                inside ? frame[static_cast<std::size_t>((y - py) * 200 / ph * 320 + (x - px) * 320 / pw)] : 0;
+            differ += !near(shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x] & 0xFFFFFFu, want);
+        }
+    if (overlaid ? differ < 100 : differ != 0) {
+        std::fprintf(stderr,
+                     "terminal_check: the %dx%d view differs from frame %d enlarged (%dx%d at %d,%d) in %ld pixels\n",
+                     w, h, index, pw, ph, px, py, differ);
+        return 1;
+    }
+    if (overlaid)
+        std::printf("the %dx%d view (%s) is frame %d enlarged with %ld pixels overlaid\n", w, h, what.c_str(), index,
+                    differ);
+    else
+        std::printf("the %dx%d view (%s) is frame %d enlarged to %dx%d, black around it\n", w, h, what.c_str(), index,
+                    pw, ph);
+    return 0;
+}
+
 }  // namespace
 
 int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
@@ -91,6 +145,10 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
                     answers += cell_answer;
                 for (std::size_t at; (at = pending.find("\x1b[c")) != std::string::npos; pending.erase(at, 3))
                     answers += "\x1b[?62;4;22c";
+                // With `kitty`, the kitty protocol's query too.
+                for (std::size_t at; cells.kitty && (at = pending.find("\x1b_Gi=31,")) != std::string::npos;
+                     pending.erase(at, 9))
+                    answers += "\x1b_Gi=31;OK\x1b\\";
                 if (pending.size() > 16) pending.erase(0, pending.size() - 16);
                 if (!answers.empty() && write(master, answers.data(), answers.size()) < 0) break;
             }
@@ -185,33 +243,51 @@ int check_study_view(const std::string& stream_path, const std::string& frame_di
                      images, w, unset, width, height);
         return 1;
     }
-    const int h = height;
-    std::vector<Rgb> frame;
-    if (!read_frame(frame_dir, index, frame)) return 2;
-    // The 4:3 picture as large as the view holds, centred; black around it.
-    const int pw = std::min(w, h * 4 / 3), ph = pw * 3 / 4;
-    const int px = (w - pw) / 2, py = (h - ph) / 2;
-    long differ = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
-            const Rgb want =
-                inside ? frame[static_cast<std::size_t>((y - py) * 200 / ph * 320 + (x - px) * 320 / pw)] : 0;
-            differ += !near(shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x], want);
-        }
-    if (overlaid ? differ < 100 : differ != 0) {
-        std::fprintf(stderr,
-                     "terminal_check: the %dx%d view differs from frame %d enlarged (%dx%d at %d,%d) in %ld pixels\n",
-                     w, h, index, pw, ph, px, py, differ);
+    return compare_view(shown, width, height, frame_dir, index, overlaid,
+                        std::to_string(images) + " sixel images, up to " + std::to_string(colours) + " colours");
+}
+
+int check_kitty_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
+                     int height) {
+    const std::string stream = read_file(stream_path);
+    // The last image transmitted whole: its commands' data, from the one
+    // that says a=T to the one that says m=0.
+    const std::size_t first = stream.rfind("\x1b_Ga=T");
+    if (first == std::string::npos) {
+        std::fprintf(stderr, "terminal_check: no kitty image in %s\n", stream_path.c_str());
         return 1;
     }
-    if (overlaid)
-        std::printf("the %dx%d view (%d images, up to %d colours) is frame %d enlarged with %ld pixels overlaid\n", w,
-                    h, images, colours, index, differ);
-    else
-        std::printf("the %dx%d view (%d images) is frame %d enlarged to %dx%d, black around it\n", w, h, images, index,
-                    pw, ph);
-    return 0;
+    std::string keys, data;
+    bool ended = false;
+    for (std::size_t at = first; at < stream.size() && !ended;) {
+        const std::size_t semicolon = stream.find(';', at), end = stream.find("\x1b\\", at);
+        if (semicolon == std::string::npos || end == std::string::npos || semicolon > end) break;
+        const std::string control = stream.substr(at + 3, semicolon - at - 3);
+        if (keys.empty()) keys = control;
+        data += stream.substr(semicolon + 1, end - semicolon - 1);
+        ended = control.find("m=0") != std::string::npos;
+        at = stream.find("\x1b_G", end);
+        if (at == std::string::npos) break;
+    }
+    const std::string want = "s=" + std::to_string(width) + ",v=" + std::to_string(height);
+    if (!ended || keys.find("f=24") == std::string::npos || keys.find("o=z") == std::string::npos ||
+        keys.find(want) == std::string::npos) {
+        std::fprintf(stderr, "terminal_check: the last kitty image (%s) is not a whole %dx%d one of 24 bits, zlib\n",
+                     keys.c_str(), width, height);
+        return 1;
+    }
+    const std::vector<std::uint8_t> compressed = base64_decode(data);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    uLongf size = static_cast<uLongf>(bytes.size());
+    if (uncompress(bytes.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
+        size != bytes.size()) {
+        std::fprintf(stderr, "terminal_check: the kitty image does not inflate to %dx%d pixels\n", width, height);
+        return 1;
+    }
+    std::vector<Rgb> shown(bytes.size() / 3);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = static_cast<Rgb>(bytes[i * 3]) << 16 | static_cast<Rgb>(bytes[i * 3 + 1]) << 8 | bytes[i * 3 + 2];
+    return compare_view(shown, width, height, frame_dir, index, overlaid, "a kitty image, " + keys);
 }
 
 }  // namespace kalvorin::terminal_test
