@@ -232,6 +232,14 @@ faces_beside() {
 }
 wait_for 5 faces_beside || { faces_beside; fail "beside the numbers, the picture is not frame 100"; }
 echo "in 140x40: the numbers from column 91, beside $(faces_beside)"
+# X shows the pixel studied, the frame's centre at first; Shift with the
+# arrows moves it a pixel at a time.
+tmux_ send-keys -t demo x
+wait_for 5 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 160,100"' || fail "X: not the pixel 160,100"
+tmux_ send-keys -t demo S-Right S-Right S-Up
+wait_for 5 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
+echo "X, Shift+Right twice, Shift+Up: the pixel 162,99"
+tmux_ send-keys -t demo x
 tmux_ resize-window -t demo -x 80 -y 25
 tmux_ send-keys -t demo c
 wait_for 5 eval 'tmux_ show-buffer 2>/dev/null | grep -q "place 6: face"' || fail "c put no text on tmux's clipboard"
