@@ -281,15 +281,21 @@ int main(int argc, char** argv) {
         // --cells COLUMNS ROWS CELL_WIDTH CELL_HEIGHT: another terminal than 80x25 of 10x20.
         TerminalCells cells;
         auto first_key = args.begin() + 2;
-        if (*first_key == "--cells" && dashes - first_key >= 5) {
-            cells = {std::atoi(first_key[1].c_str()), std::atoi(first_key[2].c_str()), std::atoi(first_key[3].c_str()),
-                     std::atoi(first_key[4].c_str())};
-            first_key += 5;
+        for (;;) {
+            if (first_key != dashes && *first_key == "--cells" && dashes - first_key >= 5) {
+                cells.columns = std::atoi(first_key[1].c_str());
+                cells.rows = std::atoi(first_key[2].c_str());
+                cells.cell_width = std::atoi(first_key[3].c_str());
+                cells.cell_height = std::atoi(first_key[4].c_str());
+                first_key += 5;
+            } else if (first_key != dashes && *first_key == "--kitty") {
+                cells.kitty = true;
+                ++first_key;
+            } else {
+                break;
+            }
         }
-        if (first_key != dashes && *first_key == "--kitty") {
-            cells.kitty = true;
-            ++first_key;
-        }
+        if (cells.columns < 1 || cells.rows < 2 || cells.cell_width < 1 || cells.cell_height < 1) return 2;
         return run_study_on_sixel_terminal(args[1], {first_key, dashes}, {dashes + 1, args.end()}, cells);
     }
     if (args.size() == 7 && args[0] == "study-kitty-view" && (args[4] == "exact" || args[4] == "overlaid"))
