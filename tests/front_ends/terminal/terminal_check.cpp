@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
                 break;
             }
         }
-        if (cells.columns < 1 || cells.rows < 2 || cells.cell_width < 1 || cells.cell_height < 1) return 2;
+        if (cells.columns < 1 || cells.rows < 1 || cells.cell_width < 1 || cells.cell_height < 1) return 2;
         return run_study_on_sixel_terminal(args[1], {first_key, dashes}, {dashes + 1, args.end()}, cells);
     }
     if (args.size() == 7 && args[0] == "study-kitty-view" && (args[4] == "exact" || args[4] == "overlaid"))
