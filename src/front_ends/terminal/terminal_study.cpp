@@ -178,6 +178,12 @@ private:
     ColourLookup colours_{};
     StudyLayoutWidth text_width_;
     StudyLayout layout_{};
+    struct TextOf {
+        TimelinePosition position;
+        StudySettings settings;
+        std::vector<std::string> lines;
+    };
+    std::optional<TextOf> text_of_;  // the view's text, and what it is of
     std::vector<std::string> text_shown_;
     std::string status_shown_;
     bool shown_title_ = false;
@@ -368,12 +374,14 @@ void TerminalStudy::draw_pixels(std::string& out) {
 void TerminalStudy::draw_symbols(std::string& out) {
     const TimelinePosition position = controls_.position();
     const StudySettings& settings = controls_.settings();
-    // The view's text, where an overlay or the keys' list gives it one.
-    std::vector<std::string> lines;
-    if (settings.overlays != 0 || settings.keys) {
-        const StudyView view = draw_study_view(timeline_, position, settings, 320, 240);
-        lines = split_lines(view.text);
+    // The view's text, where an overlay or the keys' list gives it one,
+    // drawn again only for another place or other settings.
+    if (!text_of_ || text_of_->position != position || !same_view(text_of_->settings, settings)) {
+        text_of_ = TextOf{position, settings, {}};
+        if (settings.overlays != 0 || settings.keys)
+            text_of_->lines = split_lines(draw_study_view(timeline_, position, settings, 320, 240).text);
     }
+    const std::vector<std::string>& lines = text_of_->lines;
     const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());
     // A new layout, or the title's text screen for a frame or back: all again.
     if (!(layout == layout_) || (position == title_position) != shown_title_) {

@@ -193,6 +193,16 @@ for case in 100:solid 500:glenz; do
     wait_for 5 ended_with 255 || fail "SIGTERM did not end the study with exit code 255"
     check_given_back "after SIGTERM"
   else
+    # A stop gives the terminal back; the continue takes it and draws it all again.
+    program=$(cat "$out/pid")
+    kill -TSTP "$program"
+    stopped() { [[ $(ps -o stat= -p "$program") == T* && $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]]; }
+    wait_for 5 stopped || fail "SIGTSTP did not stop the study with the terminal given back"
+    check_given_back "stopped by SIGTSTP"
+    kill -CONT "$program"
+    wait_for 5 eval 'faces_ok "$frame" "$part" && status_is "$(frame_status "$frame" 1x)"' ||
+      fail "after SIGCONT frame $frame was not drawn again"
+    echo "SIGCONT: frame $frame and the status line drawn again"
     tmux_ send-keys -t demo Escape
     wait_for 5 ended_with 0 || fail "Esc did not leave with exit code 0"
   fi
