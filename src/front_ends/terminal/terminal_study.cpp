@@ -262,7 +262,10 @@ void TerminalStudy::press(const TerminalKey& key) {
     const bool was_playing = controls_.playing();
     switch (controls_.apply(pressed->command, pressed->digit)) {
     case StudyRequest::none: break;
-    case StudyRequest::leave: leave_code_ = 0; return;
+    case StudyRequest::leave:
+        // Ctrl-Break ends it as the signals do; Esc and Ctrl+C leave.
+        leave_code_ = key.kind == TerminalKey::Kind::ctrl_break ? 255 : 0;
+        return;
     case StudyRequest::copy_text: {
         const StudyView view = draw_study_view(timeline_, controls_.position(), controls_.settings(), 320, 240);
         session_.write_all(clipboard_sequence(view.text));

@@ -17,7 +17,8 @@ struct StudyKeyPress {
 
 // The command a key gives, if any: the keys of study_keys (letters in either
 // case, + and - from the main keys or the number pad), Shift with a cursor
-// key moving the pixel studied; Ctrl+C and Ctrl-Break leave, as Esc does.
+// key moving the pixel studied; Ctrl+C and Ctrl-Break leave, as Esc does
+// (Ctrl-Break with the exit code of the signals, 255).
 std::optional<StudyKeyPress> study_key_press(const TerminalKey& key);
 
 }  // namespace kalvorin::front_ends

@@ -260,6 +260,11 @@ echo "c: the clipboard holds the order's places; $(status_line | sed 's/.*  copi
 tmux_ send-keys -t demo C-c
 wait_for 5 ended_with 0 || fail "Ctrl+C did not leave with exit code 0"
 check_given_back "after Ctrl+C"
+run_in_pane --frame 100 --terminal-mode truecolor
+wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (Ctrl-\\)"
+tmux_ send-keys -t demo 'C-\'
+wait_for 5 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
+check_given_back "after Ctrl-\\ (Ctrl-Break, exit code 255)"
 
 # --- Pixels: the view on a terminal that draws sixel --------------------------------------------------
 # 80x25 cells of 10x20 pixels: the view is the 24 rows above the status
