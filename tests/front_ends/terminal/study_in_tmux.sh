@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The study mode in the terminal as its user meets it, in tmux (a server of
-# its own for each run), the picture in block symbols: the timeline's keys
-# moving the status line's frame and speed as their list says, the angles
-# it names those the cube turns by (2, 4 and 1 table steps a frame, from 0
-# at each part's start), playing and pausing; the symbols at frame N showing
-# the exact frame N's faces; the order overlay's numbers beside the picture
+# its own for each run), the picture in block symbols: what fails before the
+# terminal is taken said in one line on the normal screen; the timeline's
+# keys moving the status line's frame and speed as their list says, the
+# angles it names those the cube turns by (2, 4 and 1 table steps a frame,
+# from 0 at each part's start), playing and pausing; the symbols at frame N
+# showing the exact frame N's faces, again after a stop and a continue; the
+# order overlay's numbers below the picture, and beside it in a wider pane
 # (six places, each face once, farthest first, each face's depth the
-# opposite of the face across the cube's) and `c` putting the view's text on
-# tmux's clipboard; the terminal given back after Esc and after SIGTERM.
-# Then on a played terminal that draws sixel, and one that draws kitty
-# images: the view with no overlay is the exact frame enlarged, with an
-# overlay it is drawn over.
+# opposite of the face across the cube's), the pixel moved by Shift with the
+# arrows, and `c` putting the view's text on tmux's clipboard; the terminal
+# given back after Esc, Ctrl+C, Ctrl-\, SIGTERM and a stop. Then on a played
+# terminal that draws sixel, one that draws kitty images, and through tmux's
+# passthrough to one outside it: the view with no overlay is the exact frame
+# enlarged, with an overlay it is drawn over.
 #
 #   study_in_tmux.sh KALVORIN TERMINAL_CHECK OUT_DIR
 set -uo pipefail
