@@ -366,12 +366,12 @@ void TerminalStudy::draw_pixels(std::string& out) {
     if (!clear_ && shown_position_ == controls_.position() && same_view(shown_settings_, settings) &&
         shown_width_ == width && shown_height_ == height)
         return;
-    const StudyView view = draw_study_view(timeline_, controls_.position(), settings, width, height);
+    StudyView view = draw_study_view(timeline_, controls_.position(), settings, width, height);
     shown_position_ = controls_.position();
     shown_settings_ = settings;
     shown_width_ = width;
     shown_height_ = height;
-    view_picture_.encode(view.pixels.data(), view.width, view.height, columns, rows, out);
+    view_picture_.encode(std::move(view.pixels), view.width, view.height, columns, rows, out);
 }
 
 void TerminalStudy::draw_symbols(std::string& out) {

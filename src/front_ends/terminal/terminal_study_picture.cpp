@@ -47,9 +47,11 @@ ViewPicture::ViewPicture(const PictureStyle& style) : style_(style), sixel_(std:
 
 ViewPicture::~ViewPicture() = default;
 
-bool ViewPicture::encode(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out) {
-    if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0) return false;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+bool ViewPicture::encode(std::vector<Rgb32>&& view, int width, int height, int columns, int rows, std::string& out) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0 || view.size() < count) return false;
+    const Rgb32* pixels = view.data();
     const bool same_place = width == width_ && height == height_ && columns == columns_ && rows == rows_;
     if (shown_ && same_place && std::equal(pixels, pixels + count, shown_pixels_.begin())) return false;
     if (!same_place) placed_ = false;
@@ -64,7 +66,7 @@ bool ViewPicture::encode(const Rgb32* pixels, int width, int height, int columns
         encode_sixel(pixels, width, height, rows, whole, out);
     else
         encode_kitty(pixels, width, height, columns, rows, out);
-    shown_pixels_.assign(pixels, pixels + count);
+    shown_pixels_ = std::move(view);  // kept, not copied
     return true;
 }
 
@@ -75,100 +77,101 @@ void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, int r
         if (s.output == nullptr) return;
         sixel_output_set_encode_policy(s.output, SIXEL_ENCODEPOLICY_FAST);
     }
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // The view's colours, numbered as they come, each pixel's number, and
-    // how many pixels each has (a run of one colour is looked up once).
-    std::unordered_map<Rgb32, std::uint32_t> id_of;
-    std::vector<Rgb32> colour_of;
-    std::vector<std::size_t> pixels_of;
-    ids_.resize(count);
-    for (std::size_t i = 0; i < count;) {
-        const Rgb32 c = pixels[i] & 0xFFFFFFu;
-        const auto [at, added] = id_of.try_emplace(c, static_cast<std::uint32_t>(colour_of.size()));
-        if (added) {
-            colour_of.push_back(c);
-            pixels_of.push_back(0);
-        }
-        const std::uint32_t id = at->second;
-        const std::size_t run_start = i;
-        for (; i < count && (pixels[i] & 0xFFFFFFu) == c; ++i) ids_[i] = id;
-        pixels_of[id] += i - run_start;
-    }
-    // A register each, the most used first; beyond 256 colours, each of the
-    // rest takes the register of the nearest colour kept.
-    std::vector<std::uint32_t> by_use(colour_of.size());
-    std::iota(by_use.begin(), by_use.end(), 0u);
-    std::sort(by_use.begin(), by_use.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return pixels_of[a] != pixels_of[b] ? pixels_of[a] > pixels_of[b] : colour_of[a] < colour_of[b];
-    });
-    const std::size_t kept = std::min<std::size_t>(by_use.size(), 256);
-    std::vector<int> register_of(colour_of.size(), 0);
-    std::vector<std::uint8_t> palette;
-    for (std::size_t r = 0; r < kept; ++r) {
-        const Rgb32 c = colour_of[by_use[r]];
-        register_of[by_use[r]] = static_cast<int>(r);
-        palette.push_back(static_cast<std::uint8_t>(c >> 16));
-        palette.push_back(static_cast<std::uint8_t>(c >> 8));
-        palette.push_back(static_cast<std::uint8_t>(c));
-    }
-    const auto channel = [](Rgb32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
-    for (std::size_t k = kept; k < by_use.size(); ++k) {
-        const Rgb32 c = colour_of[by_use[k]];
-        int best = 0;
-        long best_distance = -1;
-        for (std::size_t r = 0; r < kept; ++r) {
-            long d = 0;
-            for (int shift : {16, 8, 0}) {
-                const long e = channel(c, shift) - channel(colour_of[by_use[r]], shift);
-                d += e * e;
-            }
-            if (best_distance < 0 || d < best_distance) {
-                best_distance = d;
-                best = static_cast<int>(r);
-            }
-        }
-        register_of[by_use[k]] = best;
-    }
-    colours_ = static_cast<int>(kept);
-
     // Strips of whole cell rows, each a whole number of sixel bands (six
     // pixels) high but the last: the cells' rows 6 / gcd(cell height, 6) at a time.
     const int cell_height = std::max(height / rows, 1);
     const int bands = 6 / std::gcd(cell_height, 6);
     const int strip_height = cell_height * bands;
+    colours_ = 0;
     for (int top = 0; top < height; top += strip_height) {
         const int strip = std::min(strip_height, height - top);
         const std::size_t first = static_cast<std::size_t>(top) * static_cast<std::size_t>(width);
         const std::size_t size = static_cast<std::size_t>(strip) * static_cast<std::size_t>(width);
         if (!whole && std::equal(pixels + first, pixels + first + size, shown_pixels_.begin() + first)) continue;
-        encode_strip(ids_.data() + first, width, strip, top / cell_height, register_of, palette, out);
+        encode_strip(pixels + first, width, strip, top / cell_height, out);
     }
 }
 
 // One strip as a sixel image at the start of its cell row, with registers
 // for its own colours only (libsixel's work for each band grows with the
-// colours the image has).
-void ViewPicture::encode_strip(const std::uint32_t* ids, int width, int height, int row,
-                               const std::vector<int>& register_of, const std::vector<std::uint8_t>& palette,
-                               std::string& out) {
+// colours the image has): a register each where it has at most 256, else
+// the 256 most used, each other colour drawn in the nearest of them.
+void ViewPicture::encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out) {
     Sixel& s = *sixel_;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::array<int, 256> local_of{};
-    local_of.fill(-1);
-    std::vector<std::uint8_t> local_palette;
-    s.indices.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto global = static_cast<std::size_t>(register_of[ids[i]]);
-        if (local_of[global] < 0) {
-            local_of[global] = static_cast<int>(local_palette.size() / 3);
-            local_palette.insert(local_palette.end(), palette.begin() + static_cast<std::ptrdiff_t>(global * 3),
-                                 palette.begin() + static_cast<std::ptrdiff_t>(global * 3 + 3));
+    // The strip's colours, numbered as they come, each pixel's number, and
+    // how many pixels each has: a run of one colour is looked up once, in a
+    // small table of the colours met before it, then in all of them.
+    std::unordered_map<Rgb32, std::uint32_t> id_of;
+    std::vector<Rgb32> colour_of;
+    std::vector<std::size_t> pixels_of;
+    std::array<Rgb32, 64> recent_colour;
+    recent_colour.fill(0xFFFFFFFFu);  // no colour: the pixels' own top byte is masked off
+    std::array<std::uint32_t, 64> recent_id{};
+    ids_.resize(count);
+    for (std::size_t i = 0; i < count;) {
+        const Rgb32 c = pixels[i] & 0xFFFFFFu;
+        const std::size_t slot = (c * 2654435761u) >> 26;
+        std::uint32_t id;
+        if (recent_colour[slot] == c) {
+            id = recent_id[slot];
+        } else {
+            const auto [at, added] = id_of.try_emplace(c, static_cast<std::uint32_t>(colour_of.size()));
+            if (added) {
+                colour_of.push_back(c);
+                pixels_of.push_back(0);
+            }
+            id = at->second;
+            recent_colour[slot] = c;
+            recent_id[slot] = id;
         }
-        s.indices[i] = static_cast<std::uint8_t>(local_of[global]);
+        const std::size_t run_start = i;
+        for (; i < count && (pixels[i] & 0xFFFFFFu) == c; ++i) ids_[i] = id;
+        pixels_of[id] += i - run_start;
     }
+    std::vector<std::uint8_t> register_of(colour_of.size(), 0);
+    std::vector<std::uint8_t> palette;
+    if (colour_of.size() <= 256) {
+        for (std::size_t id = 0; id < colour_of.size(); ++id) {
+            register_of[id] = static_cast<std::uint8_t>(id);
+            for (int shift : {16, 8, 0}) palette.push_back(static_cast<std::uint8_t>(colour_of[id] >> shift));
+        }
+    } else {
+        std::vector<std::uint32_t> by_use(colour_of.size());
+        std::iota(by_use.begin(), by_use.end(), 0u);
+        std::sort(by_use.begin(), by_use.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return pixels_of[a] != pixels_of[b] ? pixels_of[a] > pixels_of[b] : colour_of[a] < colour_of[b];
+        });
+        for (std::size_t r = 0; r < 256; ++r) {
+            register_of[by_use[r]] = static_cast<std::uint8_t>(r);
+            for (int shift : {16, 8, 0}) palette.push_back(static_cast<std::uint8_t>(colour_of[by_use[r]] >> shift));
+        }
+        const auto channel = [](Rgb32 c, int shift) { return static_cast<long>((c >> shift) & 0xFF); };
+        for (std::size_t k = 256; k < by_use.size(); ++k) {
+            const Rgb32 c = colour_of[by_use[k]];
+            std::size_t best = 0;
+            long best_distance = -1;
+            for (std::size_t r = 0; r < 256; ++r) {
+                long d = 0;
+                for (int shift : {16, 8, 0}) {
+                    const long e = channel(c, shift) - channel(colour_of[by_use[r]], shift);
+                    d += e * e;
+                }
+                if (best_distance < 0 || d < best_distance) {
+                    best_distance = d;
+                    best = r;
+                }
+            }
+            register_of[by_use[k]] = static_cast<std::uint8_t>(best);
+        }
+    }
+    const int registers = static_cast<int>(palette.size() / 3);
+    colours_ = std::max(colours_, registers);
+    s.indices.resize(count);
+    for (std::size_t i = 0; i < count; ++i) s.indices[i] = register_of[ids_[i]];
     sixel_dither_t* dither = nullptr;
-    if (SIXEL_FAILED(sixel_dither_new(&dither, static_cast<int>(local_palette.size() / 3), nullptr))) return;
-    sixel_dither_set_palette(dither, local_palette.data());
+    if (SIXEL_FAILED(sixel_dither_new(&dither, registers, nullptr))) return;
+    sixel_dither_set_palette(dither, palette.data());
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
     out += "\x1b[" + std::to_string(row + 1) + ";1H";
     s.target = &out;

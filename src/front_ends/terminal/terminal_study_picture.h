@@ -5,8 +5,8 @@
 // pixel of it changed: sixel in strips of whole cell rows, each written
 // again only when a pixel of it changed.
 //
-// Sixel: each colour of the view is a colour register of its own where the
-// view has at most 256; in a view of more (the palette overlay's 256
+// Sixel: each colour of a strip is a colour register of its own where the
+// strip has at most 256; in a strip of more (the palette overlay's 256
 // colours beside the frame's and the panels') the 256 most used keep
 // theirs and each of the rest is drawn in the nearest of those.
 #pragma once
@@ -33,17 +33,16 @@ public:
 
     // Appends to `out` the view of width x height pixels (0xFFRRGGBB, row
     // after row) filling `columns` x `rows` cells from the top left, when it
-    // differs from the one shown (nothing when it does not). Returns whether
-    // it wrote the image.
-    bool encode(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out);
+    // differs from the one shown (nothing when it does not), and keeps the
+    // pixels as the ones shown. Returns whether it wrote an image.
+    bool encode(std::vector<Rgb32>&& view, int width, int height, int columns, int rows, std::string& out);
 
-    // The colour registers of the last sixel image.
+    // The most colour registers a sixel strip of the last view had.
     int colours() const { return colours_; }
 
 private:
     void encode_sixel(const Rgb32* pixels, int width, int height, int rows, bool whole, std::string& out);
-    void encode_strip(const std::uint32_t* ids, int width, int height, int row, const std::vector<int>& register_of,
-                      const std::vector<std::uint8_t>& palette, std::string& out);
+    void encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out);
     void encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out);
 
     struct Sixel;
@@ -53,7 +52,7 @@ private:
     bool placed_ = false;  // kitty through tmux: the placeholders are in place
     int width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
     std::vector<Rgb32> shown_pixels_;
-    std::vector<std::uint32_t> ids_;  // sixel: each pixel's colour, numbered
+    std::vector<std::uint32_t> ids_;  // sixel: each pixel's colour in its strip, numbered
     std::vector<std::uint8_t> bytes_, compressed_;
     int colours_ = 0;
 };
