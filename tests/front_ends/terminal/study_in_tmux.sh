@@ -27,7 +27,11 @@ mkdir -p "$out"
 runs=0
 socket="kalvorin-study-$$-$runs"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1; }
+# A server's socket is taken away with it.
+cleanup() {
+  tmux_ kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
 trap cleanup EXIT
 
 fail() {

@@ -11,7 +11,7 @@ kalvorin=$1 check=$2 mode=$3 columns=$4 rows=$5 overlays=${6:-}
 out=$(mktemp -d)
 socket="kalvorin-study-pace-$$"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server >/dev/null 2>&1; rm -rf "$out"' EXIT
+trap 'tmux_ kill-server >/dev/null 2>&1; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$out"' EXIT
 args=(--terminal --study --frame 0 --terminal-mode "$mode" --stats)
 [[ -n $overlays ]] && args+=(--overlay "$overlays")
 if [[ $mode == sixel ]]; then
