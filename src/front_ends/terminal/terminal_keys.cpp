@@ -27,7 +27,11 @@ Modifier modifier_of(int parameter) {
 }
 
 void push_named(std::vector<TerminalKey>& keys, std::string_view name, int modifier_parameter) {
-    if (const PcKey* key = key_by_name(name)) push(keys, key_word(*key, modifier_of(modifier_parameter)));
+    const PcKey* key = key_by_name(name);
+    if (key == nullptr) return;
+    const std::size_t before = keys.size();
+    push(keys, key_word(*key, modifier_of(modifier_parameter)));
+    if (keys.size() > before && modifier_parameter > 1 && ((modifier_parameter - 1) & 1) != 0) keys.back().shift = true;
 }
 
 // A control character typed alone: Ctrl with a letter or one of the few

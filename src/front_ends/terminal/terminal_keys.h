@@ -23,6 +23,9 @@ struct TerminalKey {
     enum class Kind { word, ctrl_break };
     Kind kind = Kind::word;
     KeyWord word = 0;
+    // Shift was held (xterm's modifier parameter says so): the BIOS gives
+    // Shift with a cursor key the plain key's word, the study mode tells them apart.
+    bool shift = false;
     bool operator==(const TerminalKey&) const = default;
 };
 

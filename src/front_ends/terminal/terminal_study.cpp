@@ -1,12 +1,517 @@
+// The study mode in the terminal: the run recorded first on the virtual
+// clock (its outputs written and ended before the terminal is taken), then
+// the terminal taken as the terminal front end takes it and the view shown:
+// with pixels (sixel, kitty) the whole study view at the screen's size above
+// the last row; with block symbols the frame as the front end draws it and
+// the view's text beside it (or below it). The status line is the last row.
+//
+// One thread: the keys, the signals and, while playing, the next refresh's
+// time are waited for in one ppoll; each refresh played moves the controls
+// on by its dots (the Pacer's clock), and only what changed is written.
 #include "front_ends/terminal/terminal_study.h"
 
+#include <glib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front_ends/common/pacer.h"
+#include "front_ends/common/picture.h"
+#include "front_ends/common/run_outputs.h"
+#include "front_ends/common/run_stats.h"
+#include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_controls.h"
+#include "front_ends/study/study_status.h"
+#include "front_ends/study/study_view.h"
+#include "front_ends/study/timeline_run.h"
+#include "front_ends/terminal/terminal.h"
+#include "front_ends/terminal/terminal_keys.h"
+#include "front_ends/terminal/terminal_queries.h"
+#include "front_ends/terminal/terminal_session.h"
+#include "front_ends/terminal/terminal_study_keys.h"
+#include "front_ends/terminal/terminal_study_layout.h"
+#include "front_ends/terminal/terminal_study_picture.h"
+#include "front_ends/terminal/terminal_text.h"
 
 namespace kalvorin::front_ends {
 
-int run_terminal_study(const Options&) {
-    std::fprintf(stderr, "kalvorin: the terminal has no study mode yet\n");
-    return 1;
+namespace {
+
+int say(int code, const std::string& message) {
+    std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
+    if (code == 2) std::fprintf(stderr, "%s\n", usage_hint);
+    return code;
+}
+
+// Why the run has no such place to start at: "" when it has.
+std::string missing(const Timeline& timeline, const StudyOptions& study) {
+    const std::string frames =
+        timeline.frame_count() == 0
+            ? "the run presented no frame (it ended with exit code " + std::to_string(timeline.exit_code) + ")"
+            : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1);
+    if (study.frame == study_title) return timeline.title ? "" : "--frame title: the run ended before its title screen";
+    if (!timeline.holds(study.frame)) return "--frame " + std::to_string(study.frame) + ": " + frames;
+    if (study.step) {
+        const std::size_t steps = replay_step_count(timeline, study.frame);
+        if (static_cast<std::size_t>(*study.step) >= steps)
+            return "--step " + std::to_string(*study.step) + ": frame " + std::to_string(study.frame) +
+                   "'s replay has steps 0-" + std::to_string(steps - 1);
+    }
+    return {};
+}
+
+// The recording's end: back to run_terminal_study with its exit code.
+struct RecordingLeft {
+    int code;
+};
+class RecordingEnding : public RunEnding {
+public:
+    [[noreturn]] void leave(int code) override { throw RecordingLeft{code}; }
+};
+
+// The overlay each toggle command shows.
+constexpr struct {
+    unsigned overlay;
+    StudyCommand toggle;
+} overlay_toggles[] = {
+    {overlay_faces, StudyCommand::toggle_faces},     {overlay_order, StudyCommand::toggle_order},
+    {overlay_corners, StudyCommand::toggle_corners}, {overlay_sort, StudyCommand::toggle_sort},
+    {overlay_palette, StudyCommand::toggle_palette}, {overlay_pixel, StudyCommand::toggle_pixel},
+    {overlay_numbers, StudyCommand::toggle_numbers},
+};
+
+// How long an Esc waits for the rest of an escape sequence.
+constexpr std::int64_t escape_timeout_ns = 100'000'000;
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+
+void move_to(std::string& out, int column, int row) {
+    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+}
+
+// Two settings draw the same view (the status line aside: the terminal shows its own).
+bool same_view(const StudySettings& a, const StudySettings& b) {
+    return a.overlays == b.overlays && a.pixel.x == b.pixel.x && a.pixel.y == b.pixel.y && a.step == b.step &&
+           a.corner == b.corner && a.labels == b.labels && a.keys == b.keys && a.lit == b.lit;
+}
+
+// The text as OSC 52 sets the clipboard to it.
+std::string clipboard_sequence(const std::string& text) {
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+    std::string out = std::string("\x1b]52;c;") + base64 + "\x07";
+    g_free(base64);
+    return out;
+}
+
+class TerminalStudy {
+public:
+    TerminalStudy(const Timeline& timeline, TerminalSession& session, PictureStyle style, Environment environment,
+                  TerminalGeometry geometry, TimelinePosition start)
+        : timeline_(timeline),
+          session_(session),
+          style_(std::move(style)),
+          environment_(std::move(environment)),
+          geometry_(geometry),
+          controls_(timeline, start),
+          view_picture_(style_) {
+        if (style_.kind == PictureKind::symbols) symbols_ = std::make_unique<PictureEncoder>(style_, environment_);
+    }
+
+    StudyControls& controls() { return controls_; }
+
+    // --stats: the refreshes played and the frames they showed, the screens
+    // drawn and written and what they cost, the processor's share.
+    void print_stats() const;
+
+    // Shows the view until a key leaves (0) or a signal, or the terminal's
+    // going, ends it (255). Returns the exit code.
+    int run(std::string_view early_input);
+
+private:
+    void feed(std::string_view bytes);
+    bool read_input();
+    void press(const TerminalKey& key);
+    void play_refreshes();
+    void draw();
+    void draw_pixels(std::string& out);
+    void draw_symbols(std::string& out);
+    void draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out);
+    void draw_status(std::string& out);
+
+    const Timeline& timeline_;
+    TerminalSession& session_;
+    PictureStyle style_;
+    Environment environment_;
+    TerminalGeometry geometry_;
+    StudyControls controls_;
+    KeyDecoder decoder_;
+    std::int64_t escape_deadline_ = never;
+    Pacer pacer_;
+    std::int64_t played_refresh_ = 0;  // while playing: the refresh the controls were last moved on at
+    std::optional<int> leave_code_;
+    std::string notice_;  // said on the status line until the next key
+
+    // --stats.
+    std::uint64_t refreshes_played_ = 0, frames_played_ = 0, screens_ = 0, bytes_ = 0;
+    Cost draw_cost_, write_cost_;
+    std::int64_t started_ns_ = 0;
+    ProcessorTime started_cpu_{};
+
+    // What the terminal shows.
+    bool clear_ = true;
+    ViewPicture view_picture_;
+    std::unique_ptr<PictureEncoder> symbols_;
+    TextPainter title_painter_;
+    std::optional<TimelinePosition> redrawn_;  // the frame in picture_
+    FramePicture picture_{};
+    ColourLookup colours_{};
+    StudyLayoutWidth text_width_;
+    StudyLayout layout_{};
+    struct TextOf {
+        TimelinePosition position;
+        StudySettings settings;
+        std::vector<std::string> lines;
+    };
+    std::optional<TextOf> text_of_;  // the view's text, and what it is of
+    std::vector<std::string> text_shown_;
+    std::string status_shown_;
+    bool shown_title_ = false;
+    // Pixels: what the view shown was drawn of.
+    TimelinePosition shown_position_ = 0;
+    StudySettings shown_settings_;
+    int shown_width_ = 0, shown_height_ = 0;
+};
+
+int TerminalStudy::run(std::string_view early_input) {
+    pacer_.start();
+    started_ns_ = pacer_.real_now();
+    started_cpu_ = processor_time();
+    draw();
+    feed(early_input);
+    while (!leave_code_) {
+        const std::int64_t now = pacer_.real_now();
+        if (now >= escape_deadline_) {
+            std::vector<TerminalKey> keys;
+            decoder_.timeout(keys);
+            escape_deadline_ = decoder_.pending() ? now + escape_timeout_ns : never;
+            for (const TerminalKey& key : keys) press(key);
+            if (leave_code_) break;
+        }
+        play_refreshes();
+        draw();
+        // Until the next refresh while playing, a key, a signal or the Esc's timeout.
+        std::int64_t until = escape_deadline_;
+        if (controls_.playing()) until = std::min(until, pacer_.real_time_of((played_refresh_ + 1) * dots_per_refresh));
+        timespec timeout{};
+        timespec* timeout_ptr = nullptr;
+        if (until != never) {
+            const std::int64_t ns = std::max<std::int64_t>(until - pacer_.real_now(), 0);
+            timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+            timeout_ptr = &timeout;
+        }
+        pollfd fds[2] = {{session_.wake_input(), POLLIN, 0}, {session_.input(), POLLIN, 0}};
+        if (::ppoll(fds, 2, timeout_ptr, nullptr) <= 0) continue;
+        if (fds[0].revents != 0) {
+            const TerminalSession::Events events = session_.take_events();
+            if (events.ctrl_break) leave_code_ = 255;
+            if (events.resized) {
+                geometry_ = session_.geometry(geometry_);
+                clear_ = true;
+            }
+            if (events.taken_again) clear_ = true;
+        }
+        if (fds[1].revents != 0 && !read_input()) leave_code_ = 255;  // the terminal has gone
+    }
+    return *leave_code_;
+}
+
+void TerminalStudy::feed(std::string_view bytes) {
+    std::vector<TerminalKey> keys;
+    decoder_.feed(bytes, keys);
+    escape_deadline_ = decoder_.pending() ? pacer_.real_now() + escape_timeout_ns : never;
+    for (const TerminalKey& key : keys) {
+        if (leave_code_) return;
+        press(key);
+    }
+}
+
+bool TerminalStudy::read_input() {
+    char bytes[4096];
+    const ssize_t n = ::read(session_.input(), bytes, sizeof bytes);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    if (n > 0) feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+    return true;
+}
+
+void TerminalStudy::press(const TerminalKey& key) {
+    const std::optional<StudyKeyPress> pressed = study_key_press(key);
+    if (!pressed) return;
+    notice_.clear();
+    const bool was_playing = controls_.playing();
+    switch (controls_.apply(pressed->command, pressed->digit)) {
+    case StudyRequest::none: break;
+    case StudyRequest::leave:
+        // Ctrl-Break ends it as the signals do; Esc and Ctrl+C leave.
+        leave_code_ = key.kind == TerminalKey::Kind::ctrl_break ? 255 : 0;
+        return;
+    case StudyRequest::copy_text: {
+        const StudyView view = draw_study_view(timeline_, controls_.position(), controls_.settings(), 320, 240);
+        session_.write_all(clipboard_sequence(view.text));
+        const auto lines = std::count(view.text.begin(), view.text.end(), '\n');
+        notice_ = view.text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
+                                    : "copied to the clipboard (" + std::to_string(lines) + " lines)";
+        break;
+    }
+    }
+    // Playing starts from the refresh it starts in.
+    if (controls_.playing() && !was_playing) played_refresh_ = refresh_index(pacer_.real_dots());
+}
+
+void TerminalStudy::play_refreshes() {
+    if (!controls_.playing()) return;
+    const std::int64_t refresh = refresh_index(pacer_.real_dots());
+    if (refresh <= played_refresh_) return;
+    const TimelinePosition before = controls_.position();
+    controls_.advance((refresh - played_refresh_) * dots_per_refresh);
+    refreshes_played_ += static_cast<std::uint64_t>(refresh - played_refresh_);
+    if (controls_.position() != before) ++frames_played_;
+    played_refresh_ = refresh;
+}
+
+// --- The screen ---------------------------------------------------------------------------------
+
+void TerminalStudy::draw() {
+    const auto start = std::chrono::steady_clock::now();
+    std::string out;
+    if (style_.synchronized) out += "\x1b[?2026h";
+    if (clear_) {
+        out += "\x1b[?25l\x1b[0;40m\x1b[2J";
+        view_picture_.invalidate();
+        if (symbols_) symbols_->invalidate();
+        title_painter_.invalidate();
+        text_shown_.clear();
+        status_shown_.clear();
+        redrawn_.reset();
+    }
+    const std::size_t before = out.size();
+    if (style_.kind == PictureKind::symbols)
+        draw_symbols(out);
+    else
+        draw_pixels(out);
+    draw_status(out);
+    clear_ = false;
+    if (out.size() == before) return;  // nothing changed
+    out += "\x1b[0m\x1b[?25l";
+    if (style_.synchronized) out += "\x1b[?2026l";
+    const auto drawn = std::chrono::steady_clock::now();
+    session_.write_all(out);
+    draw_cost_.add(drawn - start);
+    write_cost_.add(std::chrono::steady_clock::now() - drawn);
+    ++screens_;
+    bytes_ += out.size();
+}
+
+const char* style_name(const PictureStyle& style) {
+    switch (style.kind) {
+    case PictureKind::sixel: return "sixel pixels";
+    case PictureKind::kitty: return "kitty pixels";
+    case PictureKind::symbols: break;
+    }
+    switch (style.colours) {
+    case SymbolColours::truecolour: return "symbols in 24-bit colour";
+    case SymbolColours::indexed_256: return "symbols in 256 colours";
+    case SymbolColours::indexed_16: return "symbols in 16 colours";
+    }
+    return "symbols";
+}
+
+void TerminalStudy::print_stats() const {
+    const double wall = static_cast<double>(pacer_.real_now() - started_ns_) / 1e9;
+    const ProcessorTime now = processor_time();
+    const double cpu = now.user - started_cpu_.user + now.system - started_cpu_.system;
+    const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+    std::fprintf(
+        stderr,
+        "kalvorin: study: %llu refreshes played, %llu frames shown (%.2f refreshes a frame); %llu screens, "
+        "drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu bytes; %s, %dx%d cells of "
+        "%dx%d pixels\n",
+        n(refreshes_played_), n(frames_played_),
+        frames_played_ == 0 ? 0.0 : static_cast<double>(refreshes_played_) / static_cast<double>(frames_played_),
+        n(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(), write_cost_.mean_ms(), write_cost_.max_ms(), n(bytes_),
+        style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width, geometry_.cell_height);
+    std::fprintf(stderr, "kalvorin: study: CPU %.1f%% of one core over %.1f s (user %.2f s, system %.2f s)\n",
+                 wall > 0 ? 100.0 * cpu / wall : 0.0, wall, now.user - started_cpu_.user,
+                 now.system - started_cpu_.system);
+}
+
+void TerminalStudy::draw_pixels(std::string& out) {
+    // Through tmux the placeholders keep off the last column: tmux puts the
+    // marks that follow a character written there on the cell before it.
+    const int rows = std::max(geometry_.rows - 1, 1);
+    const int columns = std::max(geometry_.columns - (style_.through_tmux ? 1 : 0), 1);
+    const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
+    const StudySettings& settings = controls_.settings();
+    if (!clear_ && shown_position_ == controls_.position() && same_view(shown_settings_, settings) &&
+        shown_width_ == width && shown_height_ == height)
+        return;
+    StudyView view = draw_study_view(timeline_, controls_.position(), settings, width, height);
+    shown_position_ = controls_.position();
+    shown_settings_ = settings;
+    shown_width_ = width;
+    shown_height_ = height;
+    view_picture_.encode(std::move(view.pixels), view.width, view.height, columns, rows, out);
+}
+
+void TerminalStudy::draw_symbols(std::string& out) {
+    const TimelinePosition position = controls_.position();
+    const StudySettings& settings = controls_.settings();
+    // The view's text, where an overlay or the keys' list gives it one,
+    // drawn again only for another place or other settings.
+    if (!text_of_ || text_of_->position != position || !same_view(text_of_->settings, settings)) {
+        text_of_ = TextOf{position, settings, {}};
+        if (settings.overlays != 0 || settings.keys)
+            text_of_->lines = split_lines(draw_study_view(timeline_, position, settings, 320, 240).text);
+    }
+    const std::vector<std::string>& lines = text_of_->lines;
+    const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());
+    // A new layout, or the title's text screen for a frame or back: all again.
+    if (!(layout == layout_) || (position == title_position) != shown_title_) {
+        layout_ = layout;
+        if (!clear_) {
+            clear_ = true;
+            out += "\x1b[0;40m\x1b[2J";
+            if (symbols_) symbols_->invalidate();
+            title_painter_.invalidate();
+            text_shown_.clear();
+            status_shown_.clear();
+        }
+    }
+    if (position == title_position) {
+        if (timeline_.title) {
+            const TitleScreen& title = *timeline_.title;
+            title_painter_.paint(title.cells.data(), title.cursor_column, title.cursor_row, layout.picture.columns,
+                                 layout.picture.rows, out);
+        }
+        redrawn_.reset();
+    } else {
+        if (redrawn_ != position) {
+            FrameFacts facts;
+            redraw_frame(timeline_, position, picture_, facts);
+            colours_ = build_colour_lookup(timeline_.palette_of(position));
+            redrawn_ = position;
+        }
+        symbols_->encode(picture_.data(), colours_.data(), layout.picture, out);
+    }
+    shown_title_ = position == title_position;
+    draw_text(lines, layout.text, out);
+}
+
+void TerminalStudy::draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out) {
+    std::vector<std::string> shown(static_cast<std::size_t>(std::max(area.rows, 0)));
+    for (std::size_t i = 0; i < shown.size() && i < lines.size(); ++i)
+        shown[i] = clip_to_columns(lines[i], area.columns);
+    if (text_shown_.size() != shown.size()) text_shown_.assign(shown.size(), std::string(1, '\0'));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == text_shown_[i]) continue;
+        move_to(out, area.left, area.top + static_cast<int>(i));
+        out += "\x1b[0;37;40m";
+        out += shown[i];
+        const int pad = area.columns - columns_of(shown[i]);
+        if (pad > 0) out.append(static_cast<std::size_t>(pad), ' ');
+        text_shown_[i] = shown[i];
+    }
+}
+
+void TerminalStudy::draw_status(std::string& out) {
+    // A notice goes first, so that it shows however narrow the terminal.
+    std::string status = study_status_line(timeline_, controls_);
+    if (!notice_.empty()) status = notice_ + "  " + status;
+    status = clip_to_columns(status, geometry_.columns);
+    if (status == status_shown_) return;
+    status_shown_ = status;
+    move_to(out, 0, std::max(geometry_.rows - 1, 0));
+    out += "\x1b[0;30;47m" + status;
+    const int pad = geometry_.columns - columns_of(status);
+    if (pad > 0) out.append(static_cast<std::size_t>(pad), ' ');
+    out += "\x1b[0m";
+}
+
+}  // namespace
+
+int run_terminal_study(const Options& options) {
+    const StudyOptions& study = options.study;
+    if (study.step && study.frame == study_title) return say(2, "--step: the title has no replay");
+    if (!terminal_available())
+        return say(1,
+                   "the study mode without a window needs a terminal on standard input and output (TERM set, not "
+                   "dumb); --headless --study --view FILE.png writes a view without one");
+
+    // The run first, on the virtual clock, its outputs written and ended.
+    RecordingEnding ending;
+    RunOutputs outputs(ending, false);
+    if (const Error error = outputs.open(options)) return say(1, error.message());
+    Timeline timeline;
+    bool refused = false;
+    try {
+        timeline = run_timeline(options.script, options.heap_bytes, &outputs);
+        if (const std::string why = missing(timeline, study); !why.empty()) {
+            refused = true;
+            outputs.fail(why);
+        }
+        outputs.end(0);
+    } catch (const RecordingLeft& left) {
+        if (refused) {
+            std::fprintf(stderr, "%s\n", usage_hint);
+            return 2;
+        }
+        if (left.code != 0) return left.code;
+    }
+    prepare_redraws();
+
+    TerminalSession session;
+    std::string error = session.open();
+    if (error.empty()) error = session.take();
+    if (!error.empty()) return say(1, error);
+    std::string early_input;
+    const Environment environment = process_environment();
+    const TerminalAnswers answers =
+        ask_terminal(session, asks_for_graphics(options.terminal_mode, environment), early_input);
+    const TerminalGeometry geometry = session.geometry(answered_cells(answers));
+    const PictureStyle style = choose_picture_style(options.terminal_mode, environment, answers);
+    if (error = session.hold_standard_output(); !error.empty()) {
+        session.give_back();
+        return say(1, error);
+    }
+    if (!style.notice.empty()) std::printf("kalvorin: %s\n", style.notice.c_str());
+
+    const auto shown = std::make_unique<TerminalStudy>(timeline, session, style, environment, geometry, study.frame);
+    StudyControls& controls = shown->controls();
+    for (const auto& [overlay, toggle] : overlay_toggles)
+        if ((study.overlays & overlay) != 0) controls.apply(toggle);
+    if (study.pixel) controls.point_at_pixel(*study.pixel);
+    if (study.step) {
+        // The replay at its last step, then back to the one asked for.
+        controls.apply(StudyCommand::replay_forward);
+        const std::size_t steps = replay_step_count(timeline, study.frame);
+        for (std::size_t s = steps - 1; s > static_cast<std::size_t>(*study.step); --s)
+            controls.apply(StudyCommand::replay_back);
+    }
+    const int code = shown->run(early_input);
+    session.give_back();
+    if (options.stats) shown->print_stats();
+    return code;
 }
 
 }  // namespace kalvorin::front_ends

@@ -64,3 +64,33 @@ int run_sixel_terminal(const std::string& out_path, const std::vector<std::strin
 int pace_on_sixel_terminal(int columns, int rows, const std::string& errors, const std::vector<std::string>& command);
 
 }  // namespace kalvorin::terminal_test
+
+namespace kalvorin::terminal_test {
+
+// Runs KALVORIN ARG... (the study mode) on a new pseudo-terminal of `cells`
+// (80x25 cells of 10x20 pixels) that answers as a terminal drawing sixel would,
+// types KEYS (MS:NAME: the key, as tmux's send-keys names it or a character,
+// MS milliseconds after the one before), keeping what was written before
+// key N in OUT.N and everything in OUT.end, and expects exit code 0 within 60 s.
+struct TerminalCells {
+    int columns = 80, rows = 25, cell_width = 10, cell_height = 20;
+    bool kitty = false;  // it answers the kitty protocol's query too
+};
+int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
+                                const std::vector<std::string>& command, const TerminalCells& cells = {});
+
+// The sixel images in STREAM since its last clear, each at the row of
+// cells (of 20 pixels) the cursor was moved to before it, make a WIDTH x
+// HEIGHT view that shows
+// frame INDEX of FRAME_DIR enlarged, nearest neighbour, into the largest
+// centred 4:3 picture, black around it: exactly, or with `overlaid`, with
+// a hundred pixels at least drawn over.
+int check_study_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
+                     int height);
+
+// The same of the last kitty image in STREAM (24-bit pixels, zlib-compressed,
+// WIDTH x HEIGHT).
+int check_kitty_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
+                     int height);
+
+}  // namespace kalvorin::terminal_test

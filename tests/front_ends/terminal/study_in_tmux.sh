@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# The study mode in the terminal as its user meets it, in tmux (a server of
+# its own for each run), the picture in block symbols: what fails before the
+# terminal is taken said in one line on the normal screen; the timeline's
+# keys moving the status line's frame and speed as their list says, the
+# angles it names those the cube turns by (2, 4 and 1 table steps a frame,
+# from 0 at each part's start), playing and pausing; the symbols at frame N
+# showing the exact frame N's faces, again after a stop and a continue; the
+# order overlay's numbers below the picture, and beside it in a wider pane
+# (six places, each face once, farthest first, each face's depth the
+# opposite of the face across the cube's), the pixel moved by Shift with the
+# arrows, and `c` putting the view's text on tmux's clipboard; the terminal
+# given back after Esc, Ctrl+C, Ctrl-\, SIGTERM and a stop. Then on a played
+# terminal that draws sixel, one that draws kitty images, and through tmux's
+# passthrough to one outside it: the view with no overlay is the exact frame
+# enlarged, with an overlay it is drawn over.
+#
+#   study_in_tmux.sh KALVORIN TERMINAL_CHECK OUT_DIR
+set -uo pipefail
+
+kalvorin=$1 check=$2 out=$3
+
+command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is missing (make check installs it)"; exit 1; }
+
+rm -rf "$out"
+mkdir -p "$out"
+runs=0
+socket="kalvorin-study-$$-$runs"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+# A server's socket is taken away with it.
+cleanup() {
+  tmux_ kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  tmux_ capture-pane -p -t demo >"$out/pane.txt" 2>/dev/null && { echo "--- the pane:"; cat "$out/pane.txt"; }
+  [[ -s "$out/err.txt" ]] && { echo "--- standard error:"; cat "$out/err.txt"; }
+  exit 1
+}
+
+# run_in_pane OPTION...: a pane of 80x25 running a shell that prints a line,
+# runs kalvorin --terminal --study OPTION..., prints its exit code and waits.
+run_in_pane() {
+  cleanup
+  runs=$((runs + 1))
+  socket="kalvorin-study-$$-$runs"
+  rm -f "$out/err.txt" "$out/pid" "$out/tty" "$out/stty.before"
+  {
+    echo "sleep ${pane_delay:-0}"
+    echo "printf 'before the run\\n'"
+    printf 'tty >%q; stty -g >%q\n' "$out/tty" "$out/stty.before"
+    printf '(echo "$BASHPID" >%q; exec' "$out/pid"
+    printf ' %q' "$kalvorin" --terminal --study "$@"
+    printf ' 2>%q)\n' "$out/err.txt"
+    echo 'echo "exit code $?"'
+    echo 'sleep 600'
+  } >"$out/run.sh"
+  tmux_ new-session -d -x 80 -y 25 -s demo "bash '$out/run.sh'" || fail "tmux did not start"
+  tmux_ set -g status off >/dev/null
+}
+
+# wait_for SECONDS COMMAND...: until the command succeeds.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+status_line() { tmux_ capture-pane -p -t demo | sed -n 25p | sed 's/ *$//'; }
+ended_with() { tmux_ capture-pane -p -t demo | grep -qx "exit code $1"; }
+
+# The angles of frame N: the cube turns 2, 4 and 1 table steps (of 360) a
+# frame about x, y and z, from 0 at the start of each part (the glenz part
+# starts at frame 360).
+angles_of() {
+  local k=$1
+  ((k >= 360)) && k=$((k - 360))
+  echo "angles x $((2 * k % 360)) y $((4 * k % 360)) z $((k % 360))"
+}
+# The status line of frame N at SPEED, paused.
+frame_status() {
+  local part=solid
+  (($1 >= 360)) && part=glenz
+  echo "$part  frame $1 of 0-719  $2 paused  $(angles_of "$1")"
+}
+status_is() { [[ $(status_line) == "$1" ]]; }
+
+# The terminal as the program found it: the normal screen with the line
+# printed before, the cursor shown, the terminal's mode as before the run.
+check_given_back() {
+  local name=$1 tty
+  tmux_ capture-pane -p -t demo >"$out/pane.txt"
+  [[ $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]] || fail "$name: the alternate screen is still on"
+  [[ $(tmux_ display -p -t demo '#{cursor_flag}') == 1 ]] || fail "$name: the cursor is hidden"
+  grep -qx "before the run" "$out/pane.txt" || fail "$name: the normal screen was not brought back"
+  tty=$(cat "$out/tty" 2>/dev/null) && [[ -s "$out/stty.before" ]] || fail "$name: the pane's terminal is unknown"
+  [[ $(stty -F "$tty" -g) == "$(cat "$out/stty.before")" ]] ||
+    fail "$name: the terminal's mode is not as before the run: $(stty -F "$tty" -a)"
+  echo "$name: the normal screen is back, cursor shown, the terminal's mode as before"
+}
+
+# --- The frames the headless run presents ---------------------------------------------------------
+timeout 120 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
+
+# --- What fails before the terminal is taken: one line on the normal screen -------------------------
+timeout 20 "$kalvorin" --terminal --study </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
+code=$?
+[[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
+  { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
+echo "no terminal: $(cat "$out/no-tty.err")"
+# CODE|LINE|OPTIONS: the run's exit code and its first line on standard
+# error, the terminal never taken (the line printed before is on the screen).
+while IFS='|' read -r code line options; do
+  read -ra options <<<"$options"
+  run_in_pane "${options[@]}"
+  wait_for 20 ended_with "$code" || fail "${options[*]}: not exit code $code"
+  [[ $(head -n1 "$out/err.txt") == "$line" ]] || fail "${options[*]}: '$(head -n1 "$out/err.txt")', not '$line'"
+  tmux_ capture-pane -p -t demo | grep -qx "before the run" || fail "${options[*]}: the terminal was taken"
+  echo "${options[*]}: exit code $code, $line"
+done <<'EOF'
+2|kalvorin: --frame 720: the run's frames are 0-719|--frame 720
+1|kalvorin: cannot write '/dev/full': No space left on device|--dump-text /dev/full
+EOF
+
+# --- The timeline's keys -----------------------------------------------------------------------------
+run_in_pane --frame 100 --terminal-mode truecolor
+wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100: '$(status_line)'"
+echo "--frame 100: $(status_line)"
+# KEY FRAME SPEED: the status line after the key (from the keys' list: one
+# frame, ten frames, the next part, the start of this part or of the one
+# before, the last frame, faster and slower by one of 1/16x ... 4x).
+while read -r key frame speed; do
+  tmux_ send-keys -t demo "$key"
+  if [[ $frame == title ]]; then
+    want="title  frames 0-719  $speed paused"
+  else
+    want=$(frame_status "$frame" "$speed")
+  fi
+  wait_for 5 status_is "$want" || fail "after $key: '$(status_line)', not '$want'"
+  echo "$key: $want"
+done <<'EOF'
+Right 101 1x
+Left 100 1x
+Up 110 1x
+Up 120 1x
+Down 110 1x
+PageDown 360 1x
+PageDown 719 1x
+PageUp 360 1x
+PageUp 0 1x
+End 719 1x
+Home title 1x
++ title 2x
++ title 4x
++ title 4x
+- title 2x
+- title 1x
+- title 1/2x
+- title 1/4x
+EOF
+# Space plays from frame 0 at 1/4x; Space again pauses where it is.
+tmux_ send-keys -t demo Space
+playing() { [[ $(status_line) =~ ^solid\ \ frame\ ([0-9]+)\ of\ 0-719\ \ 1/4x\ playing ]] && ((BASH_REMATCH[1] > 0)); }
+wait_for 5 playing || fail "Space at the title did not play from frame 0: '$(status_line)'"
+echo "Space: $(status_line)"
+tmux_ send-keys -t demo Space
+wait_for 5 eval '[[ $(status_line) == *paused* ]]' || fail "Space did not pause: '$(status_line)'"
+paused=$(status_line)
+sleep 0.5
+[[ $(status_line) == "$paused" ]] || fail "paused, the frame moved on: '$paused' then '$(status_line)'"
+frame=$(sed -n 's/^solid  frame \([0-9]*\) .*/\1/p' <<<"$paused")
+[[ $paused == "$(frame_status "$frame" 1/4x)" ]] || fail "paused at '$paused'"
+echo "Space: $paused"
+tmux_ send-keys -t demo Escape
+wait_for 5 ended_with 0 || fail "Esc did not leave with exit code 0"
+check_given_back "after Esc"
+
+# --- The symbols at frame N against the exact frame's faces ----------------------------------------
+# Without an overlay the picture takes the 24 rows above the status line:
+# tmux's cells are 16x32 pixels, so the 4:3 picture is 24 x 32 x 4/3 / 16 =
+# 64 columns wide, centred: from column 8 (0-based).
+faces_ok() {
+  tmux_ capture-pane -p -e -t demo >"$out/faces.txt" &&
+    "$check" faces "$out/faces.txt" "$out/frames" "$1" "$1" 8 0 64 24 "$2"
+}
+for case in 100:solid 500:glenz; do
+  frame=${case%%:*} part=${case#*:}
+  run_in_pane --frame "$frame" --terminal-mode truecolor
+  wait_for 20 faces_ok "$frame" "$part" || { faces_ok "$frame" "$part"; fail "frame $frame: the faces"; }
+  echo "$(faces_ok "$frame" "$part")"
+  # SIGTERM ends it as Ctrl-Break would (255), the terminal given back.
+  if [[ $frame == 500 ]]; then
+    kill -TERM "$(cat "$out/pid")"
+    wait_for 5 ended_with 255 || fail "SIGTERM did not end the study with exit code 255"
+    check_given_back "after SIGTERM"
+  else
+    # A stop gives the terminal back; the continue takes it and draws it all again.
+    program=$(cat "$out/pid")
+    kill -TSTP "$program"
+    stopped() { [[ $(ps -o stat= -p "$program") == T* && $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]]; }
+    wait_for 5 stopped || fail "SIGTSTP did not stop the study with the terminal given back"
+    check_given_back "stopped by SIGTSTP"
+    kill -CONT "$program"
+    wait_for 5 eval 'faces_ok "$frame" "$part" && status_is "$(frame_status "$frame" 1x)"' ||
+      fail "after SIGCONT frame $frame was not drawn again"
+    echo "SIGCONT: frame $frame and the status line drawn again"
+    tmux_ send-keys -t demo Escape
+    wait_for 5 ended_with 0 || fail "Esc did not leave with exit code 0"
+  fi
+done
+
+# --- The order overlay's numbers beside the picture, and `c` ------------------------------------------
+run_in_pane --frame 100 --terminal-mode truecolor
+tmux_ set -g set-clipboard on
+wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (order)"
+tmux_ send-keys -t demo o
+places() { tmux_ capture-pane -p -t demo | grep -oE 'place [1-6]: face [1-6], depth -?[0-9]+' >"$out/places.txt" &&
+           [[ $(wc -l <"$out/places.txt") == 6 ]]; }
+wait_for 5 places || fail "O did not show the painter's order's six places"
+faces=$(sed 's/.*face \([1-6]\),.*/\1/' "$out/places.txt" | sort | tr -d '\n')
+[[ $faces == 123456 ]] || fail "the order lists faces $faces, not each of 1-6 once"
+depths=$(sed 's/.*depth //' "$out/places.txt")
+sort -rn <<<"$depths" | cmp -s - <(echo "$depths") || fail "the order is not farthest first: $(echo $depths)"
+# Opposite faces' centres are opposite points: their depths sum to 0, so
+# the depths, sorted, are their own opposites read backwards.
+mapfile -t d <<<"$depths"
+for i in 0 1 2; do
+  ((d[i] + d[5 - i] == 0)) || fail "the depths are not three opposite pairs: $(echo $depths)"
+done
+echo "order at frame 100: $(tr '\n' ';' <"$out/places.txt")"
+# In a pane of 140x40 the text goes beside the picture. Its widest line,
+# "place 1: face 1, depth 144, turned away, left out", is 49 columns, so the
+# picture keeps 140 - 49 - 1 = 90 columns and the 39 rows above the status
+# line: 90 x 16 x 3/4 / 32 = 33.75, so 33 rows of 33 x 32 x 4/3 / 16 = 88
+# columns, centred in them (from column 1, row 3, 0-based); the numbers
+# start one blank right of it, at column 90, and the picture is frame 100.
+tmux_ resize-window -t demo -x 140 -y 40
+beside() { tmux_ capture-pane -p -t demo | grep -qE '^ {90}place 1: face [1-6], depth -?[0-9]+'; }
+wait_for 5 beside || fail "in 140x40 the order's numbers are not beside the picture"
+faces_beside() {
+  tmux_ capture-pane -p -e -t demo >"$out/faces.txt" &&
+    "$check" faces "$out/faces.txt" "$out/frames" 100 100 1 3 88 33 solid
+}
+wait_for 5 faces_beside || { faces_beside; fail "beside the numbers, the picture is not frame 100"; }
+echo "in 140x40: the numbers from column 91, beside $(faces_beside)"
+# X shows the pixel studied, the frame's centre at first; Shift with the
+# arrows moves it a pixel at a time.
+tmux_ send-keys -t demo x
+wait_for 5 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 160,100"' || fail "X: not the pixel 160,100"
+tmux_ send-keys -t demo S-Right S-Right S-Up
+wait_for 5 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
+echo "X, Shift+Right twice, Shift+Up: the pixel 162,99"
+tmux_ send-keys -t demo x
+tmux_ resize-window -t demo -x 80 -y 25
+tmux_ send-keys -t demo c
+wait_for 5 eval 'tmux_ show-buffer 2>/dev/null | grep -q "place 6: face"' || fail "c put no text on tmux's clipboard"
+tmux_ show-buffer | grep -oE 'place [1-6]: face [1-6], depth -?[0-9]+' | cmp -s - "$out/places.txt" ||
+  fail "the clipboard's places are not those shown"
+wait_for 5 eval '[[ $(status_line) == *"to the clipboard"* ]]' || fail "c: the status line does not say it copied"
+echo "c: the clipboard holds the order's places; $(status_line | sed 's/.*  copied/copied/')"
+tmux_ send-keys -t demo C-c
+wait_for 5 ended_with 0 || fail "Ctrl+C did not leave with exit code 0"
+check_given_back "after Ctrl+C"
+run_in_pane --frame 100 --terminal-mode truecolor
+wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (Ctrl-\\)"
+tmux_ send-keys -t demo 'C-\'
+wait_for 5 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
+check_given_back "after Ctrl-\\ (Ctrl-Break, exit code 255)"
+
+# --- Pixels: the view on a terminal that draws sixel --------------------------------------------------
+# 80x25 cells of 10x20 pixels: the view is the 24 rows above the status
+# line, 800x480 pixels. Before O the view has no overlay; before Esc, the order's.
+"$check" study-sixel "$out/sixel" 1500:o 800:Escape -- "$kalvorin" --terminal --study --frame 100 \
+  --terminal-mode sixel || fail "the study on the sixel terminal"
+result=$("$check" study-view "$out/sixel.0" "$out/frames" 100 exact 800 480) || fail "sixel: the view with no overlay"
+echo "sixel, no overlay: $result"
+result=$("$check" study-view "$out/sixel.1" "$out/frames" 100 overlaid 800 480) || fail "sixel: the order overlay"
+echo "sixel, the order overlay: $result"
+grep -qF "solid  frame 100 of 0-719  1x paused" "$out/sixel.end" || fail "sixel: no status line"
+# The same terminal answering the kitty protocol's query: auto picks kitty,
+# one image of the view's 24-bit pixels.
+"$check" study-sixel "$out/kitty" --kitty 1500:o 800:Escape -- "$kalvorin" --terminal --study --frame 100 ||
+  fail "the study on the kitty terminal"
+result=$("$check" study-kitty-view "$out/kitty.0" "$out/frames" 100 exact 800 480) || fail "kitty: the view with no overlay"
+echo "kitty, no overlay: $result"
+result=$("$check" study-kitty-view "$out/kitty.1" "$out/frames" 100 overlaid 800 480) || fail "kitty: the order overlay"
+echo "kitty, the order overlay: $result"
+
+# kitty through tmux's passthrough, to a terminal outside that draws kitty
+# images (its cells 16x32 pixels, as tmux says): the view of 79 x 16 by
+# 24 x 32 pixels, placed by placeholders in the 79x24 cells above the
+# status line (the last column is left blank).
+pane_delay=1 run_in_pane --frame 100 --terminal-mode kitty
+tmux_ set -g allow-passthrough on
+"$check" outer "$socket" demo "$out/outer.bin" 8 &
+outer=$!
+wait_for 20 status_is "$(frame_status 100 1x)" || fail "kitty through tmux: the status line"
+placed() { tmux_ capture-pane -p -e -t demo >"$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" 0 0 79 24 75; }
+wait_for 5 placed || { placed; fail "kitty through tmux: the placeholders"; }
+view() { "$check" study-kitty-view "$out/outer.bin" "$out/frames" 100 "$1" 1264 768; }
+wait_for 5 view exact || { view exact; fail "kitty through tmux: the view with no overlay"; }
+echo "kitty through tmux, no overlay: $(view exact)"
+tmux_ send-keys -t demo o
+wait_for 5 view overlaid || { view overlaid; fail "kitty through tmux: the order overlay"; }
+echo "kitty through tmux, the order overlay: $(view overlaid)"
+tmux_ send-keys -t demo Escape
+wait_for 5 ended_with 0 || fail "kitty through tmux: Esc did not leave with exit code 0"
+kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
+check_given_back "after kitty through tmux"
+
+echo "study in tmux passed"

@@ -1,0 +1,293 @@
+// The study mode on a terminal that draws sixel (or kitty) images: a run
+// typed a key list, and its last view against the headless run's frame.
+#include <poll.h>
+#include <pty.h>
+#include <sixel/sixel.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "terminal_capture.h"
+#include "terminal_checks.h"
+
+namespace kalvorin::terminal_test {
+
+namespace {
+
+// The bytes a terminal of xterm's kind sends for a key named as tmux's
+// send-keys names it (or a character as itself).
+std::string key_bytes(const std::string& name) {
+    if (name == "Escape") return "\x1b";
+    if (name == "Space") return " ";
+    if (name == "Enter") return "\r";
+    if (name == "Right") return "\x1b[C";
+    if (name == "Left") return "\x1b[D";
+    if (name == "Up") return "\x1b[A";
+    if (name == "Down") return "\x1b[B";
+    if (name == "S-Right") return "\x1b[1;2C";
+    if (name == "PageDown") return "\x1b[6~";
+    if (name == "PageUp") return "\x1b[5~";
+    if (name == "Home") return "\x1b[H";
+    if (name == "End") return "\x1b[F";
+    return name;
+}
+
+// Sixel colour registers hold percentages (0-100), so an 8-bit colour comes
+// back within 255/200 of itself, rounded twice: at most 2 off.
+bool near(Rgb a, Rgb b) {
+    for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+        if (d > 2 || d < -2) return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> base64_decode(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                      : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                      : c >= '0' && c <= '9' ? c - '0' + 52
+                      : c == '+'             ? 62
+                      : c == '/'             ? 63
+                                             : -1;
+        if (v < 0) continue;
+        bits = bits << 6 | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<std::uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
+// The view shown against frame INDEX enlarged, nearest neighbour, into the
+// largest centred 4:3 picture, black around it.
+int compare_view(const std::vector<Rgb>& shown, int w, int h, const std::string& frame_dir, int index, bool overlaid,
+                 const std::string& what) {
+    std::vector<Rgb> frame;
+    if (!read_frame(frame_dir, index, frame)) return 2;
+    const int pw = std::min(w, h * 4 / 3), ph = pw * 3 / 4;
+    const int px = (w - pw) / 2, py = (h - ph) / 2;
+    long differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
+            const Rgb want =
+                inside ? frame[static_cast<std::size_t>((y - py) * 200 / ph * 320 + (x - px) * 320 / pw)] : 0;
+            differ += !near(shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x] & 0xFFFFFFu, want);
+        }
+    if (overlaid ? differ < 100 : differ != 0) {
+        std::fprintf(stderr,
+                     "terminal_check: the %dx%d view differs from frame %d enlarged (%dx%d at %d,%d) in %ld pixels\n",
+                     w, h, index, pw, ph, px, py, differ);
+        return 1;
+    }
+    if (overlaid)
+        std::printf("the %dx%d view (%s) is frame %d enlarged with %ld pixels overlaid\n", w, h, what.c_str(), index,
+                    differ);
+    else
+        std::printf("the %dx%d view (%s) is frame %d enlarged to %dx%d, black around it\n", w, h, what.c_str(), index,
+                    pw, ph);
+    return 0;
+}
+
+}  // namespace
+
+int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
+                                const std::vector<std::string>& command, const TerminalCells& cells) {
+    int master = -1;
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cells.columns);
+    ws.ws_row = static_cast<unsigned short>(cells.rows);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return 2;
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("TMUX");
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto begin = Clock::now();
+    std::size_t typed = 0;
+    auto next_key = begin + std::chrono::milliseconds(std::atoi(keys.empty() ? "0" : keys[0].c_str()));
+    const std::string cell_answer =
+        "\x1b[6;" + std::to_string(cells.cell_height) + ';' + std::to_string(cells.cell_width) + 't';
+    std::string written, pending;
+    int status = 0;
+    bool ended = false;
+    while (Clock::now() - begin < std::chrono::seconds(60)) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char buffer[65536];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                written.append(buffer, static_cast<std::size_t>(n));
+                pending.append(buffer, static_cast<std::size_t>(n));
+                // The device attributes (with sixel) and the cell's size, as asked.
+                std::string answers;
+                for (std::size_t at; (at = pending.find("\x1b[16t")) != std::string::npos; pending.erase(at, 5))
+                    answers += cell_answer;
+                for (std::size_t at; (at = pending.find("\x1b[c")) != std::string::npos; pending.erase(at, 3))
+                    answers += "\x1b[?62;4;22c";
+                // With `kitty`, the kitty protocol's query too.
+                for (std::size_t at; cells.kitty && (at = pending.find("\x1b_Gi=31,")) != std::string::npos;
+                     pending.erase(at, 9))
+                    answers += "\x1b_Gi=31;OK\x1b\\";
+                if (pending.size() > 16) pending.erase(0, pending.size() - 16);
+                if (!answers.empty() && write(master, answers.data(), answers.size()) < 0) break;
+            }
+        }
+        if (typed < keys.size() && Clock::now() >= next_key) {
+            // KEYS: MS:NAME, the key typed MS milliseconds after the one before;
+            // what was written before it goes to OUT.N.
+            const std::string& item = keys[typed];
+            const std::size_t colon = item.find(':');
+            std::ofstream(out_path + '.' + std::to_string(typed), std::ios::binary) << written;
+            const std::string bytes = key_bytes(item.substr(colon + 1));
+            if (write(master, bytes.data(), bytes.size()) < 0) break;
+            ++typed;
+            if (typed < keys.size())
+                next_key = Clock::now() + std::chrono::milliseconds(std::atoi(keys[typed].c_str()));
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+    std::ofstream(out_path + ".end", std::ios::binary) << written;
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || typed != keys.size()) {
+        std::fprintf(stderr, "terminal_check: the study on the sixel terminal ended with status %d after %zu keys%s\n",
+                     status, typed, ended ? "" : " (killed after 60 s)");
+        return 1;
+    }
+    return 0;
+}
+
+int check_study_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
+                     int height) {
+    const std::string stream = read_file(stream_path);
+    // The sixel images since the last clear, each at the row the cursor was
+    // moved to before it (cells of 10x20 pixels), the later over the earlier.
+    const int cell_height = 20;
+    std::size_t at = stream.rfind("\x1b[2J");
+    at = at == std::string::npos ? 0 : at + 4;
+    std::vector<Rgb> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    int row = 1, images = 0, w = 0, colours = 0;
+    while (at < stream.size()) {
+        const std::size_t esc = stream.find('\x1b', at);
+        if (esc == std::string::npos || esc + 1 >= stream.size()) break;
+        if (stream[esc + 1] == '[') {
+            std::size_t j = esc + 2;
+            while (j < stream.size() &&
+                   ((stream[j] >= '0' && stream[j] <= '9') || stream[j] == ';' || stream[j] == '?'))
+                ++j;
+            if (j < stream.size() && stream[j] == 'H') row = std::max(std::atoi(stream.c_str() + esc + 2), 1);
+            at = j + 1;
+            continue;
+        }
+        if (stream[esc + 1] != 'P') {
+            at = esc + 1;
+            continue;
+        }
+        const std::size_t end = stream.find("\x1b\\", esc + 2);
+        if (end == std::string::npos) break;  // cut off: still being written
+        std::string image = stream.substr(esc, end + 2 - esc);
+        at = end + 2;
+        if (image.find('q') == std::string::npos) continue;
+        unsigned char* indices = nullptr;
+        unsigned char* palette = nullptr;
+        int iw = 0, ih = 0, n = 0;
+        if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()),
+                                          static_cast<int>(image.size()), &indices, &iw, &ih, &palette, &n, nullptr))) {
+            std::fprintf(stderr, "terminal_check: libsixel cannot decode an image of the view\n");
+            return 1;
+        }
+        const int y0 = (row - 1) * cell_height;
+        for (int y = 0; y < ih && y0 + y < height; ++y)
+            for (int x = 0; x < iw && x < width; ++x) {
+                const unsigned char* p = &palette[3 * static_cast<std::size_t>(indices[y * iw + x])];
+                shown[static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(width) + x] =
+                    static_cast<Rgb>(p[0]) << 16 | static_cast<Rgb>(p[1]) << 8 | p[2];
+            }
+        std::free(indices);
+        std::free(palette);
+        ++images;
+        w = std::max(w, iw);
+        colours = std::max(colours, n);
+    }
+    long unset = 0;
+    for (Rgb c : shown) unset += c == 0xFF000000u;
+    if (images == 0 || w != width || unset != 0) {
+        std::fprintf(stderr, "terminal_check: %d sixel images %d pixels wide leave %ld of the %dx%d view undrawn\n",
+                     images, w, unset, width, height);
+        return 1;
+    }
+    return compare_view(shown, width, height, frame_dir, index, overlaid,
+                        std::to_string(images) + " sixel images, up to " + std::to_string(colours) + " colours");
+}
+
+int check_kitty_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
+                     int height) {
+    const std::string stream = read_file(stream_path);
+    // The last image transmitted whole: its commands' data, from the one
+    // that says a=T to the one that says m=0.
+    const std::size_t first = stream.rfind("\x1b_Ga=T");
+    if (first == std::string::npos) {
+        std::fprintf(stderr, "terminal_check: no kitty image in %s\n", stream_path.c_str());
+        return 1;
+    }
+    std::string keys, data;
+    bool ended = false;
+    for (std::size_t at = first; at < stream.size() && !ended;) {
+        const std::size_t semicolon = stream.find(';', at), end = stream.find("\x1b\\", at);
+        if (semicolon == std::string::npos || end == std::string::npos || semicolon > end) break;
+        const std::string control = stream.substr(at + 3, semicolon - at - 3);
+        if (keys.empty()) keys = control;
+        data += stream.substr(semicolon + 1, end - semicolon - 1);
+        ended = control.find("m=0") != std::string::npos;
+        at = stream.find("\x1b_G", end);
+        if (at == std::string::npos) break;
+    }
+    const std::string want = "s=" + std::to_string(width) + ",v=" + std::to_string(height);
+    if (!ended || keys.find("f=24") == std::string::npos || keys.find("o=z") == std::string::npos ||
+        keys.find(want) == std::string::npos) {
+        std::fprintf(stderr, "terminal_check: the last kitty image (%s) is not a whole %dx%d one of 24 bits, zlib\n",
+                     keys.c_str(), width, height);
+        return 1;
+    }
+    const std::vector<std::uint8_t> compressed = base64_decode(data);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    uLongf size = static_cast<uLongf>(bytes.size());
+    if (uncompress(bytes.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
+        size != bytes.size()) {
+        std::fprintf(stderr, "terminal_check: the kitty image does not inflate to %dx%d pixels\n", width, height);
+        return 1;
+    }
+    std::vector<Rgb> shown(bytes.size() / 3);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = static_cast<Rgb>(bytes[i * 3]) << 16 | static_cast<Rgb>(bytes[i * 3 + 1]) << 8 | bytes[i * 3 + 2];
+    return compare_view(shown, width, height, frame_dir, index, overlaid, "a kitty image, " + keys);
+}
+
+}  // namespace kalvorin::terminal_test
