@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the web page: page.html with page.css and page.js put in it and the
-# WebAssembly put in the script as base64, so that the page is one file that
-# works from any static server and straight from disk. Its Content Security
+# WebAssembly put in the script gzip-compressed (by zopfli, which makes the
+# smallest gzip stream; the page unpacks it with DecompressionStream) and as
+# base64, so that the page is one file that works from any static server and
+# straight from disk. Its Content Security
 # Policy allows only that style and that script (by their SHA-256), the
 # compiling of WebAssembly, and images from the page itself (the
 # screenshots): nothing is fetched, from anywhere.
@@ -21,7 +23,8 @@ sha256_base64() {  # the SHA-256 of its argument, base64 as CSP writes it
 html=$(<"$source_dir/page.html")
 css=$(<"$source_dir/page.css")
 js=$(<"$source_dir/mp4_muxer.js")$'\n'$(<"$source_dir/page.js")  # the muxer (kalvorinMp4), then the page
-wasm_base64=$(base64 -w0 "$wasm")
+command -v zopfli >/dev/null || { echo "assemble.sh: zopfli is missing (Debian's zopfli package)" >&2; exit 1; }
+wasm_base64=$(zopfli --i15 -c "$wasm" | base64 -w0)
 [[ $html == *@CSP@* && $html == *@CSS@* && $html == *@SCRIPT@* && $js == *@WASM_BASE64@* ]] || {
   echo "assemble.sh: page.html or page.js lacks a placeholder" >&2
   exit 1

@@ -7,6 +7,7 @@
 // shows how the program ended (or, when the page's settings are refused, why
 // it did not run).
 (() => {
+  // The WebAssembly, gzip-compressed (as small as zopfli makes it), then base64.
   const wasmBase64 = "@WASM_BASE64@";
 
   // The page's settings: ?heap=N is --heap=N, the conventional memory the
@@ -1015,10 +1016,16 @@
 
   // --- Start -------------------------------------------------------------------------------
 
-  const text = atob(wasmBase64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  WebAssembly.compile(bytes).then((compiled) => {
+  // The WebAssembly unpacked in memory (nothing is fetched), then compiled.
+  async function compileProgram() {
+    const text = atob(wasmBase64);
+    const packed = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
+    if (typeof DecompressionStream !== "function") throw new Error("it has no DecompressionStream to unpack it");
+    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+    return WebAssembly.compile(await new Response(unpacked).arrayBuffer());
+  }
+  compileProgram().then((compiled) => {
     module = compiled;
     const settings = studyAddress();
     if (settings !== null) {
