@@ -25,6 +25,8 @@ struct StudySettings {
     bool keys = false;           // the key list (`?`), as a panel
     std::optional<int> lit;      // the palette colour pointed at: its pixels are lit in the picture
     std::string status;          // the status line, drawn along the view's foot (none when empty)
+    bool square_pixels = false;  // the picture in the source's own shape (8:5, 9:5) instead of 4:3
+    bool integer_scale = false;  // the picture a whole multiple of its size, where one fits
 };
 
 struct OverlayInput {

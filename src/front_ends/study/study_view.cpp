@@ -297,7 +297,12 @@ std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n) {
 
 StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, const StudySettings& settings, int width,
                           int height) {
-    const Placement at{layout_picture(width, height, 320, 200, false, false).picture, study_text_scale(width, height)};
+    // The frame's 320x200, or the title's 720x400 text mode.
+    const bool title = position == title_position;
+    const Placement at{layout_picture(width, height, title ? 720 : 320, title ? 400 : 200, settings.square_pixels,
+                                      settings.integer_scale)
+                           .picture,
+                       study_text_scale(width, height)};
     StudyView view;
     view.width = width;
     view.height = height;

@@ -407,6 +407,8 @@ void WindowStudy::draw() {
     const PixelRect size = size_;
     StudySettings settings = controls_.settings();
     settings.status = study_status_line(timeline_, controls_);
+    settings.square_pixels = options_.square_pixels;
+    settings.integer_scale = options_.integer_scale;
     const auto start = Clock::now();
     view_ = draw_study_view(timeline_, controls_.position(), settings, size.w, size.h);
     if (copied_) draw_copied_panel(view_, *copied_);

@@ -92,6 +92,48 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TimelineAgainstDumps,
                              return std::string(param.param.name);
                          });
 
+// The window's --square-pixels and --integer-scale shape the view's picture
+// as they shape the demo's: the source's own shape, whole multiples of it.
+TEST(StudyView, ThePictureTakesTheWindowsShape) {
+    const Timeline& timeline = timeline_of("0:Enter 40:Space 75:Space");
+    struct Case {
+        TimelinePosition at;
+        bool square, integer;
+        int width, height;
+        PixelRect picture;
+    };
+    const Case cases[] = {
+        {10, false, false, 1280, 960, {0, 0, 1280, 960}},
+        {10, true, false, 1280, 960, {0, 80, 1280, 800}},              // 8:5
+        {50, false, true, 1000, 750, {20, 15, 960, 720}},              // 3 x 320x240
+        {50, true, true, 1000, 750, {20, 75, 960, 600}},               // 3 x 320x200
+        {title_position, true, true, 1500, 900, {30, 50, 1440, 800}},  // 2 x 720x400
+        {title_position, false, false, 1280, 960, {0, 0, 1280, 960}},
+    };
+    for (const Case& c : cases) {
+        StudySettings settings;
+        settings.square_pixels = c.square;
+        settings.integer_scale = c.integer;
+        const StudyView view = draw_study_view(timeline, c.at, settings, c.width, c.height);
+        EXPECT_EQ(view.picture, c.picture) << c.at << (c.square ? " square" : "") << (c.integer ? " integer" : "");
+        if (c.at == title_position) continue;
+        // Each pixel of it is the frame's pixel it falls in; black around it.
+        FramePicture frame;
+        FrameFacts facts;
+        ASSERT_TRUE(redraw_frame(timeline, c.at, frame, facts));
+        const ColourLookup lookup = build_colour_lookup(timeline.palette_of(c.at));
+        const PixelRect& p = view.picture;
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) {
+                const bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+                const Rgb32 want =
+                    inside ? lookup[frame[static_cast<std::size_t>(frame_row(p, y) * 320 + frame_column(p, x))]]
+                           : 0xFF000000u;
+                ASSERT_EQ(view.pixels[static_cast<std::size_t>(y * view.width + x)], want) << x << "," << y;
+            }
+    }
+}
+
 TEST(Timeline, HoldsTheTitleScreenTheProgramWaitedOn) {
     const Timeline& timeline = timeline_of("0:Enter 5:Space 10:Space");
     ASSERT_TRUE(timeline.title.has_value());
