@@ -5,35 +5,13 @@
 #include "front_ends/common/output_file.h"
 #include "front_ends/common/rgb_png.h"
 #include "front_ends/common/run_outputs.h"
+#include "front_ends/study/study_recording.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"
 
 namespace kalvorin::front_ends {
 
 namespace {
-
-int say(int code, const std::string& message) {
-    std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
-    if (code == 2) std::fprintf(stderr, "%s\n", usage_hint);
-    return code;
-}
-
-// Why the run has no such place: "" when it has.
-std::string missing(const Timeline& timeline, const StudyOptions& study) {
-    const std::string frames =
-        timeline.frame_count() == 0
-            ? "the run presented no frame (it ended with exit code " + std::to_string(timeline.exit_code) + ")"
-            : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1);
-    if (study.frame == study_title) return timeline.title ? "" : "--frame title: the run ended before its title screen";
-    if (!timeline.holds(study.frame)) return "--frame " + std::to_string(study.frame) + ": " + frames;
-    if (study.step) {
-        const std::size_t steps = replay_step_count(timeline, study.frame);
-        if (static_cast<std::size_t>(*study.step) >= steps)
-            return "--step " + std::to_string(*study.step) + ": frame " + std::to_string(study.frame) +
-                   "'s replay has steps 0-" + std::to_string(steps - 1);
-    }
-    return {};
-}
 
 // How the study's run leaves: back to run_headless_study with the exit code,
 // the view put in place once the run's outputs are (exit code 0), or taken
@@ -48,7 +26,7 @@ public:
 
     [[noreturn]] void leave(int code) override {
         if (code == 0) {
-            if (const Error error = view.commit()) code = say(1, error.message());
+            if (const Error error = view.commit()) code = say_study_error(1, error.message());
         } else {
             view.discard();
         }
@@ -60,19 +38,19 @@ public:
 
 int run_headless_study(const Options& options) {
     const StudyOptions& study = options.study;
-    if (!study.view) return say(2, "--study writes a view with --headless: give --view FILE.png");
-    if (study.step && study.frame == study_title) return say(2, "--step: the title has no replay");
+    if (!study.view) return say_study_error(2, "--study writes a view with --headless: give --view FILE.png");
+    if (study.step && study.frame == study_title) return say_study_error(2, "--step: the title has no replay");
     if (*study.view == standard_output_name &&
         (options.record == standard_output_name || options.dump_text == standard_output_name))
-        return say(2, "--view and --record or --dump-text cannot both write to standard output (-)");
+        return say_study_error(2, "--view and --record or --dump-text cannot both write to standard output (-)");
 
     StudyEnding ending;
     RunOutputs outputs(ending, false);
-    if (const Error error = outputs.open(options)) return say(1, error.message());
+    if (const Error error = outputs.open(options)) return say_study_error(1, error.message());
     bool refused = false;  // a value the run does not have: exit code 2
     try {
         const Timeline timeline = run_timeline(options.script, options.heap_bytes, &outputs);
-        if (const std::string why = missing(timeline, study); !why.empty()) {
+        if (const std::string why = missing_start(timeline, study); !why.empty()) {
             refused = true;
             outputs.fail(why);
         }

@@ -29,13 +29,12 @@
 
 #include "front_ends/common/pacer.h"
 #include "front_ends/common/picture.h"
-#include "front_ends/common/run_outputs.h"
 #include "front_ends/common/run_stats.h"
 #include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_recording.h"
 #include "front_ends/study/study_controls.h"
 #include "front_ends/study/study_status.h"
 #include "front_ends/study/study_view.h"
-#include "front_ends/study/timeline_run.h"
 #include "front_ends/terminal/terminal.h"
 #include "front_ends/terminal/terminal_keys.h"
 #include "front_ends/terminal/terminal_queries.h"
@@ -48,38 +47,6 @@
 namespace kalvorin::front_ends {
 
 namespace {
-
-int say(int code, const std::string& message) {
-    std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
-    if (code == 2) std::fprintf(stderr, "%s\n", usage_hint);
-    return code;
-}
-
-// Why the run has no such place to start at: "" when it has.
-std::string missing(const Timeline& timeline, const StudyOptions& study) {
-    const std::string frames =
-        timeline.frame_count() == 0
-            ? "the run presented no frame (it ended with exit code " + std::to_string(timeline.exit_code) + ")"
-            : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1);
-    if (study.frame == study_title) return timeline.title ? "" : "--frame title: the run ended before its title screen";
-    if (!timeline.holds(study.frame)) return "--frame " + std::to_string(study.frame) + ": " + frames;
-    if (study.step) {
-        const std::size_t steps = replay_step_count(timeline, study.frame);
-        if (static_cast<std::size_t>(*study.step) >= steps)
-            return "--step " + std::to_string(*study.step) + ": frame " + std::to_string(study.frame) +
-                   "'s replay has steps 0-" + std::to_string(steps - 1);
-    }
-    return {};
-}
-
-// The recording's end: back to run_terminal_study with its exit code.
-struct RecordingLeft {
-    int code;
-};
-class RecordingEnding : public RunEnding {
-public:
-    [[noreturn]] void leave(int code) override { throw RecordingLeft{code}; }
-};
 
 // The overlay each toggle command shows.
 constexpr struct {
@@ -452,38 +419,22 @@ void TerminalStudy::draw_status(std::string& out) {
 
 int run_terminal_study(const Options& options) {
     const StudyOptions& study = options.study;
-    if (study.step && study.frame == study_title) return say(2, "--step: the title has no replay");
+    if (study.step && study.frame == study_title) return say_study_error(2, "--step: the title has no replay");
     if (!terminal_available())
-        return say(1,
-                   "the study mode without a window needs a terminal on standard input and output (TERM set, not "
-                   "dumb); --headless --study --view FILE.png writes a view without one");
+        return say_study_error(
+            1,
+            "the study mode without a window needs a terminal on standard input and output (TERM set, not "
+            "dumb); --headless --study --view FILE.png writes a view without one");
 
     // The run first, on the virtual clock, its outputs written and ended.
-    RecordingEnding ending;
-    RunOutputs outputs(ending, false);
-    if (const Error error = outputs.open(options)) return say(1, error.message());
-    Timeline timeline;
-    bool refused = false;
-    try {
-        timeline = run_timeline(options.script, options.heap_bytes, &outputs);
-        if (const std::string why = missing(timeline, study); !why.empty()) {
-            refused = true;
-            outputs.fail(why);
-        }
-        outputs.end(0);
-    } catch (const RecordingLeft& left) {
-        if (refused) {
-            std::fprintf(stderr, "%s\n", usage_hint);
-            return 2;
-        }
-        if (left.code != 0) return left.code;
-    }
-    prepare_redraws();
+    StudyRecording recording = record_study_run(options);
+    if (recording.code != 0) return recording.code;
+    const Timeline& timeline = recording.timeline;
 
     TerminalSession session;
     std::string error = session.open();
     if (error.empty()) error = session.take();
-    if (!error.empty()) return say(1, error);
+    if (!error.empty()) return say_study_error(1, error);
     std::string early_input;
     const Environment environment = process_environment();
     const TerminalAnswers answers =
@@ -492,7 +443,7 @@ int run_terminal_study(const Options& options) {
     const PictureStyle style = choose_picture_style(options.terminal_mode, environment, answers);
     if (error = session.hold_standard_output(); !error.empty()) {
         session.give_back();
-        return say(1, error);
+        return say_study_error(1, error);
     }
     if (!style.notice.empty()) std::printf("kalvorin: %s\n", style.notice.c_str());
 

@@ -2,7 +2,7 @@
 //
 // The window is opened first, hidden, only to learn whether a display is
 // there: where none is, the fallback runs in its place with nothing written
-// yet. The run is then recorded on the virtual clock (timeline_run.h), its
+// yet. The run is then recorded on the virtual clock (study_recording.h), its
 // outputs written and completed as the headless run writes them; one that
 // fails ends it there, the window never shown. Only then is the window shown,
 // on the view of the place the controls stand at (study_controls.h), drawn at
@@ -29,12 +29,11 @@
 #include <vector>
 
 #include "front_ends/common/pacer.h"
-#include "front_ends/common/run_outputs.h"
 #include "front_ends/study/study_canvas.h"
+#include "front_ends/study/study_recording.h"
 #include "front_ends/study/study_controls.h"
 #include "front_ends/study/study_status.h"
 #include "front_ends/study/study_view.h"
-#include "front_ends/study/timeline_run.h"
 #include "front_ends/window/full_screen.h"
 #include "front_ends/window/opening.h"
 #include "front_ends/window/study_picture.h"
@@ -49,40 +48,6 @@ using namespace kalvorin::emulated;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int say(int code, const std::string& message) {
-    std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
-    if (code == 2) std::fprintf(stderr, "%s\n", usage_hint);
-    return code;
-}
-
-// Why the run has no such place to start at: "" when it has.
-std::string missing(const Timeline& timeline, const StudyOptions& study) {
-    const std::string frames =
-        timeline.frame_count() == 0
-            ? "the run presented no frame (it ended with exit code " + std::to_string(timeline.exit_code) + ")"
-            : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1);
-    if (study.frame == study_title) return timeline.title ? "" : "--frame title: the run ended before its title screen";
-    if (!timeline.holds(study.frame)) return "--frame " + std::to_string(study.frame) + ": " + frames;
-    if (study.step) {
-        const std::size_t steps = replay_step_count(timeline, study.frame);
-        if (static_cast<std::size_t>(*study.step) >= steps)
-            return "--step " + std::to_string(*study.step) + ": frame " + std::to_string(study.frame) +
-                   "'s replay has steps 0-" + std::to_string(steps - 1);
-    }
-    return {};
-}
-
-// How the recording run ends: back here with its exit code (0 once the
-// outputs are complete), the window left to the caller.
-struct RecordingLeft {
-    int code;
-};
-
-class RecordingEnding final : public RunEnding {
-public:
-    [[noreturn]] void leave(int code) override { throw RecordingLeft{code}; }
-};
 
 // The command line's overlays, pixel and replay step, set by the controls'
 // own commands.
@@ -450,7 +415,7 @@ std::vector<std::string> WindowStudy::stats_lines() const {
 
 int run_window_study(const Options& options, NoDisplayFallback no_display) {
     const StudyOptions& study = options.study;
-    if (study.step && study.frame == study_title) return say(2, "--step: the title has no replay");
+    if (study.step && study.frame == study_title) return say_study_error(2, "--step: the title has no replay");
 
     OpenWindow window;
     {
@@ -460,34 +425,17 @@ int run_window_study(const Options& options, NoDisplayFallback no_display) {
         if (!opening.error.empty()) {
             window.close();
             if (opening.no_display && no_display != nullptr) return no_display(options, opening.no_display_reason);
-            return say(1, opening.error);
+            return say_study_error(1, opening.error);
         }
     }
 
     // The run, recorded with its outputs, before the window shows.
-    RecordingEnding ending;
-    RunOutputs outputs(ending, false);
-    if (const Error error = outputs.open(options)) {
+    StudyRecording recording = record_study_run(options);
+    if (recording.code != 0) {
         window.close();
-        return say(1, error.message());
+        return recording.code;
     }
-    Timeline timeline;
-    bool refused = false;  // a place the run does not have: exit code 2
-    try {
-        timeline = run_timeline(options.script, options.heap_bytes, &outputs);
-        if (const std::string why = missing(timeline, study); !why.empty()) {
-            refused = true;
-            outputs.fail(why);
-        }
-        prepare_redraws();
-        outputs.end(0);
-    } catch (const RecordingLeft& left) {
-        if (left.code != 0) {
-            window.close();
-            if (refused) std::fprintf(stderr, "%s\n", usage_hint);
-            return refused ? 2 : left.code;
-        }
-    }
+    const Timeline& timeline = recording.timeline;
 
     int code = 0;
     std::string error;
@@ -499,7 +447,7 @@ int run_window_study(const Options& options, NoDisplayFallback no_display) {
         if (options.stats) stats = shown.stats_lines();
     }
     window.close();
-    if (!error.empty()) say(1, error);
+    if (!error.empty()) say_study_error(1, error);
     for (const std::string& line : stats) std::fprintf(stderr, "kalvorin: %s\n", line.c_str());
     return code;
 }

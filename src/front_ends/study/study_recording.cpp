@@ -1,0 +1,73 @@
+#include "front_ends/study/study_recording.h"
+
+#include <cstdio>
+
+#include "front_ends/common/run_outputs.h"
+#include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_view.h"
+#include "front_ends/study/timeline_run.h"
+
+namespace kalvorin::front_ends {
+
+namespace {
+
+// How the recording run ends: back to record_study_run with its exit code
+// (0 once the outputs are complete).
+struct RecordingLeft {
+    int code;
+};
+
+class RecordingEnding final : public RunEnding {
+public:
+    [[noreturn]] void leave(int code) override { throw RecordingLeft{code}; }
+};
+
+}  // namespace
+
+int say_study_error(int code, const std::string& message) {
+    std::fprintf(stderr, "kalvorin: %s\n", message.c_str());
+    if (code == 2) std::fprintf(stderr, "%s\n", usage_hint);
+    return code;
+}
+
+std::string missing_start(const Timeline& timeline, const StudyOptions& study) {
+    const std::string frames =
+        timeline.frame_count() == 0
+            ? "the run presented no frame (it ended with exit code " + std::to_string(timeline.exit_code) + ")"
+            : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1);
+    if (study.frame == study_title) return timeline.title ? "" : "--frame title: the run ended before its title screen";
+    if (!timeline.holds(study.frame)) return "--frame " + std::to_string(study.frame) + ": " + frames;
+    if (study.step) {
+        const std::size_t steps = replay_step_count(timeline, study.frame);
+        if (static_cast<std::size_t>(*study.step) >= steps)
+            return "--step " + std::to_string(*study.step) + ": frame " + std::to_string(study.frame) +
+                   "'s replay has steps 0-" + std::to_string(steps - 1);
+    }
+    return {};
+}
+
+StudyRecording record_study_run(const Options& options) {
+    StudyRecording recording;
+    RecordingEnding ending;
+    RunOutputs outputs(ending, false);
+    if (const Error error = outputs.open(options)) {
+        recording.code = say_study_error(1, error.message());
+        return recording;
+    }
+    bool refused = false;  // a place the run does not have: exit code 2
+    try {
+        recording.timeline = run_timeline(options.script, options.heap_bytes, &outputs);
+        if (const std::string why = missing_start(recording.timeline, options.study); !why.empty()) {
+            refused = true;
+            outputs.fail(why);
+        }
+        outputs.end(0);
+    } catch (const RecordingLeft& left) {
+        if (refused) std::fprintf(stderr, "%s\n", usage_hint);
+        recording.code = refused ? 2 : left.code;
+    }
+    if (recording.code == 0) prepare_redraws();
+    return recording;
+}
+
+}  // namespace kalvorin::front_ends
