@@ -15,6 +15,7 @@
 // shared pacer follows performance.now() as the live run's does, and every
 // refresh passed moves the controls on by a refresh's dots.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -231,9 +232,12 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_settings) const char* kalvorin_study_setting
     return study.status.c_str();
 }
 
+// Jumps to a place (the scrub bar's value; the controls keep it within the
+// timeline). A number that names no place at all (not finite) is no jump.
 KALVORIN_PAGE_EXPORT(kalvorin_study_jump) void kalvorin_study_jump(double position) {
     using namespace kalvorin::front_ends;
-    study.controls->jump(static_cast<TimelinePosition>(position));
+    if (!std::isfinite(position)) return;
+    study.controls->jump(static_cast<TimelinePosition>(std::clamp(position, -2.0, 1e15)));
 }
 
 // While playing: the refreshes passed since the last tick, each moving the
