@@ -14,6 +14,8 @@ set -uo pipefail
 set -m
 # shellcheck source=dosbox-conf.sh
 source "$(dirname "$0")/dosbox-conf.sh"
+# shellcheck source=measuring.sh
+source "$(dirname "$0")/measuring.sh"
 kalvorin=$1 exe=$2
 shift 2
 cycles=("$@")
@@ -27,12 +29,8 @@ cleanup() {
   rm -rf "$out"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -noreset -screen 0 1400x1100x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$out/display")"
+start_virtual_display "$out" 1400x1100
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, in clock ticks
 
 start() {  # start COMMAND...: the window's pid in $pid, Enter typed into it
   "$@" >/dev/null 2>&1 &

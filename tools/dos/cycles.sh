@@ -14,11 +14,11 @@ set -m
 here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=dosbox-conf.sh
 source "$here/tools/dos/dosbox-conf.sh"
+# shellcheck source=measuring.sh
+source "$here/tools/dos/measuring.sh"
 out=${1:-$here/build/dos-cycles}
 seconds=${SECONDS_PER_PART:-6}
-for tool in dosbox Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "dos-cycles: $tool is missing" >&2; exit 1; }
-done
+need_tools dos-cycles dosbox Xvfb xdotool
 rm -rf "$out"
 mkdir -p "$out"
 "$here/tools/dos/build.sh" --frame-stats "$out/words" >/dev/null
@@ -27,10 +27,7 @@ mkdir -p "$out"
 pids=()
 cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; }
 trap cleanup EXIT
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$out/display")"
+start_virtual_display "$out" 1024x768
 
 # run BUILD N: the build's stats at `cycles=fixed N`, in $out/BUILD-N/STATS.TXT.
 run() {
