@@ -21,17 +21,7 @@ PartPictures part_pictures(bool glenz, bool run) {
     PartPictures part;
     part.lookup = front_ends::build_colour_lookup(emulated::machine.dac);
     for (int frame = 0; frame < cycle_frames; ++frame) {
-        rotate_model(angle_x, angle_y, angle_z);
-        advance_angles();
-        clear_surface(0, back_surface);
-        project_model();
-        if (glenz) {
-            draw_glenz_faces(back_surface);
-        } else {
-            sort_faces();
-            draw_solid_faces(back_surface);
-        }
-        present_surface(back_surface, display_memory);
+        present_next_frame(glenz);
         if (run ? frame < run_frames : frame % (cycle_frames / sample_frames) == 0) {
             Plane plane;
             std::memcpy(plane.data(), pc::plane_at(display_memory), plane.size());

@@ -65,6 +65,20 @@ void start_machine() {
     angle_z = 0;
 }
 
+void present_next_frame(bool glenz) {
+    rotate_model(angle_x, angle_y, angle_z);
+    advance_angles();
+    clear_surface(0, back_surface);
+    project_model();
+    if (glenz) {
+        draw_glenz_faces(back_surface);
+    } else {
+        sort_faces();
+        draw_solid_faces(back_surface);
+    }
+    present_surface(back_surface, display_memory);
+}
+
 const std::array<CycleFrame, cycle_frames>& cycle() {
     static const std::array<CycleFrame, cycle_frames> frames = compute_cycle();
     return frames;

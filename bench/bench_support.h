@@ -32,6 +32,11 @@ struct CycleFrame {
 };
 const std::array<CycleFrame, cycle_frames>& cycle();
 
+// The program's next frame of a part, made as its loop makes it (rotated,
+// the angles stepped, cleared, projected, sorted and filled or added) and
+// presented into the display memory.
+void present_next_frame(bool glenz);
+
 // One quad as the face drawing hands it to fill_quad or add_quad.
 struct Quad {
     std::int16_t x1, y1, x2, y2, x3, y3, x4, y4;

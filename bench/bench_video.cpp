@@ -40,17 +40,7 @@ const std::vector<Frame>& run_frames() {
         for (bool glenz : {false, true}) {
             if (glenz) load_glenz_palette();
             for (int n = 0; n < cycle_frames; ++n) {
-                rotate_model(angle_x, angle_y, angle_z);
-                advance_angles();
-                clear_surface(0, back_surface);
-                project_model();
-                if (glenz) {
-                    draw_glenz_faces(back_surface);
-                } else {
-                    sort_faces();
-                    draw_solid_faces(back_surface);
-                }
-                present_surface(back_surface, display_memory);
+                present_next_frame(glenz);
                 out.push_back({std::vector<std::uint8_t>(machine.display_memory.begin(), machine.display_memory.end()),
                                machine.dac});
             }
