@@ -4,6 +4,7 @@
 // screen, bare and with every overlay. The frames are visited out of order,
 // as jumps are; the pointer's redraws stay on one frame.
 #include "bench_support.h"
+#include "bench_timeline.h"
 #include "front_ends/common/options.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_view.h"
@@ -13,15 +14,6 @@ namespace kalvorin::bench {
 namespace {
 
 using namespace kalvorin::front_ends;
-
-const Timeline& default_timeline() {
-    static const Timeline timeline = [] {
-        Timeline made = run_timeline(parse_script(default_key_script).items, 600 * 1024);
-        prepare_redraws();
-        return made;
-    }();
-    return timeline;
-}
 
 // The next frame of a walk over all 720 frames in a scattered order.
 TimelinePosition next_jump(TimelinePosition n, const Timeline& timeline) { return (n + 277) % timeline.frame_count(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bench_timeline.h"
 #include "front_ends/common/options.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"
@@ -17,18 +18,9 @@ namespace {
 
 using namespace kalvorin::front_ends;
 
-const Timeline& played_timeline() {
-    static const Timeline timeline = [] {
-        Timeline made = run_timeline(parse_script(default_key_script).items, 600 * 1024);
-        prepare_redraws();
-        return made;
-    }();
-    return timeline;
-}
-
 // Frame after frame, as playing shows them, with the status line along the foot.
 void playing_view(benchmark::State& state, unsigned overlays, int width, int height) {
-    const Timeline& timeline = played_timeline();
+    const Timeline& timeline = default_timeline();
     StudySettings settings;
     settings.overlays = overlays;
     settings.status = "solid  frame 100 of 0-719  1x playing  angles x 200 y 40 z 100";
