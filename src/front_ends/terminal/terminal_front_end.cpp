@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "front_ends/common/key_delivery.h"
+#include "front_ends/terminal/terminal_queries.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
@@ -19,20 +20,6 @@ namespace {
 
 // How long an Esc waits for the rest of an escape sequence.
 constexpr std::int64_t escape_timeout_ns = 100'000'000;
-
-const char* style_name(const PictureStyle& style) {
-    switch (style.kind) {
-    case PictureKind::sixel: return "sixel pixels";
-    case PictureKind::kitty: return "kitty pixels";
-    case PictureKind::symbols: break;
-    }
-    switch (style.colours) {
-    case SymbolColours::truecolour: return "symbols in 24-bit colour";
-    case SymbolColours::indexed_256: return "symbols in 256 colours";
-    case SymbolColours::indexed_16: return "symbols in 16 colours";
-    }
-    return "symbols";
-}
 
 unsigned long long count(std::uint64_t n) { return static_cast<unsigned long long>(n); }
 
@@ -212,7 +199,7 @@ void TerminalFrontEnd::print_stats() {
                  "of %dx%d pixels\n",
                  stats_.run_summary(pacer_.time(), machine.frames_written).c_str(), count(s.frames_shown),
                  count(s.frames_dropped), count(s.bytes), wall > 0 ? static_cast<double>(s.bytes) / wall : 0.0,
-                 style_name(writer_->style()), geometry_.columns, geometry_.rows, geometry_.cell_width,
+                 picture_style_name(writer_->style()), geometry_.columns, geometry_.rows, geometry_.cell_width,
                  geometry_.cell_height);
     std::fprintf(stderr,
                  "kalvorin: %llu screens encoded %.4f ms mean (%.4f max), written %.4f ms mean (%.4f max); %s\n",

@@ -153,4 +153,18 @@ PictureStyle choose_picture_style(std::string_view mode, const Environment& envi
     return style;
 }
 
+const char* picture_style_name(const PictureStyle& style) {
+    switch (style.kind) {
+    case PictureKind::sixel: return "sixel pixels";
+    case PictureKind::kitty: return "kitty pixels";
+    case PictureKind::symbols: break;
+    }
+    switch (style.colours) {
+    case SymbolColours::truecolour: return "symbols in 24-bit colour";
+    case SymbolColours::indexed_256: return "symbols in 256 colours";
+    case SymbolColours::indexed_16: return "symbols in 16 colours";
+    }
+    return "symbols";
+}
+
 }  // namespace kalvorin::front_ends

@@ -75,4 +75,7 @@ bool asks_for_graphics(std::string_view mode, const Environment& environment);
 PictureStyle choose_picture_style(std::string_view mode, const Environment& environment,
                                   const TerminalAnswers& answers);
 
+// How --stats names a picture style: "sixel pixels", "symbols in 256 colours".
+const char* picture_style_name(const PictureStyle& style);
+
 }  // namespace kalvorin::front_ends

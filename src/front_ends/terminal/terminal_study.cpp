@@ -290,20 +290,6 @@ void TerminalStudy::draw() {
     bytes_ += out.size();
 }
 
-const char* style_name(const PictureStyle& style) {
-    switch (style.kind) {
-    case PictureKind::sixel: return "sixel pixels";
-    case PictureKind::kitty: return "kitty pixels";
-    case PictureKind::symbols: break;
-    }
-    switch (style.colours) {
-    case SymbolColours::truecolour: return "symbols in 24-bit colour";
-    case SymbolColours::indexed_256: return "symbols in 256 colours";
-    case SymbolColours::indexed_16: return "symbols in 16 colours";
-    }
-    return "symbols";
-}
-
 void TerminalStudy::print_stats() const {
     const double wall = static_cast<double>(pacer_.real_now() - started_ns_) / 1e9;
     const ProcessorTime now = processor_time();
@@ -317,7 +303,7 @@ void TerminalStudy::print_stats() const {
         n(refreshes_played_), n(frames_played_),
         frames_played_ == 0 ? 0.0 : static_cast<double>(refreshes_played_) / static_cast<double>(frames_played_),
         n(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(), write_cost_.mean_ms(), write_cost_.max_ms(), n(bytes_),
-        style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width, geometry_.cell_height);
+        picture_style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width, geometry_.cell_height);
     std::fprintf(stderr, "kalvorin: study: CPU %.1f%% of one core over %.1f s (user %.2f s, system %.2f s)\n",
                  wall > 0 ? 100.0 * cpu / wall : 0.0, wall, now.user - started_cpu_.user,
                  now.system - started_cpu_.system);
