@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Writes the web page: page.html with page.css and page.js put in it and the
-# WebAssembly put in the script gzip-compressed (by zopfli, which makes the
-# smallest gzip stream; the page unpacks it with DecompressionStream) and as
-# base64, so that the page is one file that works from any static server and
-# straight from disk. Its Content Security
-# Policy allows only that style and that script (by their SHA-256), the
-# compiling of WebAssembly, and images from the page itself (the
-# screenshots): nothing is fetched, from anywhere.
+# Writes the web page: page.html with page.css and the page's script put in
+# it and the WebAssembly put in the script gzip-compressed (by zopfli, which
+# makes the smallest gzip stream; the page unpacks it with
+# DecompressionStream) and as base64, so that the page is one file that works
+# from any static server and straight from disk. Its Content Security Policy
+# allows only that style and that script (by their SHA-256), the compiling of
+# WebAssembly, and images from the page itself (the screenshots): nothing is
+# fetched, from anywhere.
 #
-#   assemble.sh SOURCE_DIR KALVORIN.wasm OUT/index.html
+#   assemble.sh SOURCE_DIR KALVORIN.wasm OUT/index.html SCRIPT.js...
+#
+# The script is the SCRIPT.js files of SOURCE_DIR one after the other, in
+# the order given (the build gives mp4_muxer.js, page_recording.js,
+# page_study.js, then page.js, which uses the others' kalvorinMp4,
+# kalvorinPageRecording and kalvorinPageStudy).
 set -euo pipefail
 shopt -u patsub_replacement 2>/dev/null || true  # a '&' in a replacement is a '&'
+(($# >= 4)) || { echo "usage: assemble.sh SOURCE_DIR KALVORIN.wasm OUT/index.html SCRIPT.js..." >&2; exit 2; }
 source_dir=$1 wasm=$2 out=$3
+shift 3
 
 sha256_base64() {  # the SHA-256 of its argument, base64 as CSP writes it
   local hex
@@ -22,7 +29,10 @@ sha256_base64() {  # the SHA-256 of its argument, base64 as CSP writes it
 
 html=$(<"$source_dir/page.html")
 css=$(<"$source_dir/page.css")
-js=$(<"$source_dir/mp4_muxer.js")$'\n'$(<"$source_dir/page.js")  # the muxer (kalvorinMp4), then the page
+js=
+for part in "$@"; do
+  js+=${js:+$'\n'}$(<"$source_dir/$part")
+done
 command -v zopfli >/dev/null || { echo "assemble.sh: zopfli is missing (Debian's zopfli package)" >&2; exit 1; }
 wasm_base64=$(zopfli --i15 -c "$wasm" | base64 -w0)
 [[ $html == *@CSP@* && $html == *@CSS@* && $html == *@SCRIPT@* && $js == *@WASM_BASE64@* ]] || {

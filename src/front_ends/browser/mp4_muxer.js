@@ -6,8 +6,9 @@
 // before the samples (mdat), and a player can start before it has read all
 // of it. The samples are one chunk. Offsets past 4 GiB take the 64-bit forms
 // (co64, a 64-bit mdat size), durations past 32 bits version 1 of the
-// headers. Page.js and the tests call kalvorinMp4.mux, and before it
-// kalvorinMp4.toI420x4 for each picture the encoder is given.
+// headers. The recorder (page_recording.js) and the tests call
+// kalvorinMp4.mux, and before it kalvorinMp4.toI420x4 for each picture the
+// encoder is given.
 const kalvorinMp4 = (() => {
   const U32 = 2 ** 32;
 

@@ -1,0 +1,367 @@
+"use strict";
+// The page's study mode (#study, or the Study button) shows the default run
+// frame by frame: its timeline is recorded in a WebAssembly instance of its
+// own (the live run is ended: the machine is one global), and the view of
+// the place on it is drawn for the canvas at its device-pixel size whenever
+// it changes. While it plays, each animation frame ticks it by the
+// refreshes passed (kalvorin_study_tick). The address follows the view:
+// #study&frame=412&overlay=faces,order&step=3&pixel=10,20.
+// Page.js makes it once, and while it is on hands it the keys, the presses
+// and the layout.
+const kalvorinPageStudy = (page, recorder) => {
+  const { stage, canvas, context, statusLine, report, againButton, screenshotButton, recordButton, Run, Ended } = page;
+  const studyButton = document.getElementById("study");
+  const studyBar = document.getElementById("study-bar");
+  const scrub = document.getElementById("scrub");
+  const playButton = document.getElementById("play");
+  const keysButton = document.getElementById("keys");
+  const overlayButtons = [...studyBar.querySelectorAll("[data-overlay]")];
+  const OVERLAY_NAMES = ["faces", "order", "corners", "sort", "palette", "pixel", "numbers"];
+  const STUDY_INPUT = 256;       // the bytes kalvorin_study_input holds
+  const HASH_WHILE_PLAYING = 1000;  // ms: how often the address follows a view that plays
+  const STAY_BUCKETS = 33;
+
+  class Study {
+    constructor(module) {
+      this.output = "";
+      const waits = () => { throw new Error("the study's run asked to wait"); };
+      this.instance = new WebAssembly.Instance(module, {
+        kalvorin: {
+          now: () => performance.now(),
+          sleep: waits,
+          frame_written: () => {},
+          ended: (code) => { throw new Ended(code); },
+        },
+        wasi_snapshot_preview1: {
+          fd_write: (fd, iovs, count, written) => Run.prototype.write.call(this, fd, iovs, count, written),
+          fd_close: () => 8,
+          fd_fdstat_get: () => 8,
+          fd_seek: () => 70,
+          proc_exit: (code) => { throw new Ended(code); },
+        },
+      });
+      this.exports = this.instance.exports;
+      this.exports._initialize();
+      this.refusal = Run.prototype.parseSettings.call(this);
+      if (this.refusal !== null) return;
+      try {
+        this.exports.kalvorin_study_record(this.heapBytes);
+      } catch (error) {
+        if (!(error instanceof Ended)) throw error;
+      }
+      this.exports.kalvorin_study_open();
+      this.dirty = true;
+      this.draws = 0;
+      this.drawMs = 0;  // the views drawn, in all
+      this.putMs = 0;   // and handed to the canvas
+      this.view = null;
+      this.copied = null;
+      this.hashAt = 0;
+    }
+
+    memory() { return this.exports.memory.buffer; }
+
+    text(at) {
+      const memory = new Uint8Array(this.memory());
+      return new TextDecoder().decode(memory.subarray(at, memory.indexOf(0, at)));
+    }
+
+    // Writes `text` (ASCII) where kalvorin_study_input says; its length.
+    input(text) {
+      const length = Math.min(text.length, STUDY_INPUT + 1);
+      if (length > STUDY_INPUT) return length;
+      const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_study_input(), length);
+      for (let i = 0; i < length; ++i) buffer[i] = text.charCodeAt(i) & 0x7f;
+      return length;
+    }
+
+    state() {
+      const s = new Int32Array(this.memory(), this.exports.kalvorin_study_state(), 16);
+      return { position: s[0], playing: s[1] === 1, overlays: s[2], step: s[3], pixel: [s[4], s[5]],
+               speed: [s[6], s[7]], keys: s[8] === 1, frames: s[9], title: s[10] === 1, ticks: s[11],
+               framesPlayed: s[12], lit: s[13], exitCode: s[14] };
+    }
+
+    stays() { return [...new Uint32Array(this.memory(), this.exports.kalvorin_study_stays(), STAY_BUCKETS)]; }
+
+    // A study key by its name in the shared key table; what it asks of the
+    // page (-1: no such key, 1: copy the view's text, 2: leave).
+    key(name, digit = 0) {
+      const answer = this.exports.kalvorin_study_key(this.input(name), digit);
+      if (answer >= 0) this.dirty = true;
+      return answer;
+    }
+
+    // The address's settings; null when they are good, else why not.
+    settings(text) {
+      if (/[^\x21-\x7e]/.test(text)) return "a character that is not printable ASCII";
+      const refusal = this.exports.kalvorin_study_settings(this.input(text));
+      this.dirty = true;
+      return refusal === 0 ? null : this.text(refusal);
+    }
+
+    jump(position) {
+      this.exports.kalvorin_study_jump(position);
+      this.dirty = true;
+    }
+
+    pointer(x, y, press) {
+      if (this.view === null) return;
+      if (this.exports.kalvorin_study_pointer(x, y, press) !== 0) this.dirty = true;
+    }
+
+    draw() {
+      const begun = performance.now();
+      const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height);
+      const drawn = performance.now();
+      const info = new Int32Array(this.memory(), this.exports.kalvorin_study_view_info(), 14);
+      const [width, height, x, y, w, h, exact, text, length, grid, gx, gy, gw, gh] = info;
+      context.putImageData(new ImageData(new Uint8ClampedArray(this.memory(), pixels, width * height * 4), width,
+                                         height), 0, 0);
+      this.drawMs += drawn - begun;
+      this.putMs += performance.now() - drawn;
+      ++this.draws;
+      this.view = { width, height, picture: [x, y, w, h], exact: exact === 1, text, length,
+                    grid: grid === 1 ? [gx, gy, gw, gh] : null };
+    }
+
+    viewText() {
+      if (this.view === null) return "";
+      return new TextDecoder().decode(new Uint8Array(this.memory(), this.view.text, this.view.length));
+    }
+
+    // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y.
+    hash() {
+      const s = this.state();
+      let hash = `#study&frame=${s.position < 0 ? "title" : s.position}`;
+      const overlays = OVERLAY_NAMES.filter((name, i) => (s.overlays >> i) & 1);
+      if (overlays.length > 0) hash += `&overlay=${overlays.join(",")}`;
+      if (s.step >= 0) hash += `&step=${s.step}`;
+      if (s.pixel[0] !== 160 || s.pixel[1] !== 100) hash += `&pixel=${s.pixel[0]},${s.pixel[1]}`;
+      return hash;
+    }
+  }
+
+  let study = null;
+  let studyRequested = false;
+
+  // The settings in the page's address when it opens the study mode, else null.
+  function studyAddress() {
+    const hash = location.hash;
+    if (hash !== "#study" && !hash.startsWith("#study&")) return null;
+    let text = hash.slice(7);
+    try {
+      text = decodeURIComponent(text);
+    } catch {
+      // left as it is: refused as it stands
+    }
+    return text;
+  }
+
+  function enterStudy(settings) {
+    if (page.module() === null || study !== null) return;
+    page.endRun();
+    report.hidden = true;
+    againButton.hidden = true;
+    let made;
+    try {
+      made = new Study(page.module());
+    } catch (error) {
+      statusLine.textContent = `the study could not be made: ${error.message}`;
+      againButton.hidden = false;
+      return;
+    }
+    // Where there is nothing to study, the line says why and Run again
+    // starts the demo.
+    if (made.refusal !== null) {
+      statusLine.textContent = made.refusal;
+      return;
+    }
+    const s = made.state();
+    if (s.frames === 0 && !s.title) {
+      statusLine.textContent = `the run presented no frame (it ended with exit code ${s.exitCode}): nothing to study`;
+      againButton.hidden = false;
+      return;
+    }
+    study = made;
+    for (const button of [screenshotButton, recordButton, studyButton]) button.hidden = true;
+    studyBar.hidden = false;
+    const refusal = settings === null || settings === "" ? null : study.settings(settings);
+    if (refusal !== null) {
+      report.textContent = `the address's study settings are refused (${refusal}): the study opens at its defaults`;
+      report.hidden = false;
+    }
+    history.replaceState(null, "", study.hash());
+    page.layout();
+    showStudy(true);
+    stage.focus();
+  }
+
+  function leaveStudy() {
+    if (study === null) return;
+    study = null;
+    studyBar.hidden = true;
+    screenshotButton.hidden = false;
+    studyButton.hidden = false;
+    recorder.show();
+    history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+    page.start();
+    page.layout();
+    stage.focus();
+  }
+
+  function requestStudyFrame() {
+    if (studyRequested) return;
+    studyRequested = true;
+    requestAnimationFrame(studyFrame);
+  }
+
+  function studyFrame() {
+    studyRequested = false;
+    if (study === null) return;
+    if (study.exports.kalvorin_study_tick() !== 0) study.dirty = true;
+    showStudy(false);
+  }
+
+  // Draws the view when it changed, and brings the line, the bar and the
+  // address up to date (`now`: the address too while playing).
+  function showStudy(now) {
+    const wasDirty = study.dirty;
+    if (study.dirty) {
+      study.dirty = false;
+      study.draw();
+    }
+    const s = study.state();
+    if (s.playing) requestStudyFrame();
+    if (!wasDirty && !now && s.playing === study.wasPlaying) return;
+    statusLine.textContent = study.text(study.exports.kalvorin_study_status());
+    scrub.min = s.title ? -1 : 0;
+    scrub.max = Math.max(0, s.frames - 1);
+    scrub.value = s.position;
+    playButton.textContent = s.playing ? "Pause" : "Play";
+    for (const button of overlayButtons)
+      button.setAttribute("aria-pressed", String(((s.overlays >> Number(button.dataset.overlay)) & 1) === 1));
+    keysButton.setAttribute("aria-pressed", String(s.keys));
+    const time = performance.now();
+    if (!s.playing || now || time - study.hashAt >= HASH_WHILE_PLAYING) {
+      const hash = study.hash();
+      if (location.hash !== hash) history.replaceState(null, "", hash);
+      study.hashAt = time;
+    }
+    study.wasPlaying = s.playing;
+  }
+
+  // A study key (by its name in the shared table) from the keyboard or a button.
+  function studyKey(name, digit = 0) {
+    const answer = study.key(name, digit);
+    if (answer === 1) copyStudyText();
+    if (answer === 2) {
+      leaveStudy();
+      return answer;
+    }
+    if (answer >= 0) showStudy(true);
+    return answer;
+  }
+
+  function copyStudyText() {
+    showStudy(true);
+    const text = study.viewText();
+    study.copied = text;
+    report.textContent = text;
+    report.hidden = false;
+    if (navigator.clipboard?.writeText) navigator.clipboard.writeText(text).catch(() => {});
+  }
+
+  // A key event as the shared table names the key: [name, digit], or null.
+  const STUDY_ARROWS = { ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down" };
+  const STUDY_NAMED = { " ": "Space", PageDown: "PgDn", PageUp: "PgUp", Home: "Home", End: "End", Escape: "Esc",
+                        "+": "+", "=": "+", "-": "-", "]": "]", "[": "[", "?": "?" };
+  function studyKeyOf(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.key in STUDY_ARROWS) return [(event.shiftKey ? "Shift+" : "") + STUDY_ARROWS[event.key], 0];
+    if (event.repeat) return null;  // only the arrows repeat
+    if (Object.hasOwn(STUDY_NAMED, event.key)) return [STUDY_NAMED[event.key], 0];
+    if (/^[1-8]$/.test(event.key)) return ["1-8", Number(event.key)];
+    if (/^[fovrpxnc]$/i.test(event.key)) return [event.key.toUpperCase(), 0];
+    return null;
+  }
+
+  // The pointer's place in the canvas's pixels.
+  function canvasPoint(event) {
+    const box = canvas.getBoundingClientRect();
+    return [Math.floor((event.clientX - box.left) * canvas.width / box.width),
+            Math.floor((event.clientY - box.top) * canvas.height / box.height)];
+  }
+
+  // The canvas fills the stage at its device-pixel size: the view lays out
+  // the picture itself.
+  function layoutStudy() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.min(4096, Math.max(320, Math.round(stage.clientWidth * ratio)));
+    const height = Math.min(4096, Math.max(240, Math.round(stage.clientHeight * ratio)));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      study.dirty = true;
+    }
+    canvas.style.left = "0px";
+    canvas.style.top = "0px";
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+    if (study.dirty) requestStudyFrame();
+  }
+
+  studyButton.addEventListener("click", () => enterStudy(null));
+  for (const button of studyBar.querySelectorAll("[data-key]")) {
+    button.addEventListener("click", () => {
+      if (study !== null) studyKey(button.dataset.key);
+      if (study !== null) stage.focus();
+    });
+  }
+  scrub.addEventListener("input", () => {
+    if (study === null) return;
+    if (study.state().playing) study.key("Space");
+    study.jump(Number(scrub.value));
+    showStudy(true);
+  });
+  canvas.addEventListener("pointermove", (event) => {
+    if (study === null) return;
+    study.pointer(...canvasPoint(event), 0);
+    if (study.dirty) requestStudyFrame();
+  });
+  canvas.addEventListener("pointerleave", () => {
+    if (study === null) return;
+    study.pointer(-1, -1, 0);
+    if (study.dirty) requestStudyFrame();
+  });
+  window.addEventListener("hashchange", () => {
+    const settings = studyAddress();
+    if (study === null && settings !== null) enterStudy(settings);
+    else if (study !== null && settings === null) leaveStudy();
+  });
+
+  return Object.freeze({
+    active: () => study !== null,
+    address: studyAddress,
+    enter: enterStudy,
+    layout: layoutStudy,
+    // A key pressed on the page while the study is on.
+    keydown(event) {
+      if (event.isComposing) return;
+      const key = studyKeyOf(event);
+      if (key !== null && studyKey(...key) >= 0) event.preventDefault();
+    },
+    // A tap or a click on the picture while the study is on.
+    press(event) {
+      study.pointer(...canvasPoint(event), 1);
+      showStudy(true);
+    },
+    // What the page's tests read of the study (null when it is not on).
+    state: () => study === null ? null : {
+      ...study.state(), stays: study.stays(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
+      canvas: [canvas.width, canvas.height], picture: study.view?.picture ?? null, exact: study.view?.exact ?? null,
+      grid: study.view?.grid ?? null,
+      copied: study.copied, hash: location.hash,
+    },
+  });
+};
