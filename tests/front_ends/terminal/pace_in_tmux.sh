@@ -10,9 +10,11 @@
 set -uo pipefail
 kalvorin=$1 mode=$2 columns=$3 rows=$4 check=${5:-}
 out=$(mktemp -d)
+socket_prefix=kalvorin-pace
+# shellcheck source=tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 socket="kalvorin-pace-$$"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server >/dev/null 2>&1; [[ -n ${outer:-} ]] && kill "$outer" 2>/dev/null; rm -rf "$out"' EXIT
+trap 'stop_server; [[ -n ${outer:-} ]] && kill "$outer" 2>/dev/null; rm -rf "$out"' EXIT
 delay=0
 [[ -n $check ]] && delay=0.5
 tmux_ new-session -d -x "$columns" -y "$rows" -s pace \
