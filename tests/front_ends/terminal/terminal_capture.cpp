@@ -20,11 +20,8 @@ std::string read_file(const std::string& path) {
 }
 
 bool read_frame(const std::string& dir, int index, std::vector<Rgb>& pixels) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05d.png", index);
     kalvorin::test::RgbImage image;
-    if (!kalvorin::test::read_rgb_png(dir + name, image, "terminal_check") || image.width != 320 || image.height != 200)
-        return false;
+    if (!kalvorin::test::read_frame_png(dir, index, image, "terminal_check")) return false;
     pixels.resize(320 * 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
