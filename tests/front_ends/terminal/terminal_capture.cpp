@@ -150,7 +150,7 @@ pid_t start_on_pty(const std::vector<std::string>& command, int columns, int row
         if (!errors.empty()) {
             if (std::FILE* f = std::freopen(errors.c_str(), "w", stderr); f == nullptr) _exit(126);
         }
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;

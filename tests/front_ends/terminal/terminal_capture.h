@@ -32,11 +32,11 @@ std::string rgb_name(long r, long g, long b);
 // from line to line.
 Lines parse_capture(const std::string& text);
 
-// Starts COMMAND (a path and its arguments) on a new pseudo-terminal of
-// `columns` x `rows` cells as a terminal of xterm's kind outside tmux would
-// run it (TERM=xterm-256color, no TMUX), standard error to ERRORS where
-// given; returns its process id (-1 where it cannot start), the terminal's
-// own side in `master`.
+// Starts COMMAND (a program, looked for on PATH where it names no folder,
+// and its arguments) on a new pseudo-terminal of `columns` x `rows` cells as
+// a terminal of xterm's kind outside tmux would run it (TERM=xterm-256color,
+// no TMUX), standard error to ERRORS where given; returns its process id (-1
+// where it cannot start), the terminal's own side in `master`.
 pid_t start_on_pty(const std::vector<std::string>& command, int columns, int rows, int& master,
                    const std::string& errors = "");
 

@@ -1,6 +1,5 @@
 // A terminal outside tmux that draws kitty images, and what it was given.
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,16 +51,8 @@ constexpr std::uint32_t first_diacritics[30] = {0x305, 0x30D, 0x30E, 0x310, 0x31
 int run_outer_terminal(const std::string& socket, const std::string& session, const std::string& out_path, int seconds,
                        int columns, int rows) {
     int master = -1;
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(columns);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    const pid_t pid = start_on_pty({"tmux", "-L", socket, "attach", "-t", session}, columns, rows, master);
     if (pid < 0) return 2;
-    if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        execlp("tmux", "tmux", "-L", socket.c_str(), "attach", "-t", session.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::ofstream out(out_path, std::ios::binary);
     std::string seen;  // what came since the last answered query
     const std::regex query(R"(\x1b_Gi=(\d+),[^\x1b]*a=q[^\x1b]*\x1b\\|\x1b\[5n)");
