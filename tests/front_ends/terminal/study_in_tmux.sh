@@ -62,11 +62,7 @@ status_is() { [[ $(status_line) == "$1" ]]; }
 timeout 120 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
 
 # --- What fails before the terminal is taken: one line on the normal screen -------------------------
-timeout 20 "$kalvorin" --terminal --study </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
-code=$?
-[[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
-  { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
-echo "no terminal: $(cat "$out/no-tty.err")"
+check_no_terminal --terminal --study
 # CODE|LINE|OPTIONS: the run's exit code and its first line on standard
 # error, the terminal never taken (the line printed before is on the screen).
 while IFS='|' read -r code line options; do
@@ -250,9 +246,7 @@ echo "kitty, the order overlay: $result"
 # 24 x 32 pixels, placed by placeholders in the 79x24 cells above the
 # status line (the last column is left blank).
 pane_delay=1 run_in_pane --frame 100 --terminal-mode kitty
-tmux_ set -g allow-passthrough on
-"$check" outer "$socket" demo "$out/outer.bin" 8 &
-outer=$!
+start_outer "$out/outer.bin" 8
 wait_for 20 status_is "$(frame_status 100 1x)" || fail "kitty through tmux: the status line"
 placed() { tmux_ capture-pane -p -e -t demo >"$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" 0 0 79 24 75; }
 wait_for 5 placed || { placed; fail "kitty through tmux: the placeholders"; }
@@ -264,7 +258,7 @@ wait_for 5 view overlaid || { view overlaid; fail "kitty through tmux: the order
 echo "kitty through tmux, the order overlay: $(view overlaid)"
 tmux_ send-keys -t demo Escape
 wait_for 5 ended_with 0 || fail "kitty through tmux: Esc did not leave with exit code 0"
-kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
+stop_outer
 check_restored "after kitty through tmux"
 
 echo "study in tmux passed"

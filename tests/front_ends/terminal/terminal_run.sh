@@ -33,11 +33,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 given_back_flags=(icanon echo)
 
 # --- Bad setups ----------------------------------------------------------------------------------
-timeout 20 "$kalvorin" --terminal </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
-code=$?
-[[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
-  { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
-echo "no terminal: $(cat "$out/no-tty.err")"
+check_no_terminal --terminal
 
 "$check" pty "$kalvorin" --terminal || fail "a terminal that answers no query"
 
@@ -266,9 +262,7 @@ echo "pixels in tmux: symbols, and after the run: $notice"
 
 # --- kitty through tmux's passthrough, to a terminal outside that draws kitty images -----------------
 pane_delay=1 run_in_pane -- --terminal-mode kitty --stats
-tmux_ set -g allow-passthrough on
-"$check" outer "$socket" demo "$out/outer.bin" 60 &
-outer=$!
+start_outer "$out/outer.bin" 60
 wait_for 20 title_ok || fail "the title screen (kitty through tmux)"
 tmux_ send-keys -t demo Enter
 placed() { capture "$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" $picture_cells 75; }
@@ -281,7 +275,7 @@ wait_for 10 kitty_image 360 719 || { kitty_image 360 719; fail "kitty through tm
 echo "kitty through tmux, glenz: $(kitty_image 360 719)"
 tmux_ send-keys -t demo Space
 wait_for 20 ended_with 0 || fail "kitty through tmux did not end with exit code 0"
-kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
+stop_outer
 check_restored "after kitty through tmux"
 grep -q 'kitty pixels' "$out/stats.txt" || fail "kitty through tmux: --stats names another kind"
 echo "--stats: $(head -n1 "$out/stats.txt")"

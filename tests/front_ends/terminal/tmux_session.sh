@@ -31,12 +31,22 @@
 #                            cursor shown, the terminal's mode as before the
 #                            run (and each of $given_back_flags on)
 #   check_restored NAME      the same, said
+#   start_outer OUT SECONDS [SESSION COLUMNS ROWS]
+#                            tmux passing kitty images on, to a terminal
+#                            outside it that draws them ($check outer),
+#                            attached to SESSION (demo) for SECONDS and
+#                            keeping what tmux writes to it in OUT
+#   stop_outer               ends that terminal (stop_server does too)
+#   check_no_terminal OPTION...
+#                            $kalvorin OPTION... with no terminal at all:
+#                            exit code 1, one line on standard error
 
-runs=0
+runs=0 outer=
 socket="$socket_prefix-$$-$runs"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 
 stop_server() {
+  stop_outer
   tmux_ kill-server >/dev/null 2>&1
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
 }
@@ -112,4 +122,25 @@ check_given_back() {
 check_restored() {
   check_given_back "$1"
   echo "$1: the normal screen is back, cursor shown, the terminal's mode as before"
+}
+
+start_outer() {
+  tmux_ set -g allow-passthrough on
+  "$check" outer "$socket" "${3:-demo}" "$1" "$2" ${4:+"$4" "$5"} &
+  outer=$!
+}
+
+stop_outer() {
+  [[ -n $outer ]] || return 0
+  kill "$outer" 2>/dev/null
+  wait "$outer" 2>/dev/null
+  outer=
+}
+
+check_no_terminal() {
+  timeout 20 "$kalvorin" "$@" </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
+  local code=$?
+  [[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
+    { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
+  echo "no terminal: $(cat "$out/no-tty.err")"
 }
