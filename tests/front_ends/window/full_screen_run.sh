@@ -137,7 +137,7 @@ for entry in "${cases[@]}"; do
     try=$((try + 1))
     got=$(geometry "$window_id")
     shot="$out/case-$n-$try.png"
-    timeout 20 import -window "$window_id" "png:$shot" || fail "$name: cannot take a screenshot"
+    shot "$shot" "$name"
     size=${got%%+*}
     want_picture=$(picture_at "${size%x*}" "${size#*x}" "$mode")
     # shellcheck disable=SC2053  # the wanted geometry may end in a pattern

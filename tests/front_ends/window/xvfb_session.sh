@@ -16,7 +16,7 @@
 #                              Xvfb's log shown, when it does not start
 #   await_window [WHAT]        the window of $window_pid shown and focused, in
 #                              $window_id; a failure names WHAT
-#   shot FILE                  a screenshot of $window_id
+#   shot FILE [WHAT]           a screenshot of $window_id; a failure names WHAT
 #   wait_for_end SECONDS [WHY] the end of $window_pid, its exit code in $code;
 #                              a failure (WHY) when it runs on after SECONDS
 #   start_measured NAME OPTION...
@@ -75,7 +75,7 @@ await_window() {
 }
 
 shot() {
-  timeout 20 import -window "$window_id" "png:$1" || fail "cannot take a screenshot"
+  timeout 20 import -window "$window_id" "png:$1" || fail "${2:+$2: }cannot take a screenshot"
 }
 
 wait_for_end() {
