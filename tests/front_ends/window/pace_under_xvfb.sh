@@ -64,7 +64,7 @@ sleep 0.5
 xdotool key Return
 if ((toggles > 0)); then
   for _ in $(seq "$toggles"); do sleep 1; xdotool key alt+Return; done
-  sleep "$(awk -v s="$half" -v t="$toggles" 'BEGIN { r = s - t; print r > 0 ? r : 0 }')"
+  sleep "$(awk -v s="$half" -v t="$toggles" 'BEGIN { r = s - t; print (r > 0 ? r : 0) }')"
 else
   sleep "$half"
 fi
