@@ -55,6 +55,14 @@ inline bool read_rgb_png(const std::string& path, RgbImage& image, const char* w
     return true;
 }
 
+// Frame `index` of a headless run's --dump-frames folder (DIR/frame-NNNNN.png),
+// which must be 320x200: false, and a line from `who` where it cannot be read.
+inline bool read_frame_png(const std::string& dir, int index, RgbImage& image, const char* who) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.png", index);
+    return read_rgb_png(dir + name, image, who) && image.width == 320 && image.height == 200;
+}
+
 inline void write_rgb_png(const std::string& path, const RgbImage& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "support/expected_title.h"
+#include "support/png_file.h"
+#include "support/shell_run.h"
 #include "support/work_folder.h"
 #include "pc_emulated/vga_palette.h"
 
@@ -24,23 +26,11 @@ namespace fs = std::filesystem;
 namespace kalvorin::testing {
 namespace {
 
-struct Result {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
+using Result = ShellRun;
 
 class Cli : public WorkFolderTest {
 protected:
-    Result run(const std::string& arguments) {
-        const std::string command = std::string("'") + KALVORIN_BINARY + "' " + arguments + " >'" +
-                                    (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "stdout"), read_file(dir / "stderr")};
-        fs::remove(dir / "stdout");
-        fs::remove(dir / "stderr");
-        return r;
-    }
+    Result run(const std::string& arguments) { return run_through_shell(arguments, dir / "stderr", dir / "stdout"); }
 
     // Files in the work folder, hidden ones (unfinished outputs) included.
     std::vector<std::string> listing() {
@@ -49,38 +39,6 @@ protected:
         return names;
     }
 };
-
-struct Png {
-    int width = 0, height = 0, colour_type = -1, bit_depth = 0, palette_entries = 0;
-    std::vector<png_color> palette;
-    std::vector<std::uint8_t> pixels;
-};
-
-Png read_png(const fs::path& path) {
-    Png png;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return png;
-    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(reader);
-    if (setjmp(png_jmpbuf(reader)) == 0) {
-        png_init_io(reader, file);
-        png_read_info(reader, info);
-        png.width = static_cast<int>(png_get_image_width(reader, info));
-        png.height = static_cast<int>(png_get_image_height(reader, info));
-        png.colour_type = png_get_color_type(reader, info);
-        png.bit_depth = png_get_bit_depth(reader, info);
-        png_colorp colours = nullptr;
-        if (png_get_PLTE(reader, info, &colours, &png.palette_entries) != 0)
-            png.palette.assign(colours, colours + png.palette_entries);
-        png.pixels.resize(static_cast<std::size_t>(png.width * png.height));
-        std::vector<png_bytep> rows(static_cast<std::size_t>(png.height));
-        for (int y = 0; y < png.height; ++y) rows[static_cast<std::size_t>(y)] = png.pixels.data() + y * png.width;
-        png_read_image(reader, rows.data());
-    }
-    png_destroy_read_struct(&reader, &info, nullptr);
-    std::fclose(file);
-    return png;
-}
 
 TEST_F(Cli, DefaultRunWritesTheTitleAnd720Frames) {
     const Result r = run("--headless --dump-frames '" + (dir / "frames").string() + "' --dump-text '" +
@@ -99,12 +57,12 @@ TEST_F(Cli, DefaultRunWritesTheTitleAnd720Frames) {
 
     // Frame 0: the solid cube at (0, 0, 0) is face 1 alone, columns 93-227
     // of rows 33-167 in colour 3, through the default palette.
-    const Png first = read_png(dir / "frames" / "frame-00000.png");
+    const PngFile first = read_png_file(dir / "frames" / "frame-00000.png");
     ASSERT_EQ(first.width, 320);
     ASSERT_EQ(first.height, 200);
     EXPECT_EQ(first.colour_type, PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(first.bit_depth, 8);
-    ASSERT_EQ(first.palette_entries, 256);
+    ASSERT_EQ(first.palette.size(), 256u);
     for (int i = 0; i < 256; ++i) {
         const auto& c = emulated::default_palette[static_cast<std::size_t>(i)];
         const png_color& p = first.palette[static_cast<std::size_t>(i)];
@@ -121,8 +79,8 @@ TEST_F(Cli, DefaultRunWritesTheTitleAnd720Frames) {
 
     // Frame 360, the first glenz frame, is again at (0, 0, 0): the back
     // square's inside holds 12 (faces 1 and 3), shown as (12, 0, 12).
-    const Png glenz = read_png(dir / "frames" / "frame-00360.png");
-    ASSERT_EQ(glenz.palette_entries, 256);
+    const PngFile glenz = read_png_file(dir / "frames" / "frame-00360.png");
+    ASSERT_EQ(glenz.palette.size(), 256u);
     EXPECT_EQ(glenz.pixels[100 * 320 + 160], 12);
     EXPECT_EQ(glenz.pixels[10 * 320 + 10], 0);
     EXPECT_EQ(glenz.palette[12].red, (12 * 255 + 31) / 63);
@@ -186,8 +144,8 @@ TEST_F(Cli, TwoCharacterKeyAtTheTitleMakesTheSolidPartOneFrame) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // One solid frame, then glenz frames 1-3.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "f"), fs::directory_iterator()), 4);
-    EXPECT_EQ(read_png(dir / "f" / "frame-00000.png").palette[1].red, 0);
-    EXPECT_EQ(read_png(dir / "f" / "frame-00001.png").palette[1].red, 4);
+    EXPECT_EQ(read_png_file(dir / "f" / "frame-00000.png").palette[1].red, 0);
+    EXPECT_EQ(read_png_file(dir / "f" / "frame-00001.png").palette[1].red, 4);
 }
 
 TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {

@@ -21,6 +21,8 @@
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"
 #include "pc_emulated/machine.h"
+#include "support/png_file.h"
+#include "support/shell_run.h"
 
 namespace kalvorin::testing {
 
@@ -40,51 +42,16 @@ inline const Timeline& timeline_of(const std::string& keys, std::uint32_t heap_b
     return found->second;
 }
 
-// A frame as --dump-frames wrote it: its colour indices and its palette.
-struct DumpedFrame {
-    std::vector<std::uint8_t> pixels;  // 320x200
-    std::vector<png_color> palette;
-};
-
-inline DumpedFrame read_dumped_frame(const std::filesystem::path& path) {
-    DumpedFrame frame;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return frame;
-    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(reader);
-    if (setjmp(png_jmpbuf(reader)) == 0) {
-        png_init_io(reader, file);
-        png_read_info(reader, info);
-        png_colorp colours = nullptr;
-        int entries = 0;
-        if (png_get_PLTE(reader, info, &colours, &entries) != 0) frame.palette.assign(colours, colours + entries);
-        const int width = static_cast<int>(png_get_image_width(reader, info));
-        const int height = static_cast<int>(png_get_image_height(reader, info));
-        frame.pixels.resize(static_cast<std::size_t>(width * height));
-        std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = frame.pixels.data() + y * width;
-        png_read_image(reader, rows.data());
-    }
-    png_destroy_read_struct(&reader, &info, nullptr);
-    std::fclose(file);
-    return frame;
-}
+// A frame as --dump-frames wrote it: its colour indices (320x200) and its palette.
+using DumpedFrame = PngFile;
+inline DumpedFrame read_dumped_frame(const std::filesystem::path& path) { return read_png_file(path); }
 
 // Runs the executable; returns its exit code.
 inline int run_kalvorin(const std::string& arguments, std::string* err = nullptr) {
-    const std::string err_path =
-        std::filesystem::temp_directory_path() / ("kalvorin-study-err-" + std::to_string(::getpid()));
-    const std::string command =
-        std::string("'") + KALVORIN_BINARY + "' " + arguments + " >/dev/null 2>'" + err_path + "' </dev/null";
-    const int status = std::system(command.c_str());
-    if (err != nullptr) {
-        FILE* file = std::fopen(err_path.c_str(), "rb");
-        err->clear();
-        for (int c; file != nullptr && (c = std::fgetc(file)) != EOF;) err->push_back(static_cast<char>(c));
-        if (file != nullptr) std::fclose(file);
-    }
-    std::remove(err_path.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ShellRun r = run_through_shell(
+        arguments, std::filesystem::temp_directory_path() / ("kalvorin-study-err-" + std::to_string(::getpid())));
+    if (err != nullptr) *err = r.err;
+    return r.exit_code;
 }
 
 // The screen colour of a DAC entry, worked out from the rule: v * 255 / 63 rounded.

@@ -34,28 +34,7 @@ protected:
 };
 
 // The PNG's header: its size and whether it is plain 8-bit RGB.
-struct PngHeader {
-    png_uint_32 width = 0, height = 0;
-    int colour_type = -1, bit_depth = 0;
-};
-PngHeader header_of(const fs::path& file) {
-    PngHeader h;
-    FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr) return h;
-    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(reader);
-    if (setjmp(png_jmpbuf(reader)) == 0) {
-        png_init_io(reader, in);
-        png_read_info(reader, info);
-        h.width = png_get_image_width(reader, info);
-        h.height = png_get_image_height(reader, info);
-        h.colour_type = png_get_color_type(reader, info);
-        h.bit_depth = png_get_bit_depth(reader, info);
-    }
-    png_destroy_read_struct(&reader, &info, nullptr);
-    std::fclose(in);
-    return h;
-}
+PngFile header_of(const fs::path& file) { return read_png_file(file, false); }
 
 TEST_F(StudyCli, TheViewIsAnRgbPngOfTheSizeAskedWithThePictureCentredAt4By3) {
     const DumpedFrame frame = [&] {
@@ -75,9 +54,9 @@ TEST_F(StudyCli, TheViewIsAnRgbPngOfTheSizeAskedWithThePictureCentredAt4By3) {
         std::string err;
         ASSERT_EQ(run_kalvorin("--headless --study --frame 400 --view " + path("v.png") + " " + size.option, &err), 0)
             << err;
-        const PngHeader h = header_of(dir / "v.png");
-        EXPECT_EQ(h.width, static_cast<png_uint_32>(size.width)) << size.option;
-        EXPECT_EQ(h.height, static_cast<png_uint_32>(size.height)) << size.option;
+        const PngFile h = header_of(dir / "v.png");
+        EXPECT_EQ(h.width, size.width) << size.option;
+        EXPECT_EQ(h.height, size.height) << size.option;
         EXPECT_EQ(h.colour_type, PNG_COLOR_TYPE_RGB) << size.option;
         EXPECT_EQ(h.bit_depth, 8) << size.option;
         RgbImage image;
@@ -217,7 +196,7 @@ TEST_F(StudyCli, StandardOutputTakesTheViewForADash) {
     const std::string out = read_file(dir / "out");
     ASSERT_GT(out.size(), 8u);
     EXPECT_EQ(out.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_EQ(header_of(dir / "out").width, 1280u);
+    EXPECT_EQ(header_of(dir / "out").width, 1280);
 }
 
 }  // namespace

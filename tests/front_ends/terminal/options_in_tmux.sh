@@ -15,18 +15,9 @@ command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is missing (make check ins
 
 rm -rf "$out"
 mkdir -p "$out"
-runs=0
-socket="kalvorin-options-$$-$runs"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  tmux_ capture-pane -p -t demo >"$out/pane.txt" 2>/dev/null && { echo "--- the pane:"; cat "$out/pane.txt"; }
-  [[ -f "$out/err.txt" ]] && { echo "--- standard error:"; cat "$out/err.txt"; }
-  exit 1
-}
+socket_prefix=kalvorin-options errors=$out/err.txt
+# shellcheck source=tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 
 # What takes the display away: kalvorin then falls back to the terminal.
 no_display=(-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
@@ -38,33 +29,15 @@ run_in_pane() {
   local env=()
   while [[ $1 != -- ]]; do env+=("$1"); shift; done
   shift
-  cleanup
-  runs=$((runs + 1))
-  socket="kalvorin-options-$$-$runs"
+  new_server
   rm -f "$out/err.txt"
   {
     printf 'env'
     printf ' %q' "${env[@]}" "$kalvorin" "$@"
     printf ' 2>%q\n' "$out/err.txt"
-    echo 'echo "exit code $?"'
-    echo 'sleep 600'
   } >"$out/run.sh"
-  tmux_ new-session -d -x 80 -y 25 -s demo "bash '$out/run.sh'" || fail "tmux did not start"
-  tmux_ set -g status off >/dev/null
+  open_pane
 }
-
-# wait_for SECONDS COMMAND...: until the command succeeds.
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-
-ended_with() { tmux_ capture-pane -p -t demo | grep -qx "exit code $1"; }
-capture() { tmux_ capture-pane -p -e -t demo >"$1"; }
 
 # The colours of the solid part's and the glenz part's frames, from the
 # headless run of the default script (frames 0-359 and 360-719).

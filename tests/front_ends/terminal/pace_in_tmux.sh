@@ -10,18 +10,18 @@
 set -uo pipefail
 kalvorin=$1 mode=$2 columns=$3 rows=$4 check=${5:-}
 out=$(mktemp -d)
+socket_prefix=kalvorin-pace
+# shellcheck source=tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 socket="kalvorin-pace-$$"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server >/dev/null 2>&1; [[ -n ${outer:-} ]] && kill "$outer" 2>/dev/null; rm -rf "$out"' EXIT
+trap 'stop_server; rm -rf "$out"' EXIT
 delay=0
 [[ -n $check ]] && delay=0.5
 tmux_ new-session -d -x "$columns" -y "$rows" -s pace \
   "$(printf 'sleep %s; %q --terminal-mode %q --stats 2>%q; sleep 600' "$delay" "$kalvorin" "$mode" "$out/stats")"
 tmux_ set -g status off >/dev/null
 if [[ -n $check ]]; then
-  tmux_ set -g allow-passthrough on
-  "$check" outer "$socket" pace /dev/null 20 "$columns" "$rows" &
-  outer=$!
+  start_outer /dev/null 20 pace "$columns" "$rows"
 fi
 sleep 1
 tmux_ send-keys -t pace Enter

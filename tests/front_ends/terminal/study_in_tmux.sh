@@ -24,56 +24,23 @@ command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is missing (make check ins
 
 rm -rf "$out"
 mkdir -p "$out"
-runs=0
-socket="kalvorin-study-$$-$runs"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-# A server's socket is taken away with it.
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  tmux_ capture-pane -p -t demo >"$out/pane.txt" 2>/dev/null && { echo "--- the pane:"; cat "$out/pane.txt"; }
-  [[ -s "$out/err.txt" ]] && { echo "--- standard error:"; cat "$out/err.txt"; }
-  exit 1
-}
+socket_prefix=kalvorin-study errors=$out/err.txt wait_step=0.1
+# shellcheck source=tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 
 # run_in_pane OPTION...: a pane of 80x25 running a shell that prints a line,
 # runs kalvorin --terminal --study OPTION..., prints its exit code and waits.
 run_in_pane() {
-  cleanup
-  runs=$((runs + 1))
-  socket="kalvorin-study-$$-$runs"
+  new_server
   rm -f "$out/err.txt" "$out/pid" "$out/tty" "$out/stty.before"
   {
-    echo "sleep ${pane_delay:-0}"
-    echo "printf 'before the run\\n'"
-    printf 'tty >%q; stty -g >%q\n' "$out/tty" "$out/stty.before"
-    printf '(echo "$BASHPID" >%q; exec' "$out/pid"
-    printf ' %q' "$kalvorin" --terminal --study "$@"
-    printf ' 2>%q)\n' "$out/err.txt"
-    echo 'echo "exit code $?"'
-    echo 'sleep 600'
+    pane_prologue
+    watched_run "$out/err.txt" "$kalvorin" --terminal --study "$@"
   } >"$out/run.sh"
-  tmux_ new-session -d -x 80 -y 25 -s demo "bash '$out/run.sh'" || fail "tmux did not start"
-  tmux_ set -g status off >/dev/null
-}
-
-# wait_for SECONDS COMMAND...: until the command succeeds.
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
+  open_pane
 }
 
 status_line() { tmux_ capture-pane -p -t demo | sed -n 25p | sed 's/ *$//'; }
-ended_with() { tmux_ capture-pane -p -t demo | grep -qx "exit code $1"; }
 
 # The angles of frame N: the cube turns 2, 4 and 1 table steps (of 360) a
 # frame about x, y and z, from 0 at the start of each part (the glenz part
@@ -91,29 +58,11 @@ frame_status() {
 }
 status_is() { [[ $(status_line) == "$1" ]]; }
 
-# The terminal as the program found it: the normal screen with the line
-# printed before, the cursor shown, the terminal's mode as before the run.
-check_given_back() {
-  local name=$1 tty
-  tmux_ capture-pane -p -t demo >"$out/pane.txt"
-  [[ $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]] || fail "$name: the alternate screen is still on"
-  [[ $(tmux_ display -p -t demo '#{cursor_flag}') == 1 ]] || fail "$name: the cursor is hidden"
-  grep -qx "before the run" "$out/pane.txt" || fail "$name: the normal screen was not brought back"
-  tty=$(cat "$out/tty" 2>/dev/null) && [[ -s "$out/stty.before" ]] || fail "$name: the pane's terminal is unknown"
-  [[ $(stty -F "$tty" -g) == "$(cat "$out/stty.before")" ]] ||
-    fail "$name: the terminal's mode is not as before the run: $(stty -F "$tty" -a)"
-  echo "$name: the normal screen is back, cursor shown, the terminal's mode as before"
-}
-
 # --- The frames the headless run presents ---------------------------------------------------------
 timeout 120 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
 
 # --- What fails before the terminal is taken: one line on the normal screen -------------------------
-timeout 20 "$kalvorin" --terminal --study </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
-code=$?
-[[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
-  { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
-echo "no terminal: $(cat "$out/no-tty.err")"
+check_no_terminal --terminal --study
 # CODE|LINE|OPTIONS: the run's exit code and its first line on standard
 # error, the terminal never taken (the line printed before is on the screen).
 while IFS='|' read -r code line options; do
@@ -179,7 +128,7 @@ frame=$(sed -n 's/^solid  frame \([0-9]*\) .*/\1/p' <<<"$paused")
 echo "Space: $paused"
 tmux_ send-keys -t demo Escape
 wait_for 5 ended_with 0 || fail "Esc did not leave with exit code 0"
-check_given_back "after Esc"
+check_restored "after Esc"
 
 # --- The symbols at frame N against the exact frame's faces ----------------------------------------
 # Without an overlay the picture takes the 24 rows above the status line:
@@ -198,14 +147,14 @@ for case in 100:solid 500:glenz; do
   if [[ $frame == 500 ]]; then
     kill -TERM "$(cat "$out/pid")"
     wait_for 5 ended_with 255 || fail "SIGTERM did not end the study with exit code 255"
-    check_given_back "after SIGTERM"
+    check_restored "after SIGTERM"
   else
     # A stop gives the terminal back; the continue takes it and draws it all again.
     program=$(cat "$out/pid")
     kill -TSTP "$program"
     stopped() { [[ $(ps -o stat= -p "$program") == T* && $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]]; }
     wait_for 5 stopped || fail "SIGTSTP did not stop the study with the terminal given back"
-    check_given_back "stopped by SIGTSTP"
+    check_restored "stopped by SIGTSTP"
     kill -CONT "$program"
     wait_for 5 eval 'faces_ok "$frame" "$part" && status_is "$(frame_status "$frame" 1x)"' ||
       fail "after SIGCONT frame $frame was not drawn again"
@@ -266,12 +215,12 @@ wait_for 5 eval '[[ $(status_line) == *"to the clipboard"* ]]' || fail "c: the s
 echo "c: the clipboard holds the order's places; $(status_line | sed 's/.*  copied/copied/')"
 tmux_ send-keys -t demo C-c
 wait_for 5 ended_with 0 || fail "Ctrl+C did not leave with exit code 0"
-check_given_back "after Ctrl+C"
+check_restored "after Ctrl+C"
 run_in_pane --frame 100 --terminal-mode truecolor
 wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (Ctrl-\\)"
 tmux_ send-keys -t demo 'C-\'
 wait_for 5 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
-check_given_back "after Ctrl-\\ (Ctrl-Break, exit code 255)"
+check_restored "after Ctrl-\\ (Ctrl-Break, exit code 255)"
 
 # --- Pixels: the view on a terminal that draws sixel --------------------------------------------------
 # 80x25 cells of 10x20 pixels: the view is the 24 rows above the status
@@ -297,9 +246,7 @@ echo "kitty, the order overlay: $result"
 # 24 x 32 pixels, placed by placeholders in the 79x24 cells above the
 # status line (the last column is left blank).
 pane_delay=1 run_in_pane --frame 100 --terminal-mode kitty
-tmux_ set -g allow-passthrough on
-"$check" outer "$socket" demo "$out/outer.bin" 8 &
-outer=$!
+start_outer "$out/outer.bin" 8
 wait_for 20 status_is "$(frame_status 100 1x)" || fail "kitty through tmux: the status line"
 placed() { tmux_ capture-pane -p -e -t demo >"$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" 0 0 79 24 75; }
 wait_for 5 placed || { placed; fail "kitty through tmux: the placeholders"; }
@@ -311,7 +258,7 @@ wait_for 5 view overlaid || { view overlaid; fail "kitty through tmux: the order
 echo "kitty through tmux, the order overlay: $(view overlaid)"
 tmux_ send-keys -t demo Escape
 wait_for 5 ended_with 0 || fail "kitty through tmux: Esc did not leave with exit code 0"
-kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
-check_given_back "after kitty through tmux"
+stop_outer
+check_restored "after kitty through tmux"
 
 echo "study in tmux passed"

@@ -9,9 +9,11 @@
 set -uo pipefail
 kalvorin=$1 check=$2 mode=$3 columns=$4 rows=$5 overlays=${6:-}
 out=$(mktemp -d)
+socket_prefix=kalvorin-study-pace
+# shellcheck source=tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 socket="kalvorin-study-pace-$$"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server >/dev/null 2>&1; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$out"' EXIT
+trap 'stop_server; rm -rf "$out"' EXIT
 args=(--terminal --study --frame 0 --terminal-mode "$mode" --stats)
 [[ -n $overlays ]] && args+=(--overlay "$overlays")
 if [[ $mode == sixel ]]; then

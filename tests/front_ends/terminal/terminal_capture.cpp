@@ -1,5 +1,8 @@
 #include "terminal_capture.h"
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +20,8 @@ std::string read_file(const std::string& path) {
 }
 
 bool read_frame(const std::string& dir, int index, std::vector<Rgb>& pixels) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05d.png", index);
     kalvorin::test::RgbImage image;
-    if (!kalvorin::test::read_rgb_png(dir + name, image, "terminal_check") || image.width != 320 || image.height != 200)
-        return false;
+    if (!kalvorin::test::read_frame_png(dir, index, image, "terminal_check")) return false;
     pixels.resize(320 * 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
@@ -133,6 +133,27 @@ Lines parse_capture(const std::string& text) {
         }
     }
     return lines;
+}
+
+pid_t start_on_pty(const std::vector<std::string>& command, int columns, int rows, int& master,
+                   const std::string& errors) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("TMUX");
+        if (!errors.empty()) {
+            if (std::FILE* f = std::freopen(errors.c_str(), "w", stderr); f == nullptr) _exit(126);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 }  // namespace kalvorin::terminal_test

@@ -1,6 +1,9 @@
 // What the terminal checks read: files, the headless run's frames, and tmux's
-// captures (capture-pane -p -e) as cells with their character and colours.
+// captures (capture-pane -p -e) as cells with their character and colours;
+// and the pseudo-terminal they run a program on.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -28,5 +31,13 @@ std::string rgb_name(long r, long g, long b);
 // tmux's capture with -e: text with SGR sequences, the attributes carried on
 // from line to line.
 Lines parse_capture(const std::string& text);
+
+// Starts COMMAND (a program, looked for on PATH where it names no folder,
+// and its arguments) on a new pseudo-terminal of `columns` x `rows` cells as
+// a terminal of xterm's kind outside tmux would run it (TERM=xterm-256color,
+// no TMUX), standard error to ERRORS where given; returns its process id (-1
+// where it cannot start), the terminal's own side in `master`.
+pid_t start_on_pty(const std::vector<std::string>& command, int columns, int rows, int& master,
+                   const std::string& errors = "");
 
 }  // namespace kalvorin::terminal_test

@@ -66,8 +66,6 @@
 //       apart, and expects exit code 0 within 30 seconds.
 //
 // Exit code 0 when the check holds, 1 when it does not, 2 on a bad file.
-#include <pty.h>
-#include <sixel/sixel.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,22 +183,10 @@ int check_colours(const std::string& capture_path, const std::string& colours_pa
 
 int check_pty(const std::vector<std::string>& command) {
     int master = -1;
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    const pid_t pid = start_on_pty(command, 80, 25, master);
     if (pid < 0) {
         std::perror("terminal_check: forkpty");
         return 2;
-    }
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        setenv("TERM", "xterm-256color", 1);
-        unsetenv("TMUX");
-        execv(argv[0], argv.data());
-        _exit(127);
     }
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();

@@ -1,9 +1,7 @@
 // A terminal outside tmux that draws kitty images, and what it was given.
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,34 +11,13 @@
 #include <regex>
 #include <vector>
 
+#include "played_output.h"
 #include "terminal_capture.h"
 #include "terminal_checks.h"
 
 namespace kalvorin::terminal_test {
 
 namespace {
-
-std::vector<std::uint8_t> base64_decode(const std::string& text) {
-    std::vector<std::uint8_t> out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int v = c >= 'A' && c <= 'Z'   ? c - 'A'
-                : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                : c >= '0' && c <= '9' ? c - '0' + 52
-                : c == '+'             ? 62
-                : c == '/'             ? 63
-                                       : -1;
-        if (v < 0) continue;
-        bits = bits << 6 | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<std::uint8_t>(bits >> count));
-        }
-    }
-    return out;
-}
 
 // The UTF-8 of code point c.
 std::string utf8(std::uint32_t c) {
@@ -74,16 +51,8 @@ constexpr std::uint32_t first_diacritics[30] = {0x305, 0x30D, 0x30E, 0x310, 0x31
 int run_outer_terminal(const std::string& socket, const std::string& session, const std::string& out_path, int seconds,
                        int columns, int rows) {
     int master = -1;
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(columns);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    const pid_t pid = start_on_pty({"tmux", "-L", socket, "attach", "-t", session}, columns, rows, master);
     if (pid < 0) return 2;
-    if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        execlp("tmux", "tmux", "-L", socket.c_str(), "attach", "-t", session.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::ofstream out(out_path, std::ios::binary);
     std::string seen;  // what came since the last answered query
     const std::regex query(R"(\x1b_Gi=(\d+),[^\x1b]*a=q[^\x1b]*\x1b\\|\x1b\[5n)");
@@ -160,24 +129,17 @@ int check_kitty_image(const std::string& out_path, const std::string& frame_dir,
             std::fprintf(stderr, "terminal_check: the kitty image's keys %s lack %s\n", last_keys.c_str(), key.c_str());
             return 1;
         }
-    const std::vector<std::uint8_t> compressed = base64_decode(last_data);
-    std::vector<std::uint8_t> pixels(320 * 200 * 3);
-    uLongf size_out = static_cast<uLongf>(pixels.size());
-    if (uncompress(pixels.data(), &size_out, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
-        size_out != pixels.size()) {
+    std::vector<Rgb> pixels;
+    std::size_t compressed = 0;
+    if (!kitty_pixels(last_data, 320, 200, pixels, &compressed)) {
         std::fprintf(stderr, "terminal_check: the kitty image does not inflate to 320x200x3 bytes\n");
         return 1;
     }
     std::vector<Rgb> frame;
     for (int index = first; index <= last; ++index) {
         if (!read_frame(frame_dir, index, frame)) return 2;
-        bool same = true;
-        for (std::size_t i = 0; i < frame.size() && same; ++i)
-            same = frame[i] == (static_cast<Rgb>(pixels[i * 3]) << 16 | static_cast<Rgb>(pixels[i * 3 + 1]) << 8 |
-                                pixels[i * 3 + 2]);
-        if (same) {
-            std::printf("frame %d, %zu bytes compressed, placed in %dx%d cells\n", index, compressed.size(), columns,
-                        rows);
+        if (frame == pixels) {
+            std::printf("frame %d, %zu bytes compressed, placed in %dx%d cells\n", index, compressed, columns, rows);
             return 0;
         }
     }
@@ -218,23 +180,8 @@ namespace {
 int run_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& command, int columns, int rows,
                           int cell_width, int cell_height, int first_ms, int gap_ms, const std::string& errors) {
     int master = -1;
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(columns);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    const pid_t pid = start_on_pty(command, columns, rows, master, errors);
     if (pid < 0) return 2;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        setenv("TERM", "xterm-256color", 1);
-        unsetenv("TMUX");
-        if (!errors.empty()) {
-            if (std::FILE* f = std::freopen(errors.c_str(), "w", stderr); f == nullptr) _exit(126);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
     const std::string cell_answer = "\x1b[6;" + std::to_string(cell_height) + ';' + std::to_string(cell_width) + 't';
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();

@@ -22,33 +22,18 @@ set -uo pipefail
 
 kalvorin=$1 check=$2 out=$3
 
-for tool in tmux; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
-done
+command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is missing (make check installs it)"; exit 1; }
 
 rm -rf "$out"
 mkdir -p "$out"
-# Each run has a tmux server of its own (a new socket name), so that no
-# server still shutting down can take the next run's commands.
-runs=0
-socket="kalvorin-test-$$-$runs"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$out/pane.txt" ]] && { echo "--- the pane:"; cat "$out/pane.txt"; }
-  [[ -f "$out/stats.txt" ]] && { echo "--- standard error:"; cat "$out/stats.txt"; }
-  exit 1
-}
+socket_prefix=kalvorin-test errors=$out/stats.txt
+# shellcheck source=tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
+# The program leaves the terminal in the cooked mode it found it in.
+given_back_flags=(icanon echo)
 
 # --- Bad setups ----------------------------------------------------------------------------------
-timeout 20 "$kalvorin" --terminal </dev/null >"$out/no-tty.out" 2>"$out/no-tty.err"
-code=$?
-[[ $code == 1 && $(wc -l <"$out/no-tty.err") == 1 && ! -s "$out/no-tty.out" ]] ||
-  { cat "$out/no-tty.err"; fail "without a terminal: exit code $code, not 1 and one line"; }
-echo "no terminal: $(cat "$out/no-tty.err")"
+check_no_terminal --terminal
 
 "$check" pty "$kalvorin" --terminal || fail "a terminal that answers no query"
 
@@ -65,27 +50,15 @@ run_in_pane() {
   local env=()
   while [[ $1 != -- ]]; do env+=("$1"); shift; done
   shift
-  cleanup
-  runs=$((runs + 1))
-  socket="kalvorin-test-$$-$runs"
+  new_server
   rm -f "$out/stats.txt" "$out/pipe.bin" "$out/pid" "$out/tty" "$out/stty.before"
   {
-    echo "sleep ${pane_delay:-0}"
-    echo "printf 'before the run\\n'"
-    echo 'ulimit -c 0'
-    printf 'tty >%q; stty -g >%q\n' "$out/tty" "$out/stty.before"
-    printf '(echo "$BASHPID" >%q; exec env' "$out/pid"
-    printf ' %q' "${env[@]}" "$kalvorin" "$@"
-    printf ' 2>%q)\n' "$out/stats.txt"
-    echo 'echo "exit code $?"'
-    echo 'sleep 600'
+    pane_prologue 'ulimit -c 0'
+    watched_run "$out/stats.txt" env "${env[@]}" "$kalvorin" "$@"
   } >"$out/run.sh"
-  tmux_ new-session -d -x 80 -y 25 -s demo "bash '$out/run.sh'" || fail "tmux did not start"
-  tmux_ set -g status off >/dev/null
+  open_pane
   tmux_ resize-window -t demo -x 80 -y 25 >/dev/null 2>&1
 }
-
-capture() { tmux_ capture-pane -p -e -t demo >"$1"; }
 
 # The symbols' picture in the 80x25 pane: tmux's cells are 16x32 pixels, so
 # the 4:3 picture is 25 rows of 67 columns (25 x 32 x 4/3 / 16 = 66.7),
@@ -104,43 +77,6 @@ sample_faces() {
     echo "$name, $part: $(faces_ok "$part" "$first" "$last")"
     sleep 0.33
   done
-}
-
-# wait_for SECONDS COMMAND...: until the command succeeds.
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-
-ended_with() {  # ended_with CODE: the shell printed the exit code
-  tmux_ capture-pane -p -t demo | grep -qx "exit code $1"
-}
-
-# The terminal as the program found it: the normal screen with the line
-# printed before, the cursor shown, and the terminal's mode as it was before
-# the run (cooked: canonical input and echo), read from outside the pane.
-check_given_back() {
-  local name=$1 tty
-  tmux_ capture-pane -p -t demo >"$out/pane.txt"
-  [[ $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]] || fail "$name: the alternate screen is still on"
-  [[ $(tmux_ display -p -t demo '#{cursor_flag}') == 1 ]] || fail "$name: the cursor is hidden"
-  grep -qx "before the run" "$out/pane.txt" || fail "$name: the normal screen was not brought back"
-  tty=$(cat "$out/tty" 2>/dev/null) && [[ -s "$out/stty.before" ]] || fail "$name: the pane's terminal is unknown"
-  [[ $(stty -F "$tty" -g) == "$(cat "$out/stty.before")" ]] ||
-    fail "$name: the terminal's mode is not as before the run: $(stty -F "$tty" -a)"
-  for flag in icanon echo; do
-    stty -F "$tty" -a | tr ' ;' '\n\n' | grep -qx "$flag" || fail "$name: $flag is off"
-  done
-}
-
-# After the program's end: the terminal given back.
-check_restored() {
-  check_given_back "$1"
-  echo "$1: the normal screen is back, cursor shown, the terminal's mode as before"
 }
 
 # --- A whole run: title, solid part, glenz part, exit 0 (symbols in 24-bit colour) ---------------
@@ -326,9 +262,7 @@ echo "pixels in tmux: symbols, and after the run: $notice"
 
 # --- kitty through tmux's passthrough, to a terminal outside that draws kitty images -----------------
 pane_delay=1 run_in_pane -- --terminal-mode kitty --stats
-tmux_ set -g allow-passthrough on
-"$check" outer "$socket" demo "$out/outer.bin" 60 &
-outer=$!
+start_outer "$out/outer.bin" 60
 wait_for 20 title_ok || fail "the title screen (kitty through tmux)"
 tmux_ send-keys -t demo Enter
 placed() { capture "$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" $picture_cells 75; }
@@ -341,7 +275,7 @@ wait_for 10 kitty_image 360 719 || { kitty_image 360 719; fail "kitty through tm
 echo "kitty through tmux, glenz: $(kitty_image 360 719)"
 tmux_ send-keys -t demo Space
 wait_for 20 ended_with 0 || fail "kitty through tmux did not end with exit code 0"
-kill "$outer" 2>/dev/null; wait "$outer" 2>/dev/null
+stop_outer
 check_restored "after kitty through tmux"
 grep -q 'kitty pixels' "$out/stats.txt" || fail "kitty through tmux: --stats names another kind"
 echo "--stats: $(head -n1 "$out/stats.txt")"

@@ -1,11 +1,8 @@
 // The study mode on a terminal that draws sixel (or kitty) images: a run
 // typed a key list, and its last view against the headless run's frame.
 #include <poll.h>
-#include <pty.h>
-#include <sixel/sixel.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <csignal>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "played_output.h"
 #include "terminal_capture.h"
 #include "terminal_checks.h"
 
@@ -40,38 +38,6 @@ std::string key_bytes(const std::string& name) {
     return name;
 }
 
-// Sixel colour registers hold percentages (0-100), so an 8-bit colour comes
-// back within 255/200 of itself, rounded twice: at most 2 off.
-bool near(Rgb a, Rgb b) {
-    for (int shift : {16, 8, 0}) {
-        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
-        if (d > 2 || d < -2) return false;
-    }
-    return true;
-}
-
-std::vector<std::uint8_t> base64_decode(const std::string& text) {
-    std::vector<std::uint8_t> out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const int v = c >= 'A' && c <= 'Z'   ? c - 'A'
-                      : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                      : c >= '0' && c <= '9' ? c - '0' + 52
-                      : c == '+'             ? 62
-                      : c == '/'             ? 63
-                                             : -1;
-        if (v < 0) continue;
-        bits = bits << 6 | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<std::uint8_t>(bits >> count));
-        }
-    }
-    return out;
-}
-
 // The view shown against frame INDEX enlarged, nearest neighbour, into the
 // largest centred 4:3 picture, black around it.
 int compare_view(const std::vector<Rgb>& shown, int w, int h, const std::string& frame_dir, int index, bool overlaid,
@@ -86,7 +52,8 @@ int compare_view(const std::vector<Rgb>& shown, int w, int h, const std::string&
             const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
             const Rgb want =
                 inside ? frame[static_cast<std::size_t>((y - py) * 200 / ph * 320 + (x - px) * 320 / pw)] : 0;
-            differ += !near(shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x] & 0xFFFFFFu, want);
+            differ +=
+                !sixel_near(shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x] & 0xFFFFFFu, want);
         }
     if (overlaid ? differ < 100 : differ != 0) {
         std::fprintf(stderr,
@@ -108,20 +75,8 @@ int compare_view(const std::vector<Rgb>& shown, int w, int h, const std::string&
 int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
                                 const std::vector<std::string>& command, const TerminalCells& cells) {
     int master = -1;
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cells.columns);
-    ws.ws_row = static_cast<unsigned short>(cells.rows);
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    const pid_t pid = start_on_pty(command, cells.columns, cells.rows, master);
     if (pid < 0) return 2;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        setenv("TERM", "xterm-256color", 1);
-        unsetenv("TMUX");
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
     std::size_t typed = 0;
@@ -190,61 +145,29 @@ int check_study_view(const std::string& stream_path, const std::string& frame_di
     // The sixel images since the last clear, each at the row the cursor was
     // moved to before it (cells of 10x20 pixels), the later over the earlier.
     const int cell_height = 20;
-    std::size_t at = stream.rfind("\x1b[2J");
-    at = at == std::string::npos ? 0 : at + 4;
+    std::vector<SixelImage> images;
+    if (!read_sixel_images(stream, images)) return 1;
     std::vector<Rgb> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
-    int row = 1, images = 0, w = 0, colours = 0;
-    while (at < stream.size()) {
-        const std::size_t esc = stream.find('\x1b', at);
-        if (esc == std::string::npos || esc + 1 >= stream.size()) break;
-        if (stream[esc + 1] == '[') {
-            std::size_t j = esc + 2;
-            while (j < stream.size() &&
-                   ((stream[j] >= '0' && stream[j] <= '9') || stream[j] == ';' || stream[j] == '?'))
-                ++j;
-            if (j < stream.size() && stream[j] == 'H') row = std::max(std::atoi(stream.c_str() + esc + 2), 1);
-            at = j + 1;
-            continue;
-        }
-        if (stream[esc + 1] != 'P') {
-            at = esc + 1;
-            continue;
-        }
-        const std::size_t end = stream.find("\x1b\\", esc + 2);
-        if (end == std::string::npos) break;  // cut off: still being written
-        std::string image = stream.substr(esc, end + 2 - esc);
-        at = end + 2;
-        if (image.find('q') == std::string::npos) continue;
-        unsigned char* indices = nullptr;
-        unsigned char* palette = nullptr;
-        int iw = 0, ih = 0, n = 0;
-        if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()),
-                                          static_cast<int>(image.size()), &indices, &iw, &ih, &palette, &n, nullptr))) {
-            std::fprintf(stderr, "terminal_check: libsixel cannot decode an image of the view\n");
-            return 1;
-        }
-        const int y0 = (row - 1) * cell_height;
-        for (int y = 0; y < ih && y0 + y < height; ++y)
-            for (int x = 0; x < iw && x < width; ++x) {
-                const unsigned char* p = &palette[3 * static_cast<std::size_t>(indices[y * iw + x])];
+    int w = 0, colours = 0;
+    for (const SixelImage& image : images) {
+        const int y0 = (std::max(image.row, 1) - 1) * cell_height;
+        for (int y = 0; y < image.height && y0 + y < height; ++y)
+            for (int x = 0; x < image.width && x < width; ++x)
                 shown[static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(width) + x] =
-                    static_cast<Rgb>(p[0]) << 16 | static_cast<Rgb>(p[1]) << 8 | p[2];
-            }
-        std::free(indices);
-        std::free(palette);
-        ++images;
-        w = std::max(w, iw);
-        colours = std::max(colours, n);
+                    image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + x];
+        w = std::max(w, image.width);
+        colours = std::max(colours, image.colours);
     }
+    const int count = static_cast<int>(images.size());
     long unset = 0;
     for (Rgb c : shown) unset += c == 0xFF000000u;
-    if (images == 0 || w != width || unset != 0) {
+    if (count == 0 || w != width || unset != 0) {
         std::fprintf(stderr, "terminal_check: %d sixel images %d pixels wide leave %ld of the %dx%d view undrawn\n",
-                     images, w, unset, width, height);
+                     count, w, unset, width, height);
         return 1;
     }
     return compare_view(shown, width, height, frame_dir, index, overlaid,
-                        std::to_string(images) + " sixel images, up to " + std::to_string(colours) + " colours");
+                        std::to_string(count) + " sixel images, up to " + std::to_string(colours) + " colours");
 }
 
 int check_kitty_view(const std::string& stream_path, const std::string& frame_dir, int index, bool overlaid, int width,
@@ -276,17 +199,11 @@ int check_kitty_view(const std::string& stream_path, const std::string& frame_di
                      keys.c_str(), width, height);
         return 1;
     }
-    const std::vector<std::uint8_t> compressed = base64_decode(data);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    uLongf size = static_cast<uLongf>(bytes.size());
-    if (uncompress(bytes.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
-        size != bytes.size()) {
+    std::vector<Rgb> shown;
+    if (!kitty_pixels(data, width, height, shown)) {
         std::fprintf(stderr, "terminal_check: the kitty image does not inflate to %dx%d pixels\n", width, height);
         return 1;
     }
-    std::vector<Rgb> shown(bytes.size() / 3);
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        shown[i] = static_cast<Rgb>(bytes[i * 3]) << 16 | static_cast<Rgb>(bytes[i * 3 + 1]) << 8 | bytes[i * 3 + 2];
     return compare_view(shown, width, height, frame_dir, index, overlaid, "a kitty image, " + keys);
 }
 

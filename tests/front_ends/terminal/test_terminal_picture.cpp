@@ -4,7 +4,6 @@
 // pixels, placed by placeholders.
 #include <gtest/gtest.h>
 #include <sixel/sixel.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <map>
@@ -13,6 +12,7 @@
 
 #include "front_ends/terminal/terminal_kitty.h"
 #include "front_ends/terminal/terminal_picture.h"
+#include "played_output.h"
 
 namespace kalvorin::front_ends {
 namespace {
@@ -298,25 +298,6 @@ std::string unwrap_passthrough(const std::string& s, std::string& text) {
     return commands;
 }
 
-std::vector<std::uint8_t> base64_decode(const std::string& text) {
-    std::vector<std::uint8_t> out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const int v = c >= 'A' && c <= 'Z'   ? c - 'A'
-                      : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                      : c >= '0' && c <= '9' ? c - '0' + 52
-                      : c == '+'             ? 62
-                      : c == '/'             ? 63
-                                             : -1;
-        if (v < 0) continue;
-        bits = bits << 6 | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) out.push_back(static_cast<std::uint8_t>(bits >> (count -= 8)));
-    }
-    return out;
-}
-
 TEST(KittyThroughTmux, PassesTheFramesPixelsOnAndPlacesThemOnce) {
     PictureStyle style;
     style.kind = PictureKind::kitty;
@@ -345,14 +326,11 @@ TEST(KittyThroughTmux, PassesTheFramesPixelsOnAndPlacesThemOnce) {
         at = end + 2;
     }
     EXPECT_TRUE(last);
-    const std::vector<std::uint8_t> compressed = base64_decode(data);
-    std::vector<std::uint8_t> rgb(64000 * 3);
-    uLongf size = static_cast<uLongf>(rgb.size());
-    ASSERT_EQ(uncompress(rgb.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())), Z_OK);
-    ASSERT_EQ(size, rgb.size());
+    std::vector<std::uint32_t> rgb;
+    ASSERT_TRUE(terminal_test::kitty_pixels(data, 320, 200, rgb));
     for (std::size_t i = 0; i < 64000; ++i) {
         const std::uint32_t c = lookup[a[i]];
-        ASSERT_EQ(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2], c & 0xFFFFFF) << i;
+        ASSERT_EQ(rgb[i], c & 0xFFFFFF) << i;
     }
     // The placeholders: 25 rows of 67 cells from column 7, each U+10EEEE (F4 8E BB AE)
     // with its row's and column's diacritics, in colour 75.

@@ -25,27 +25,12 @@ desktop=$1 kalvorin=$2 check=$3 out=$4
 
 tools=(Xvfb xdotool xwininfo xprop import)
 [[ "$desktop" == managed ]] && tools+=(evilwm)
-for tool in "${tools[@]}"; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
-done
+# shellcheck source=xvfb_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+check_tools "${tools[@]}"
 
 rm -rf "$out"
 mkdir -p "$out"
-xvfb_pid= wm_pid= window_pid=
-# shellcheck source=../../support/stop_process.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
-cleanup() {
-  stop "$window_pid"
-  stop "$wm_pid"
-  stop "$xvfb_pid"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
-  exit 1
-}
 
 case $desktop in
   bare) screen_w=1280 screen_h=1024 ;;
@@ -53,11 +38,7 @@ case $desktop in
   *) fail "unknown desktop $desktop" ;;
 esac
 
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
-[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$out/display")"
+start_xvfb "${screen_w}x${screen_h}" || fail "Xvfb did not start"
 
 if [[ "$desktop" == managed ]]; then
   evilwm -fn fixed >"$out/wm.log" 2>&1 &
@@ -131,9 +112,7 @@ for entry in "${cases[@]}"; do
     SDL_RENDER_DRIVER=$renderer "$kalvorin" --stats $options >"$out/window.log" 2>&1 &
   fi
   window_pid=$!
-  window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
-  [[ -n "$window_id" ]] || fail "$name: no window appeared"
-  timeout 10 xdotool windowfocus --sync "$window_id" || fail "$name: cannot focus the window"
+  await_window "$name"
   sleep 0.5
   before=$(geometry "$window_id")
   xdotool key Return
@@ -158,7 +137,7 @@ for entry in "${cases[@]}"; do
     try=$((try + 1))
     got=$(geometry "$window_id")
     shot="$out/case-$n-$try.png"
-    timeout 20 import -window "$window_id" "png:$shot" || fail "$name: cannot take a screenshot"
+    shot "$shot" "$name"
     size=${got%%+*}
     want_picture=$(picture_at "${size%x*}" "${size#*x}" "$mode")
     # shellcheck disable=SC2053  # the wanted geometry may end in a pattern
@@ -179,11 +158,7 @@ for entry in "${cases[@]}"; do
   xdotool key space
   sleep 0.3
   xdotool key space
-  for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$window_pid" 2>/dev/null && fail "$name: the program did not end after its keys"
-  wait "$window_pid"
-  code=$?
-  window_pid=
+  wait_for_end 10 "$name: the program did not end after its keys"
   [[ "$code" == 0 ]] || fail "$name: the program ended with exit code $code, not 0"
 
   missed=$(sed -nE 's/^kalvorin: .* ([0-9]+) refreshes missed;.*/\1/p' "$out/window.log")

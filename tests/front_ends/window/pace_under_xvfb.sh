@@ -31,28 +31,21 @@ while (($#)); do
   esac
 done
 
-for tool in Xvfb xdotool /usr/bin/time $( ((window_manager)) && echo evilwm xprop); do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing (Debian's xvfb, xdotool, time, evilwm)" >&2; exit 1; }
-done
+# shellcheck source=xvfb_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+# shellcheck disable=SC2046 # the window manager's tools, where it runs
+check_tools --measure "Debian's xvfb, xdotool, time, evilwm" Xvfb xdotool /usr/bin/time $( ((window_manager)) && echo evilwm xprop)
 
 out=$(mktemp -d)
-xvfb_pid= wm_pid= window_pid= busy_pids=()
-# shellcheck source=../../support/stop_process.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
+busy_pids=()
 cleanup() {
   for pid in "${busy_pids[@]}"; do stop "$pid"; done
-  stop "$window_pid"
-  stop "$wm_pid"
-  stop "$xvfb_pid"
+  stop_session
   rm -rf "$out"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
-[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$out/display")"
+start_xvfb "$screen" || { echo "Xvfb did not start" >&2; exit 1; }
 if ((window_manager)); then
   evilwm -fn fixed >"$out/wm.log" 2>&1 &
   wm_pid=$!
@@ -65,28 +58,18 @@ for _ in $(seq "$busy"); do
 done
 
 [[ -n "$renderer" ]] && export SDL_RENDER_DRIVER=$renderer
-/usr/bin/time -v -o "$out/time" "$kalvorin" --stats "$@" 2>"$out/stats" &
-window_pid=$!
-window_id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kalvorin$' 2>/dev/null | head -n1)
-[[ -n "$window_id" ]] || { echo "no window appeared" >&2; exit 1; }
-timeout 10 xdotool windowfocus --sync "$window_id"
+start_measured '^Kalvorin$' --stats "$@"
 half=$(awk -v s="$seconds" 'BEGIN { print s / 2 }')
 sleep 0.5
 xdotool key Return
 if ((toggles > 0)); then
   for _ in $(seq "$toggles"); do sleep 1; xdotool key alt+Return; done
-  sleep "$(awk -v s="$half" -v t="$toggles" 'BEGIN { r = s - t; print r > 0 ? r : 0 }')"
+  sleep "$(awk -v s="$half" -v t="$toggles" 'BEGIN { r = s - t; print (r > 0 ? r : 0) }')"
 else
   sleep "$half"
 fi
 xdotool key space
 sleep "$half"
 xdotool key space
-for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$window_pid"
-code=$?
-window_pid=
-
-cat "$out/stats"
-grep -E 'Elapsed|User time|System time|Percent of CPU|Maximum resident' "$out/time" | sed 's/^\t*/time: /'
+finish_measured
 exit "$code"

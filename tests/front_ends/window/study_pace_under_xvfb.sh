@@ -27,43 +27,25 @@ while (($#)); do
   esac
 done
 
-for tool in Xvfb xdotool /usr/bin/time; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing (Debian's xvfb, xdotool, time)" >&2; exit 1; }
-done
+# shellcheck source=xvfb_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+check_tools --measure "Debian's xvfb, xdotool, time" Xvfb xdotool /usr/bin/time
 
 out=$(mktemp -d)
-xvfb_pid= window_pid=
-# shellcheck source=../../support/stop_process.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
 cleanup() {
-  stop "$window_pid"
-  stop "$xvfb_pid"
+  stop_session
   rm -rf "$out"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
-[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$out/display")"
+start_xvfb "$screen" || { echo "Xvfb did not start" >&2; exit 1; }
 xdotool mousemove 0 0
 
 [[ -n "$renderer" ]] && export SDL_RENDER_DRIVER=$renderer
-/usr/bin/time -v -o "$out/time" "$kalvorin" --study --stats "$@" 2>"$out/stats" &
-window_pid=$!
-window_id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kalvorin study' 2>/dev/null | head -n1)
-[[ -n "$window_id" ]] || { echo "no window appeared" >&2; exit 1; }
-timeout 10 xdotool windowfocus --sync "$window_id"
+start_measured '^Kalvorin study' --study --stats "$@"
 sleep 0.5
 xdotool key space
 sleep "$seconds"
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$window_pid"
-code=$?
-window_pid=
-
-cat "$out/stats"
-grep -E 'Elapsed|User time|System time|Percent of CPU|Maximum resident' "$out/time" | sed 's/^\t*/time: /'
+finish_measured
 exit "$code"

@@ -28,33 +28,14 @@ set -m  # background jobs get their own process group and keep SIGINT
 
 case_name=$1 kalvorin=$2 check=$3 send_close=$4 out=$5
 
-for tool in Xvfb xdotool import identify compare xclip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
-done
+# shellcheck source=xvfb_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+check_tools Xvfb xdotool import identify compare xclip
 
 rm -rf "$out"
 mkdir -p "$out"
-xvfb_pid=
-window_pid=
-# shellcheck source=../../support/stop_process.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
-cleanup() {
-  stop "$window_pid"
-  stop "$xvfb_pid"
-}
-trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
-[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$out/display")"
+start_xvfb 1280x1024 || fail "Xvfb did not start"
 # The pointer starts in the middle of the screen, where the window opens: a
 # pointer the window finds there has not moved, and studies no pixel.
 
@@ -65,13 +46,7 @@ foot=48
 launch() {  # launch [OPTION...]
   "$kalvorin" --study --scale 3 "$@" >"$out/window.log" 2>&1 &
   window_pid=$!
-  window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
-  [[ -n "$window_id" ]] || fail "no window appeared"
-  timeout 10 xdotool windowfocus --sync "$window_id" || fail "cannot focus the window"
-}
-
-shot() {  # shot FILE
-  timeout 20 import -window "$window_id" "png:$1" || fail "cannot take a screenshot"
+  await_window
 }
 
 title() { timeout 10 xdotool getwindowname "$window_id"; }
@@ -94,11 +69,7 @@ leave() {
     close) "$send_close" "$window_id" || fail "cannot ask the window to close" ;;
     *) kill -"$how" "$window_pid" ;;
   esac
-  for _ in $(seq 50); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$window_pid" 2>/dev/null && fail "$how did not end the study within 5 s"
-  wait "$window_pid"
-  local code=$?
-  window_pid=
+  wait_for_end 5 "$how did not end the study within 5 s"
   ((code == 0)) || fail "$how ended the study with exit code $code, not 0"
 }
 

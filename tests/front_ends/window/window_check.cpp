@@ -159,11 +159,8 @@ int check_frame(const std::string& shot_path, const std::string& frame_dir, int 
     int best_index = -1;
     Image best_frame;
     for (int index = first; index <= last; ++index) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%05d.png", index);
         Image frame;
-        if (!read_png(frame_dir + name, frame)) return 2;
-        if (frame.width != 320 || frame.height != 200) return 2;
+        if (!kalvorin::test::read_frame_png(frame_dir, index, frame, "window_check")) return 2;
         long d = 0;
         for (std::size_t i = 0; i < frame.rgb.size(); i += 3) d += std::memcmp(&frame.rgb[i], &small.rgb[i], 3) != 0;
         if (best < 0 || d < best) {
@@ -264,11 +261,8 @@ int check_picture(const std::string& shot_path, const std::string& rect_text, co
     int best_index = -1;
     Image best_frame;
     for (int index = first; index <= last; ++index) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%05d.png", index);
         Image frame;
-        if (!read_png(frame_dir + name, frame)) return 2;
-        if (frame.width != 320 || frame.height != 200) return 2;
+        if (!kalvorin::test::read_frame_png(frame_dir, index, frame, "window_check")) return 2;
         const double d = mean_difference(frame, small);
         if (best < 0 || d < best) {
             best = d;

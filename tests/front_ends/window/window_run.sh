@@ -15,28 +15,12 @@ set -m  # background jobs get their own process group and keep SIGINT
 
 kalvorin=$1 check=$2 send_close=$3 font=$4 out=$5
 
-for tool in Xvfb xdotool import identify xprop; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (make check installs it)"; exit 1; }
-done
+# shellcheck source=xvfb_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+check_tools Xvfb xdotool import identify xprop
 
 rm -rf "$out"
 mkdir -p "$out"
-xvfb_pid=
-window_pid=
-
-# shellcheck source=../../support/stop_process.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
-cleanup() {
-  stop "$window_pid"
-  stop "$xvfb_pid"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$out/window.log" ]] && { echo "--- the window's output:"; cat "$out/window.log"; }
-  exit 1
-}
 
 # --- No display: one line on standard error, exit code 1 --------------------------------------
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$kalvorin" >"$out/no-display.out" 2>"$out/no-display.err"
@@ -49,11 +33,7 @@ grep -q "DISPLAY" "$out/no-display.err" || fail "the no-display message does not
 echo "no display: $(cat "$out/no-display.err")"
 
 # --- A display of our own ------------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.1; done
-[[ -s "$out/display" ]] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$out/display")"
+start_xvfb 1280x1024 || fail "Xvfb did not start"
 echo "display $DISPLAY"
 
 # --- The frames the headless run presents ------------------------------------------------------
@@ -69,23 +49,7 @@ start_window() {  # start_window [OPTION...]
 launch() {  # launch [OPTION...]: in the folder $run_in (default: here)
   (cd "${run_in:-.}" && exec "$kalvorin" "$@") >"$out/window.log" 2>&1 &
   window_pid=$!
-  window_id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$window_pid" 2>/dev/null | head -n1)
-  [[ -n "$window_id" ]] || fail "no window appeared"
-  timeout 10 xdotool windowfocus --sync "$window_id" || fail "cannot focus the window"
-}
-
-shot() {  # shot FILE
-  timeout 20 import -window "$window_id" "png:$1" || fail "cannot take a screenshot"
-}
-
-# wait_for_end SECONDS: waits for the program to end; its exit code in $code.
-wait_for_end() {
-  local seconds=$1
-  for _ in $(seq $((seconds * 10))); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$window_pid" 2>/dev/null && fail "the program did not end within $seconds s"
-  wait "$window_pid"
-  code=$?
-  window_pid=
+  await_window
 }
 
 match_frame() {  # match_frame NAME FIRST LAST SECONDS
