@@ -35,6 +35,7 @@
 #include "display/surface.h"
 #include "pc_emulated/machine.h"
 #include "support/test_support.h"
+#include "support/small_disk.h"
 #include "support/work_folder.h"
 
 namespace fs = std::filesystem;
@@ -174,30 +175,12 @@ int count_frames_now(const fs::path& dir) {
     return n;
 }
 
-class Faults : public WorkFolderTest {
+class Faults : public SmallDiskTest {
 protected:
-    void TearDown() override {
-        for (const fs::path& mount : mounts) umount2(mount.c_str(), MNT_DETACH);
-        WorkFolderTest::TearDown();
-    }
-
     Exit run(std::vector<std::string> arguments, std::optional<rlim_t> file_size_limit = std::nullopt) {
         Process process(dir, {std::move(arguments), file_size_limit});
         return process.wait();
     }
-
-    // A small file system of its own at dir/name, where one can be mounted
-    // (root); nothing otherwise.
-    std::optional<fs::path> small_disk(const std::string& name, const std::string& size) {
-        const fs::path at = dir / name;
-        fs::create_directory(at);
-        if (mount("kalvorin-faults", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) != 0)
-            return std::nullopt;
-        mounts.push_back(at);
-        return at;
-    }
-
-    std::vector<fs::path> mounts;
 };
 
 // --- The heap ----------------------------------------------------------------------------
@@ -252,7 +235,7 @@ TEST_F(Faults, OutputUnderAFileOrAMissingFolderIsRefusedBeforeTheRun) {
 // under another.
 TEST_F(Faults, DiskFullDuringTheRunLeavesNothingBehind) {
     const auto frames_disk = small_disk("frames-disk", "256k");
-    if (!frames_disk) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    ASSERT_TRUE(frames_disk) << no_small_disk;
     const auto gif_disk = small_disk("gif-disk", "128k");
     const auto text_disk = small_disk("text-disk", "64k");
     ASSERT_TRUE(gif_disk && text_disk);
@@ -293,9 +276,9 @@ TEST_F(Faults, DiskFullDuringTheRunLeavesNothingBehind) {
 // system. Every output is refused before the run, and nothing is left.
 TEST_F(Faults, ReadOnlyFolderIsRefusedBeforeTheRunEvenForRoot) {
     const auto disk = small_disk("read-only", "64k");
-    if (!disk) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    ASSERT_TRUE(disk) << no_small_disk;
     fs::create_directory(*disk / "frames");
-    ASSERT_EQ(mount("kalvorin-faults", disk->c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ASSERT_EQ(mount("kalvorin-test", disk->c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
     const std::pair<const char*, fs::path> cases[] = {
         {"--dump-frames", *disk / "frames"},
         {"--dump-frames", *disk / "new-frames"},

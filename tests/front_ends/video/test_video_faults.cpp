@@ -18,6 +18,7 @@
 
 #include "front_ends/video/decoded_video.h"
 #include "front_ends/video/run_kalvorin.h"
+#include "support/small_disk.h"
 #include "support/work_folder.h"
 
 namespace fs = std::filesystem;
@@ -25,39 +26,17 @@ namespace fs = std::filesystem;
 namespace kalvorin::testing {
 namespace {
 
-class VideoFaults : public WorkFolderTest {
+class VideoFaults : public SmallDiskTest {
 protected:
-    void TearDown() override {
-        for (const fs::path& at : mounts_) umount2(at.c_str(), MNT_DETACH);
-        WorkFolderTest::TearDown();
-    }
-
-    // A file system of its own, `size` big (root only: nullopt elsewhere).
-    std::optional<fs::path> small_disk(const std::string& name, const std::string& size) {
-        const fs::path at = dir / name;
-        fs::create_directory(at);
-        if (mount("kalvorin-video", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) != 0)
-            return std::nullopt;
-        mounts_.push_back(at);
-        return at;
-    }
-
     // The one line of a failed write.
     static std::string cannot_write(const fs::path& path, const std::string& reason) {
         return "kalvorin: cannot write '" + path.string() + "': " + reason + "\n";
     }
-
-    std::vector<fs::path> mounts_;
 };
 
 TEST_F(VideoFaults, AFullDiskLeavesNothingBehind) {
     const auto disk = small_disk("disk", "256k");
-    if (!disk) {
-        // Only a user who may not mount is excused: as root (make check in CI)
-        // a disk that cannot be mounted is a failure, not a skip.
-        ASSERT_NE(::geteuid(), 0u) << "running as root, yet a small file system cannot be mounted";
-        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-    }
+    ASSERT_TRUE(disk) << no_small_disk;
     for (bool lossless : {false, true}) {
         const fs::path path = *disk / "run.mp4";
         std::vector<std::string> arguments = {"--headless", "--record", path.string()};
@@ -110,10 +89,9 @@ TEST_F(VideoFaults, AnUnwritablePlaceIsRefusedBeforeTheRun) {
         {dir / "folder.mp4", "it is a folder"},
     };
     const auto disk = small_disk("read-only", "64k");
-    if (disk) {
-        ASSERT_EQ(mount("kalvorin-video", disk->c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
-        cases.push_back({*disk / "run.mp4", "Read-only file system"});
-    }
+    ASSERT_TRUE(disk) << no_small_disk;
+    ASSERT_EQ(mount("kalvorin-test", disk->c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    cases.push_back({*disk / "run.mp4", "Read-only file system"});
     for (const Case& c : cases) {
         const Ran r = run_kalvorin(dir, {"--headless", "--record", c.path.string(), "--lossless"});
         EXPECT_EQ(r.code, 1) << c.path;
@@ -142,12 +120,7 @@ TEST_F(VideoFaults, AnotherOutputThatFailsTakesTheRecordingWithIt) {
 
     // The frames fill a small disk halfway through the run.
     const auto disk = small_disk("disk", "256k");
-    if (!disk) {
-        // Only a user who may not mount is excused: as root (make check in CI)
-        // a disk that cannot be mounted is a failure, not a skip.
-        ASSERT_NE(::geteuid(), 0u) << "running as root, yet a small file system cannot be mounted";
-        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-    }
+    ASSERT_TRUE(disk) << no_small_disk;
     r = run_kalvorin(
         dir, {"--headless", "--record", (dir / "run.mp4").string(), "--dump-frames", (*disk / "frames").string()});
     EXPECT_EQ(r.code, 1);
