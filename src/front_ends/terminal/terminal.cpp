@@ -68,33 +68,19 @@ int run_terminal(const Options& options) {
         std::fprintf(stderr, "kalvorin: %s\n", refused.message().c_str());
         return 1;
     }
-    std::string error = session.open();
-    if (error.empty()) error = session.take();
-    if (!error.empty()) {
-        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
-        return 1;
-    }
-
-    // What the terminal can show.
-    std::string early_input;  // keys typed while the terminal was being asked
-    const Environment environment = process_environment();
-    const TerminalAnswers answers =
-        ask_terminal(session, asks_for_graphics(options.terminal_mode, environment), early_input);
-    const TerminalGeometry geometry = session.geometry(answered_cells(answers));
-    const PictureStyle style = choose_picture_style(options.terminal_mode, environment, answers);
-
-    // Standard output is held back until the terminal is put back.
-    if (error = session.hold_standard_output(); !error.empty()) {
-        session.give_back();
-        std::fprintf(stderr, "kalvorin: %s\n", error.c_str());
+    // What the terminal can show; standard output held back until the
+    // terminal is put back.
+    const TakenTerminal taken = take_terminal(session, options.terminal_mode);
+    if (!taken.error.empty()) {
+        std::fprintf(stderr, "kalvorin: %s\n", taken.error.c_str());
         return 1;
     }
 
     // Why the picture is not the kind asked for: on the normal screen, after the run.
-    if (!style.notice.empty()) std::printf("kalvorin: %s\n", style.notice.c_str());
+    if (!taken.style.notice.empty()) std::printf("kalvorin: %s\n", taken.style.notice.c_str());
 
     power_on(*front_end, options.heap_bytes);
-    front_end->start(style, environment, geometry, early_input);
+    front_end->start(taken.style, taken.environment, taken.geometry, taken.early_input);
     kalvorin::run_demo();
     front_end->end_program(0);
 }

@@ -167,4 +167,18 @@ const char* picture_style_name(const PictureStyle& style) {
     return "symbols";
 }
 
+TakenTerminal take_terminal(TerminalSession& session, std::string_view mode) {
+    TakenTerminal taken;
+    taken.error = session.open();
+    if (taken.error.empty()) taken.error = session.take();
+    if (!taken.error.empty()) return taken;
+    taken.environment = process_environment();
+    const TerminalAnswers answers =
+        ask_terminal(session, asks_for_graphics(mode, taken.environment), taken.early_input);
+    taken.geometry = session.geometry(answered_cells(answers));
+    taken.style = choose_picture_style(mode, taken.environment, answers);
+    if (taken.error = session.hold_standard_output(); !taken.error.empty()) session.give_back();
+    return taken;
+}
+
 }  // namespace kalvorin::front_ends

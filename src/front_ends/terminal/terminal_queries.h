@@ -78,4 +78,17 @@ PictureStyle choose_picture_style(std::string_view mode, const Environment& envi
 // How --stats names a picture style: "sixel pixels", "symbols in 256 colours".
 const char* picture_style_name(const PictureStyle& style);
 
+// The terminal taken for a run: opened, put in raw mode on the alternate
+// screen, asked what it can show (`mode`: --terminal-mode), and standard
+// output held back until session.give_back. `error` is "" when it is taken
+// (else the terminal is as it was, or given back).
+struct TakenTerminal {
+    std::string error;
+    std::string early_input;  // keys typed while the terminal was being asked
+    Environment environment;
+    TerminalGeometry geometry;
+    PictureStyle style;
+};
+TakenTerminal take_terminal(TerminalSession& session, std::string_view mode);
+
 }  // namespace kalvorin::front_ends

@@ -418,22 +418,12 @@ int run_terminal_study(const Options& options) {
     const Timeline& timeline = recording.timeline;
 
     TerminalSession session;
-    std::string error = session.open();
-    if (error.empty()) error = session.take();
-    if (!error.empty()) return say_study_error(1, error);
-    std::string early_input;
-    const Environment environment = process_environment();
-    const TerminalAnswers answers =
-        ask_terminal(session, asks_for_graphics(options.terminal_mode, environment), early_input);
-    const TerminalGeometry geometry = session.geometry(answered_cells(answers));
-    const PictureStyle style = choose_picture_style(options.terminal_mode, environment, answers);
-    if (error = session.hold_standard_output(); !error.empty()) {
-        session.give_back();
-        return say_study_error(1, error);
-    }
-    if (!style.notice.empty()) std::printf("kalvorin: %s\n", style.notice.c_str());
+    const TakenTerminal taken = take_terminal(session, options.terminal_mode);
+    if (!taken.error.empty()) return say_study_error(1, taken.error);
+    if (!taken.style.notice.empty()) std::printf("kalvorin: %s\n", taken.style.notice.c_str());
 
-    const auto shown = std::make_unique<TerminalStudy>(timeline, session, style, environment, geometry, study.frame);
+    const auto shown =
+        std::make_unique<TerminalStudy>(timeline, session, taken.style, taken.environment, taken.geometry, study.frame);
     StudyControls& controls = shown->controls();
     for (const auto& [overlay, toggle] : overlay_toggles)
         if ((study.overlays & overlay) != 0) controls.apply(toggle);
@@ -445,7 +435,7 @@ int run_terminal_study(const Options& options) {
         for (std::size_t s = steps - 1; s > static_cast<std::size_t>(*study.step); --s)
             controls.apply(StudyCommand::replay_back);
     }
-    const int code = shown->run(early_input);
+    const int code = shown->run(taken.early_input);
     session.give_back();
     if (options.stats) shown->print_stats();
     return code;
