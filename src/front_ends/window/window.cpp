@@ -13,11 +13,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "demo/demo.h"
@@ -224,22 +222,11 @@ void Window::hold() {
 }
 
 void Window::sleep_until(std::int64_t deadline_ns, bool until_event) {
-    constexpr std::int64_t ns_per_ms = 1'000'000;
-    for (;;) {
-        const std::int64_t remaining = deadline_ns - pacer_.real_now();
-        if (remaining <= 0) return;
-        if (remaining >= ns_per_ms) {
-            // SDL sleeps in whole milliseconds; the rest is slept below.
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(remaining / ns_per_ms, 1000))) !=
-                0) {
-                handle(event);
-                handle_events();
-                if (until_event) return;
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
-        }
+    SDL_Event event;
+    while (wait_for_event_until(pacer_, deadline_ns, event)) {
+        handle(event);
+        handle_events();
+        if (until_event) return;
     }
 }
 

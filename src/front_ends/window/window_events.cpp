@@ -1,5 +1,11 @@
 #include "front_ends/window/window_events.h"
 
+#include <SDL_timer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "front_ends/common/key_delivery.h"
 #include "front_ends/window/window_keys.h"
 
@@ -39,6 +45,21 @@ WindowAction take_event(const SDL_Event& event) {
     case SDL_RENDER_TARGETS_RESET: return WindowAction::targets_reset;
     case SDL_RENDER_DEVICE_RESET: return WindowAction::device_reset;
     default: return WindowAction::none;
+    }
+}
+
+bool wait_for_event_until(const Pacer& pacer, std::int64_t deadline_ns, SDL_Event& event) {
+    constexpr std::int64_t ns_per_ms = 1'000'000;
+    for (;;) {
+        const std::int64_t remaining = deadline_ns - pacer.real_now();
+        if (remaining <= 0) return false;
+        if (remaining >= ns_per_ms) {
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(remaining / ns_per_ms, 1000))) !=
+                0)
+                return true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
+        }
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include <SDL_events.h>
 
+#include <cstdint>
+
+#include "front_ends/common/pacer.h"
+
 namespace kalvorin::front_ends {
 
 enum class WindowAction {
@@ -21,5 +25,10 @@ enum class WindowAction {
 // window, SIGINT or SIGTERM is Ctrl-Break, and the program ends as it does on
 // Ctrl-Break, the next time it reads a key (at once if it waits for one).
 WindowAction take_event(const SDL_Event& event);
+
+// Sleeps until `deadline_ns` on the pacer's real clock, or until an event
+// comes first: then true, with the event taken into `event`. SDL waits in
+// whole milliseconds; what is left under one is slept without it.
+bool wait_for_event_until(const Pacer& pacer, std::int64_t deadline_ns, SDL_Event& event);
 
 }  // namespace kalvorin::front_ends

@@ -24,7 +24,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +38,7 @@
 #include "front_ends/window/study_picture.h"
 #include "front_ends/window/study_play_stats.h"
 #include "front_ends/window/study_window_keys.h"
+#include "front_ends/window/window_events.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
@@ -214,23 +214,10 @@ void WindowStudy::wait_for_tick() {
 }
 
 void WindowStudy::sleep_until(std::int64_t deadline_ns) {
-    constexpr std::int64_t ns_per_ms = 1'000'000;
-    for (;;) {
-        const std::int64_t remaining = deadline_ns - pacer_.real_now();
-        if (remaining <= 0) return;
-        if (remaining >= ns_per_ms) {
-            // SDL sleeps in whole milliseconds; the rest is slept below.
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(remaining / ns_per_ms, 1000))) !=
-                0) {
-                handle(event);
-                handle_waiting();
-                return;
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
-        }
-    }
+    SDL_Event event;
+    if (!wait_for_event_until(pacer_, deadline_ns, event)) return;
+    handle(event);
+    handle_waiting();
 }
 
 void WindowStudy::tick() {
