@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/surface.h"
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 
 namespace kalvorin::bench {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/window/software_scale.h"
 
 namespace kalvorin::bench {

@@ -5,7 +5,7 @@
 // as jumps are; the pointer's redraws stay on one frame.
 #include "bench_support.h"
 #include "bench_timeline.h"
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"

@@ -1,8 +1,8 @@
 // The default run's timeline, recorded once, for the study mode's benchmarks.
 #pragma once
 
-#include "front_ends/common/options.h"
-#include "front_ends/common/script.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/command_line/script.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/timeline_run.h"
 

@@ -20,7 +20,7 @@
 #include "display/video.h"
 #include "pc_emulated/machine.h"
 #include "pc_emulated/vga_palette.h"
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "scene/cube.h"
 #include "scene/faces.h"
 

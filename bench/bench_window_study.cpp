@@ -9,7 +9,7 @@
 
 #include "bench_support.h"
 #include "bench_timeline.h"
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"
 

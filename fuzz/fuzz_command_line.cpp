@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "pc_emulated/machine.h"
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kalvorin::emulated;

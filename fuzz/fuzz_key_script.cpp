@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "pc_emulated/keys.h"
-#include "front_ends/common/script.h"
+#include "front_ends/command_line/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kalvorin::emulated;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "front_ends/headless/headless.h"
-#include "front_ends/common/options.h"
-#include "front_ends/study/headless_study.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/headless/headless_study.h"
 #include "front_ends/terminal/terminal.h"
 #include "front_ends/terminal/terminal_study.h"
 #if KALVORIN_HAVE_WINDOW

@@ -15,7 +15,7 @@
 //
 // The smallest complete front end is src/front_ends/null; the front ends in
 // src/front_ends get the real-time run, the screen's tracking, the key rules
-// and the outputs from src/front_ends/common.
+// and the outputs from the front ends' shared folders (src/front_ends/run, outputs, ...).
 #pragma once
 
 #include <cstdint>

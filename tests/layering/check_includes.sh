@@ -7,12 +7,19 @@
 #   pc_emulated/              pc/ and itself
 #   pc_dos/                   pc/, itself and the program's demo/demo.h (its
 #                             main routine): KALVORIN.EXE's side of pc/
-#   front_ends/common/        pc/, pc_emulated/ and itself
+#   what the front ends share, one folder a subject, lowest first; each
+#   includes pc/, pc_emulated/, itself and the folders before it:
+#     front_ends/picture/       the DAC's colours as pixels, the font, the 4:3 place
+#     front_ends/video/         the MP4's encoder, file, queue and pictures
+#     front_ends/outputs/       output files, the frames, the PNGs, the GIF, the recordings
+#     front_ends/command_line/  the options, the key script, key names
+#     front_ends/run/           the pacer, the screen's tracking, the key delivery,
+#                               the statistics, the run's outputs
 #   front_ends/study/         the program (it draws frames again with the
 #                             program's own procedures), pc/, pc_emulated/,
-#                             front_ends/common/ and itself
+#                             the shared folders and itself
 #   front_ends/NAME/          the program's demo/demo.h (its main routine), pc/,
-#                             pc_emulated/, front_ends/common/,
+#                             pc_emulated/, the shared folders,
 #                             front_ends/study/ (the study mode's core) and itself
 #   front_ends/main.cpp       any front end
 #
@@ -49,12 +56,17 @@ check pc
 for folder in "${program[@]}"; do check "$folder" "${program[@]}" pc/; done
 check pc_emulated pc/ pc_emulated/
 check pc_dos pc/ pc_dos/ demo/demo.h
-check front_ends/common pc/ pc_emulated/ front_ends/common/
-check front_ends/study "${program[@]}" pc/ pc_emulated/ front_ends/common/ front_ends/study/
+shared=(picture video outputs command_line run)
+below=()
+for name in "${shared[@]}"; do
+  below+=("front_ends/$name/")
+  check "front_ends/$name" pc/ pc_emulated/ "${below[@]}"
+done
+check front_ends/study "${program[@]}" pc/ pc_emulated/ "${below[@]}" front_ends/study/
 for folder in front_ends/*/; do
   name=$(basename "$folder")
-  [[ $name == common || $name == study ]] && continue
-  check "front_ends/$name" demo/demo.h pc/ pc_emulated/ front_ends/common/ front_ends/study/ "front_ends/$name/"
+  [[ " ${shared[*]} study " == *" $name "* ]] && continue
+  check "front_ends/$name" demo/demo.h pc/ pc_emulated/ "${below[@]}" front_ends/study/ "front_ends/$name/"
 done
 
 # library FOLDER_REGEX HEADER_REGEX: the library's headers only in those folders.
@@ -65,9 +77,9 @@ library() {
   done < <(grep -rlE "^\s*#\s*include\s+<($headers)" --include='*.cpp' --include='*.h' . | sed 's#^\./##' | sort)
 }
 library '^front_ends/window/' 'SDL'
-library '^front_ends/common/(indexed|rgb)_png\.cpp$' 'png\.h'
-library '^front_ends/common/gif_recording\.cpp$' 'gif_lib\.h'
-library '^front_ends/common/video_(encoder|picture)\.cpp$' 'libav|libsw'
+library '^front_ends/outputs/(indexed|rgb)_png\.cpp$' 'png\.h'
+library '^front_ends/outputs/gif_recording\.cpp$' 'gif_lib\.h'
+library '^front_ends/video/video_(encoder|picture)\.cpp$' 'libav|libsw'
 library '^front_ends/terminal/' 'chafa'
 library '^front_ends/terminal/' 'sixel'
 

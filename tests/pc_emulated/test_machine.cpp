@@ -12,7 +12,7 @@
 #include "pc_emulated/keys.h"
 #include "pc_emulated/machine.h"
 #include "pc/pc.h"
-#include "front_ends/common/script.h"
+#include "front_ends/command_line/script.h"
 #include "pc_emulated/vga_palette.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "front_ends/common/script.h"
+#include "front_ends/command_line/script.h"
 
 namespace kalvorin::testing {
 

@@ -8,7 +8,7 @@
 // the page resumes it by its timer or on a key. The program's code is the
 // same as in every other build: only the machine's front end knows.
 //
-// The run is the shared one (front_ends/common): the pacer's emulated clock
+// The run is the shared one (front_ends/run): the pacer's emulated clock
 // follows performance.now() as the window's follows the system's clock, so
 // each frame reaches the display memory at the start of its retrace, a late
 // wake-up counts as on time, and a stall or a hidden tab moves the clock on
@@ -27,10 +27,10 @@
 #include "demo/demo.h"
 #include "front_ends/browser/page_imports.h"
 #include "front_ends/browser/page_keys.h"
-#include "front_ends/common/options.h"
-#include "front_ends/common/pacer.h"
-#include "front_ends/common/picture.h"
-#include "front_ends/common/screen_tracker.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/run/pacer.h"
+#include "front_ends/picture/picture.h"
+#include "front_ends/run/screen_tracker.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {

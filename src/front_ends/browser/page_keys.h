@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "front_ends/common/key_delivery.h"
-#include "front_ends/common/pc_keyboard.h"
+#include "front_ends/run/key_delivery.h"
+#include "front_ends/command_line/pc_keyboard.h"
 
 namespace kalvorin::front_ends {
 

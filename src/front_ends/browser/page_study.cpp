@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "front_ends/browser/page_imports.h"
-#include "front_ends/common/options.h"
-#include "front_ends/common/pacer.h"
-#include "front_ends/common/script.h"
-#include "front_ends/common/study_keys.h"
-#include "front_ends/common/study_options.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/run/pacer.h"
+#include "front_ends/command_line/script.h"
+#include "front_ends/command_line/study_keys.h"
+#include "front_ends/command_line/study_options.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_controls.h"
 #include "front_ends/study/study_status.h"

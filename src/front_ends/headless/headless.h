@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pc_emulated/machine.h"
-#include "front_ends/common/options.h"
-#include "front_ends/common/run_outputs.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/run/run_outputs.h"
 
 namespace kalvorin::front_ends {
 

@@ -5,7 +5,7 @@
 // frames of a part. The program's end ends the process.
 //
 // A real front end keeps the same shape and adds its platform's calls: a
-// real clock (front_ends/common/pacer.h), a screen (screen_tracker.h), its
+// real clock (front_ends/run/pacer.h), a screen (screen_tracker.h), its
 // keys (key_delivery.h) and the outputs (run_outputs.h).
 #pragma once
 

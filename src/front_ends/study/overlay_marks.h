@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "scene/cube.h"
 
 namespace kalvorin::front_ends {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "front_ends/common/study_options.h"
+#include "front_ends/command_line/study_options.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/overlay_marks.h"
 #include "front_ends/study/sort_replay.h"

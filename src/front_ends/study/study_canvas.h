@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 
 namespace kalvorin::front_ends {
 

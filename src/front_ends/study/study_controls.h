@@ -1,13 +1,13 @@
 // The study mode's controls, the same in every front end: where on the
 // timeline the view stands, what it shows, and playing at a speed. A front
-// end turns its key events into StudyCommands (front_ends/common/study_keys.h),
+// end turns its key events into StudyCommands (front_ends/command_line/study_keys.h),
 // hands them here, and draws the view (study_view.h) of position() with
 // settings() whenever they change.
 #pragma once
 
 #include <cstdint>
 
-#include "front_ends/common/study_keys.h"
+#include "front_ends/command_line/study_keys.h"
 #include "front_ends/study/overlays.h"
 #include "front_ends/study/timeline.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "front_ends/common/run_outputs.h"
+#include "front_ends/run/run_outputs.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"

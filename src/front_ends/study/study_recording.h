@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 #include "front_ends/study/timeline.h"
 
 namespace kalvorin::front_ends {

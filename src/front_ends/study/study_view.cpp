@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "front_ends/common/study_keys.h"
+#include "front_ends/command_line/study_keys.h"
 #include "front_ends/study/study_canvas.h"
 
 namespace kalvorin::front_ends {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/study/overlays.h"
 #include "front_ends/study/timeline.h"
 

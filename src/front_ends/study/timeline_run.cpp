@@ -1,6 +1,6 @@
 #include "front_ends/study/timeline_run.h"
 
-#include "front_ends/common/run_outputs.h"
+#include "front_ends/run/run_outputs.h"
 
 namespace kalvorin::front_ends {
 

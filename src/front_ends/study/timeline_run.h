@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "front_ends/common/script.h"
+#include "front_ends/command_line/script.h"
 #include "front_ends/study/timeline.h"
 #include "pc_emulated/front_end.h"
 
 namespace kalvorin::front_ends {
 
-class RunOutputs;  // front_ends/common/run_outputs.h
+class RunOutputs;  // front_ends/run/run_outputs.h
 
 // The front end of a recording run: the virtual clock (a wait ends at once at
 // its deadline), the script's keys typed as frames are presented, and the

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "demo/demo.h"
-#include "front_ends/common/run_stats.h"
+#include "front_ends/run/run_stats.h"
 #include "front_ends/terminal/terminal_front_end.h"
 #include "front_ends/terminal/terminal_queries.h"
 #include "front_ends/terminal/terminal_session.h"

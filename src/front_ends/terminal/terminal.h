@@ -4,7 +4,7 @@
 // keys, its retrace on the real clock.
 #pragma once
 
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 
 namespace kalvorin::front_ends {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "front_ends/common/key_delivery.h"
+#include "front_ends/run/key_delivery.h"
 #include "front_ends/terminal/terminal_queries.h"
 #include "pc_emulated/machine.h"
 

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "front_ends/common/frame_stats.h"
-#include "front_ends/common/options.h"
-#include "front_ends/common/pacer.h"
-#include "front_ends/common/run_outputs.h"
-#include "front_ends/common/screen_tracker.h"
-#include "front_ends/common/script_beside_user.h"
+#include "front_ends/run/frame_stats.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/run/pacer.h"
+#include "front_ends/run/run_outputs.h"
+#include "front_ends/run/screen_tracker.h"
+#include "front_ends/run/script_beside_user.h"
 #include "front_ends/terminal/terminal_keys.h"
 #include "front_ends/terminal/terminal_picture.h"
 #include "front_ends/terminal/terminal_session.h"

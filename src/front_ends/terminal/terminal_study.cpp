@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/pacer.h"
-#include "front_ends/common/picture.h"
-#include "front_ends/common/run_stats.h"
+#include "front_ends/run/pacer.h"
+#include "front_ends/picture/picture.h"
+#include "front_ends/run/run_stats.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_recording.h"
 #include "front_ends/study/study_controls.h"

@@ -1,7 +1,7 @@
 // The study mode in the terminal: the run's timeline, shown a view at a time.
 #pragma once
 
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 
 namespace kalvorin::front_ends {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "front_ends/common/study_keys.h"
+#include "front_ends/command_line/study_keys.h"
 #include "front_ends/terminal/terminal_keys.h"
 
 namespace kalvorin::front_ends {

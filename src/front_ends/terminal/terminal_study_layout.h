@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "front_ends/common/study_options.h"
+#include "front_ends/command_line/study_options.h"
 #include "front_ends/study/overlays.h"
 #include "front_ends/terminal/terminal_picture.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/terminal/terminal_picture.h"
 
 namespace kalvorin::front_ends {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "front_ends/common/picture.h"
-#include "front_ends/common/run_stats.h"
+#include "front_ends/picture/picture.h"
+#include "front_ends/run/run_stats.h"
 #include "front_ends/terminal/terminal_picture.h"
 #include "front_ends/terminal/terminal_text.h"
 #include "pc_emulated/machine.h"

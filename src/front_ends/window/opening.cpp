@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "front_ends/common/run_stats.h"
+#include "front_ends/run/run_stats.h"
 
 #if KALVORIN_LEAK_CHECKER
 #include <sanitizer/lsan_interface.h>

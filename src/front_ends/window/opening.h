@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/options.h"
-#include "front_ends/common/picture.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/picture/picture.h"
 
 namespace kalvorin::front_ends {
 

@@ -23,9 +23,9 @@
 #include <memory>
 #include <string>
 
-#include "front_ends/common/picture.h"
-#include "front_ends/common/run_stats.h"
-#include "front_ends/common/screen_tracker.h"
+#include "front_ends/picture/picture.h"
+#include "front_ends/run/run_stats.h"
+#include "front_ends/run/screen_tracker.h"
 
 namespace kalvorin::front_ends {
 

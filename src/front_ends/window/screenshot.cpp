@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/indexed_png.h"
-#include "front_ends/common/output_file.h"
+#include "front_ends/outputs/indexed_png.h"
+#include "front_ends/outputs/output_file.h"
 #include "pc_emulated/vga_palette.h"
 
 namespace kalvorin::front_ends {

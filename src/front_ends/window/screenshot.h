@@ -2,7 +2,7 @@
 // indexed PNG), in the first free kalvorin-NNNN.png of the current folder.
 #pragma once
 
-#include "front_ends/common/screen_tracker.h"
+#include "front_ends/run/screen_tracker.h"
 
 namespace kalvorin::front_ends {
 

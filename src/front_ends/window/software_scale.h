@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 
 namespace kalvorin::front_ends {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "front_ends/common/picture.h"
-#include "front_ends/common/run_stats.h"
-#include "front_ends/common/study_options.h"
+#include "front_ends/picture/picture.h"
+#include "front_ends/run/run_stats.h"
+#include "front_ends/command_line/study_options.h"
 #include "front_ends/window/opening.h"
 
 namespace kalvorin::front_ends {

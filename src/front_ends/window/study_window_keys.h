@@ -1,5 +1,5 @@
 // The study mode's keys in the window: SDL's key events as the study mode's
-// commands (front_ends/common/study_keys.h), in one table. Keys are taken by
+// commands (front_ends/command_line/study_keys.h), in one table. Keys are taken by
 // what they type on the keyboard's layout (SDL's key codes), so that "+" and
 // "?" are found where the layout has them; the number pad's + - and digits
 // count too. With Ctrl, Alt or the system key held a key is no command (Alt+Enter
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "front_ends/common/study_keys.h"
+#include "front_ends/command_line/study_keys.h"
 
 namespace kalvorin::front_ends {
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "front_ends/common/frame_stats.h"
-#include "front_ends/common/pacer.h"
-#include "front_ends/common/run_outputs.h"
-#include "front_ends/common/script_beside_user.h"
+#include "front_ends/run/frame_stats.h"
+#include "front_ends/run/pacer.h"
+#include "front_ends/run/run_outputs.h"
+#include "front_ends/run/script_beside_user.h"
 #include "front_ends/window/full_screen.h"
 #include "front_ends/window/opening.h"
 #include "front_ends/window/screenshot.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 
 namespace kalvorin::front_ends {
 

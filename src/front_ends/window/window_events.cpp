@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "front_ends/common/key_delivery.h"
+#include "front_ends/run/key_delivery.h"
 #include "front_ends/window/window_keys.h"
 
 namespace kalvorin::front_ends {

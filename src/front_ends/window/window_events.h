@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "front_ends/common/pacer.h"
+#include "front_ends/run/pacer.h"
 
 namespace kalvorin::front_ends {
 

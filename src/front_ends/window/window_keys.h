@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "front_ends/common/pc_keyboard.h"
+#include "front_ends/command_line/pc_keyboard.h"
 
 namespace kalvorin::front_ends {
 

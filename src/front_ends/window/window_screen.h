@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "front_ends/common/options.h"
-#include "front_ends/common/screen_tracker.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/run/screen_tracker.h"
 #include "front_ends/window/opening.h"
 #include "front_ends/window/presentation.h"
 

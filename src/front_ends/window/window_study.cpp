@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "front_ends/common/pacer.h"
+#include "front_ends/run/pacer.h"
 #include "front_ends/study/study_canvas.h"
 #include "front_ends/study/study_recording.h"
 #include "front_ends/study/study_controls.h"

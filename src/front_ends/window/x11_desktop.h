@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 
 namespace kalvorin::front_ends {
 

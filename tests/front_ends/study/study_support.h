@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/frames_folder.h"
-#include "front_ends/common/options.h"
-#include "front_ends/common/script.h"
+#include "front_ends/outputs/frames_folder.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/command_line/script.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"

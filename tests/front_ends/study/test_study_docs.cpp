@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/study_keys.h"
+#include "front_ends/command_line/study_keys.h"
 #include "support/rgb_png.h"
 #include "support/work_folder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/study_options.h"
+#include "front_ends/command_line/study_options.h"
 #include "front_ends/study/study_canvas.h"
 #include "study_support.h"
 #include "support/work_folder.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/terminal/terminal_colours.h"
 #include "pc_emulated/vga_palette.h"
 

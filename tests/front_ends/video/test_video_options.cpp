@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/options.h"
+#include "front_ends/command_line/options.h"
 #include "support/work_folder.h"
 #include "front_ends/video/run_kalvorin.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "front_ends/common/video_picture.h"
+#include "front_ends/video/video_picture.h"
 
 namespace kalvorin::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "front_ends/common/video_frame_queue.h"
-#include "front_ends/common/video_recording.h"
+#include "front_ends/video/video_frame_queue.h"
+#include "front_ends/video/video_recording.h"
 
 namespace kalvorin::testing {
 namespace {

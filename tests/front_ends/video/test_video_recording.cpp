@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "front_ends/common/video_recording.h"
+#include "front_ends/video/video_recording.h"
 #include "front_ends/video/decoded_video.h"
 #include "front_ends/video/mp4_fragments.h"
 #include "support/work_folder.h"

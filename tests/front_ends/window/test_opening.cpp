@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/window/opening.h"
 
 namespace kalvorin::front_ends {

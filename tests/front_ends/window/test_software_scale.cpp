@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/window/software_scale.h"
 
 namespace kalvorin::front_ends {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/window/window_screen.h"
 
 namespace kalvorin::front_ends {

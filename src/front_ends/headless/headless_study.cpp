@@ -1,0 +1,80 @@
+#include "front_ends/headless/headless_study.h"
+
+#include <cstdio>
+
+#include "front_ends/outputs/output_file.h"
+#include "front_ends/outputs/rgb_png.h"
+#include "front_ends/run/run_outputs.h"
+#include "front_ends/study/study_recording.h"
+#include "front_ends/study/study_view.h"
+#include "front_ends/study/timeline_run.h"
+
+namespace kalvorin::front_ends {
+
+namespace {
+
+// How the study's run leaves: back to run_headless_study with the exit code,
+// the view put in place once the run's outputs are (exit code 0), or taken
+// back with them.
+struct StudyLeft {
+    int code;
+};
+
+class StudyEnding : public RunEnding {
+public:
+    OutputFile view;
+
+    [[noreturn]] void leave(int code) override {
+        if (code == 0) {
+            if (const Error error = view.commit()) code = say_study_error(1, error.message());
+        } else {
+            view.discard();
+        }
+        throw StudyLeft{code};
+    }
+};
+
+}  // namespace
+
+int run_headless_study(const Options& options) {
+    const StudyOptions& study = options.study;
+    if (!study.view) return say_study_error(2, "--study writes a view with --headless: give --view FILE.png");
+    if (study.step && study.frame == study_title) return say_study_error(2, "--step: the title has no replay");
+    if (*study.view == standard_output_name &&
+        (options.record == standard_output_name || options.dump_text == standard_output_name))
+        return say_study_error(2, "--view and --record or --dump-text cannot both write to standard output (-)");
+
+    StudyEnding ending;
+    RunOutputs outputs(ending, false);
+    if (const Error error = outputs.open(options)) return say_study_error(1, error.message());
+    bool refused = false;  // a value the run does not have: exit code 2
+    try {
+        const Timeline timeline = run_timeline(options.script, options.heap_bytes, &outputs);
+        if (const std::string why = missing_start(timeline, study); !why.empty()) {
+            refused = true;
+            outputs.fail(why);
+        }
+        prepare_redraws();
+        StudySettings settings;
+        settings.overlays = study.overlays;
+        if (study.pixel) settings.pixel = *study.pixel;
+        settings.step = study.step;
+        const StudyView view = draw_study_view(timeline, study.frame, settings, study.view_width, study.view_height);
+        if (!view.exact)
+            outputs.fail("the study's redraw of frame " + std::to_string(study.frame) +
+                         " is not the frame the run presented");
+        // The view is completed before the run's outputs are, and put in
+        // place after them (StudyEnding), so that one that fails takes the
+        // others back.
+        if (const Error error = ending.view.create(*study.view)) outputs.fail(error.message());
+        if (const Error error = write_rgb_png(ending.view, *study.view, view.pixels.data(), view.width, view.height))
+            outputs.fail(error.message());
+        outputs.end(0);
+    } catch (const StudyLeft& left) {
+        if (refused) std::fprintf(stderr, "%s\n", usage_hint);
+        return refused ? 2 : left.code;
+    }
+    return 0;  // outputs.end does not return
+}
+
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,177 @@
+#include "front_ends/outputs/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace kalvorin::front_ends {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe_errno() { return std::strerror(errno); }
+
+// How an output is named in messages: its path, or standard output for "-".
+std::string output_label(const std::string& path) {
+    return path == standard_output_name ? std::string("standard output") : "'" + path + "'";
+}
+
+// Where the bytes of an output named `path` go: through its symbolic links
+// to the file they point to. A device, a pipe or a terminal is written as it
+// is (`straight`), and so is a process's open file named under /proc (as
+// /dev/stdout is): there is no folder to put a temporary file in.
+struct Destination {
+    std::string path;
+    bool straight = false;
+    std::string error;  // the system's reason it cannot be written
+};
+
+// Whether a link lies in /proc (whatever the way there: /dev/fd is
+// /proc/self/fd), where a link names a process's open file.
+bool in_proc(const std::string& link) {
+    const fs::path folder = fs::path(link).parent_path();
+    std::error_code error;
+    const std::string real = fs::canonical(folder.empty() ? fs::path(".") : folder, error).string();
+    return !error && (real == "/proc" || real.rfind("/proc/", 0) == 0);
+}
+
+Destination destination_of(const std::string& path) {
+    Destination d;
+    d.path = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(d.path.c_str(), &info) != 0) {
+            if (errno != ENOENT) d.error = describe_errno();
+            return d;  // a new file (or a folder that is missing, which creating it tells)
+        }
+        if (S_ISDIR(info.st_mode)) {
+            d.error = "it is a folder";
+            return d;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            d.straight = !S_ISREG(info.st_mode);
+            return d;
+        }
+        if (in_proc(d.path)) {
+            d.straight = true;
+            return d;
+        }
+        if (links == 40) {
+            d.error = std::strerror(ELOOP);
+            return d;
+        }
+        std::error_code error;
+        const fs::path target = fs::read_symlink(d.path, error);
+        if (error) {
+            d.error = error.message();
+            return d;
+        }
+        d.path = (target.is_absolute() ? target : fs::path(d.path).parent_path() / target).string();
+    }
+}
+
+}  // namespace
+
+Error cannot_write(const std::string& path, const std::string& reason) {
+    return Error("cannot write " + output_label(path) + ": " + reason);
+}
+
+Error OutputFile::create(const std::string& path) {
+    discard();
+    name_ = path;
+    if (path == standard_output_name) {
+        file_ = stdout;
+        standard_output_ = true;
+        return {};
+    }
+    standard_output_ = false;
+    const Destination destination = destination_of(path);
+    if (!destination.error.empty()) return cannot_write(path, destination.error);
+    final_path_ = destination.path;
+    if (destination.straight) {
+        file_ = std::fopen(final_path_.c_str(), "wb");
+        if (file_ == nullptr) return cannot_write(path, describe_errno());
+        return {};
+    }
+    const fs::path p(final_path_);
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string temp_name = ".";
+    temp_name += p.filename().string();
+    temp_name += ".part-XXXXXX";
+    const std::string pattern = (folder / temp_name).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0) return cannot_write(path, describe_errno());
+    temp_path_ = buffer.data();
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        Error error = cannot_write(path, describe_errno());
+        ::close(fd);
+        discard();
+        return error;
+    }
+    return {};
+}
+
+Error OutputFile::complete() {
+    if (file_ == nullptr) return {};
+    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+    const int saved = errno;
+    const bool closed = standard_output_ || std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!flushed || !closed) {
+        if (!flushed) errno = saved;
+        Error error = cannot_write(name_, describe_errno());
+        discard();
+        return error;
+    }
+    return {};
+}
+
+Error OutputFile::commit() {
+    if (Error error = complete()) return error;
+    if (temp_path_.empty()) return {};
+    // mkstemp made it private; give it the mode a new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temp_path_.c_str(), 0666 & ~mask);
+    if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+        Error error = cannot_write(name_, describe_errno());
+        discard();
+        return error;
+    }
+    temp_path_.clear();
+    return {};
+}
+
+void OutputFile::discard() {
+    if (file_ != nullptr && !standard_output_) std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_path_.empty()) std::remove(temp_path_.c_str());
+    temp_path_.clear();
+}
+
+ScreenshotName claim_screenshot_name(const std::string& folder) {
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kalvorin-%04d.png", n);
+        const std::string path = folder.empty() ? std::string(name) : (fs::path(folder) / name).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return {path, {}};
+        }
+        if (errno != EEXIST) return {{}, Error("cannot write '" + path + "': " + describe_errno())};
+    }
+    return {{}, Error("no name free for a screenshot in this folder")};
+}
+
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,71 @@
+// One file a run writes (a PNG, the GIF, the text dump, a screenshot).
+//
+// A file is written under a temporary name in its folder and renamed when
+// complete, so a name that was asked for never holds a truncated file; one
+// that fails is removed. A symbolic link is followed: the file it points to
+// is written and the link stays. What is not a file (standard output as "-",
+// a device, a pipe, a terminal, a process's open file named under /proc as
+// /dev/stdout is) is written straight.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "front_ends/outputs/output_error.h"
+
+namespace kalvorin::front_ends {
+
+// The name that means standard output, for --record and --dump-text.
+inline constexpr const char* standard_output_name = "-";
+
+// "cannot write 'PATH': REASON" (standard output named as such).
+Error cannot_write(const std::string& path, const std::string& reason);
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { discard(); }  // an unfinished file is taken back
+
+    // Opens `path` for writing: standard output for "-", the file itself when
+    // it is written straight, else a new temporary file beside the file the
+    // name ends up as. Fails with the system's reason, leaving nothing.
+    Error create(const std::string& path);
+
+    // Where to write; null before create and after commit or discard.
+    std::FILE* stream() const { return file_; }
+
+    // Written straight: what is written arrives at once, and cannot be taken back.
+    bool straight() const { return file_ != nullptr && temp_path_.empty(); }
+
+    // Flushes and closes the file, still under its temporary name (what can
+    // fail for want of room fails here). A file that fails is removed.
+    Error complete();
+
+    // Completes the file and renames it to its name, with the mode a new file
+    // gets under the umask. A file that fails is removed.
+    Error commit();
+
+    // Closes the file and removes it when it was written under a temporary name.
+    void discard();
+
+private:
+    std::string name_;        // as asked for
+    std::string final_path_;  // the file it ends up as (a link's target)
+    std::string temp_path_;   // empty when written straight
+    std::FILE* file_ = nullptr;
+    bool standard_output_ = false;
+};
+
+// A screenshot's name: the first of kalvorin-0001.png to kalvorin-99999.png
+// that is free in `folder` (the current folder when empty), claimed by
+// creating it empty, so that a window running beside takes another one. The
+// file is then written as any output file is; remove it when that fails.
+struct [[nodiscard]] ScreenshotName {
+    std::string path;  // the folder's name joined to the file's, or the file's alone
+    Error error;       // "no name free..." or "cannot write 'PATH': REASON"
+};
+ScreenshotName claim_screenshot_name(const std::string& folder = {});
+
+}  // namespace kalvorin::front_ends

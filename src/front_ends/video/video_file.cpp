@@ -1,0 +1,89 @@
+#include "front_ends/video/video_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace kalvorin::front_ends {
+
+namespace fs = std::filesystem;
+
+std::string video_cannot_write(const std::string& name, const std::string& reason) {
+    return "cannot write " + (name == "-" ? std::string("standard output") : "'" + name + "'") + ": " + reason;
+}
+
+std::string VideoFile::create(const std::string& name) {
+    discard();
+    name_ = name;
+    if (name == "-") {
+        fd_ = STDOUT_FILENO;
+        standard_output_ = true;
+        return {};
+    }
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return video_cannot_write(name, "it is a folder");
+        if (!S_ISREG(info.st_mode)) {
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd_ < 0) return video_cannot_write(name, std::strerror(errno));
+            return {};
+        }
+    } else if (errno != ENOENT) {
+        return video_cannot_write(name, std::strerror(errno));
+    }
+    // Through the links to the file the name ends up as, and beside it.
+    std::error_code error;
+    const fs::path final_path = fs::weakly_canonical(fs::path(name), error);
+    if (error) return video_cannot_write(name, error.message());
+    final_path_ = final_path.string();
+    std::string temp_name = ".";  // (built step by step: GCC 12 warns wrongly of the one-line sum)
+    temp_name += final_path.filename().string();
+    temp_name += ".part-XXXXXX";
+    const std::string pattern = (final_path.parent_path() / temp_name).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd_ < 0) return video_cannot_write(name, std::strerror(errno));
+    temp_path_ = buffer.data();
+    return {};
+}
+
+std::string VideoFile::commit() {
+    if (fd_ < 0) return {};
+    const int fd = fd_;
+    fd_ = -1;
+    if (standard_output_) return {};
+    if (::close(fd) != 0) {
+        const std::string message = video_cannot_write(name_, std::strerror(errno));
+        discard();
+        return message;
+    }
+    if (temp_path_.empty()) return {};
+    // mkostemp made it private; give it the mode a new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temp_path_.c_str(), 0666 & ~mask);
+    if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+        const std::string message = video_cannot_write(name_, std::strerror(errno));
+        discard();
+        return message;
+    }
+    temp_path_.clear();
+    return {};
+}
+
+void VideoFile::discard() {
+    if (fd_ >= 0 && !standard_output_) ::close(fd_);
+    fd_ = -1;
+    if (!temp_path_.empty()) std::remove(temp_path_.c_str());
+    temp_path_.clear();
+}
+
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,226 @@
+// Which front ends each command-line option reaches, as the README says:
+// every option of --help against the headless run, the window, the terminal
+// and the page.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "front_ends/command_line/options.h"
+
+namespace kalvorin::front_ends {
+
+namespace {
+
+// From the README ("Running it", "The terminal", "The web page") and the
+// help text:
+//   - the window's options (--fullscreen, --scale, --square-pixels,
+//     --integer-scale, --vsync) are "the window only";
+//   - --terminal and --terminal-mode run in the terminal;
+//   - --keys reaches every front end with a command line: the headless
+//     run's script, and in the window and the terminal keys typed on the
+//     real clock beside the user's own;
+//   - --stats, --dump-text, --dump-frames, --record (with --lossless for an
+//     MP4) and --heap are options
+//     of every front end that has a command line; the terminal has --stats
+//     of its own and its outputs "work as in the window";
+//   - the page has no command line: its ?heap=BYTES does what --heap does,
+//     and nothing else reaches it;
+//   - --help and --version answer whatever else is given;
+//   - --study and its options --frame, --overlay, --pixel and --step open
+//     the study mode in the window and the terminal, and with --headless
+//     write one view, whose --view and --view-size are --headless's alone;
+//     each of those is given with --study.
+struct Reach {
+    const char* option;
+    const char* value;  // what follows the option, or nullptr
+    bool headless, window, terminal, page;
+    const char* with = nullptr;  // the option it needs beside it, if any
+};
+// clang-format off
+constexpr Reach expected_reach[] = {
+    // option             value        headless window terminal page
+    {"--headless",        nullptr,     true,    false, false,   false},
+    {"--keys",            "0:Enter",   true,    true,  true,    false},
+    {"--stats",           nullptr,     true,    true,  true,    false},
+    {"--dump-text",       "title.txt", true,    true,  true,    false},
+    {"--dump-frames",     "frames",    true,    true,  true,    false},
+    {"--record",          "run.gif",   true,    true,  true,    false},
+    {"--lossless",        nullptr,     true,    true,  true,    false},  // with --record FILE.mp4
+    {"--heap",            "1000",      true,    true,  true,    true},
+    {"--fullscreen",      nullptr,     false,   true,  false,   false},
+    {"--scale",           "2",         false,   true,  false,   false},
+    {"--square-pixels",   nullptr,     false,   true,  false,   false},
+    {"--integer-scale",   nullptr,     false,   true,  false,   false},
+    {"--vsync",           nullptr,     false,   true,  false,   false},
+    {"--terminal",        nullptr,     false,   false, true,    false},
+    {"--terminal-mode",   "sixel",     false,   false, true,    false},
+    {"--study",           nullptr,     true,    true,  true,    false},
+    {"--frame",           "5",         true,    true,  true,    false, "--study"},
+    {"--overlay",         "faces",     true,    true,  true,    false, "--study"},
+    {"--view",            "view.png",  true,    false, false,   false, "--study"},
+    {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
+    {"--pixel",           "1,2",       true,    true,  true,    false, "--study"},
+    {"--step",            "3",         true,    true,  true,    false, "--study"},
+    {"--help",            nullptr,     true,    true,  true,    false},
+    {"--version",         nullptr,     true,    true,  true,    false},
+};
+// clang-format on
+
+std::string read_source(const char* path) {
+    std::ifstream in(std::string(KALVORIN_SOURCE_DIR) + "/" + path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every --name in a text.
+std::set<std::string> options_named_in(const std::string& text) {
+    std::set<std::string> names;
+    const std::regex option("--[a-z][a-z-]*[a-z]");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        names.insert(it->str());
+    return names;
+}
+
+// The option as given: with what it goes with (--lossless is an MP4
+// recording's; a study option goes with --study, given after it, so that a
+// refusal names the option itself), and its value.
+std::vector<std::string> given(const Reach& reach) {
+    std::vector<std::string> arguments;
+    if (std::string(reach.option) == "--lossless") arguments = {"--record", "run.mp4"};
+    arguments.push_back(reach.option);
+    if (reach.value != nullptr) arguments.push_back(reach.value);
+    if (reach.with != nullptr) arguments.push_back(reach.with);
+    return arguments;
+}
+
+// An option reaches a front end with a command line when, given with what
+// chooses that front end, the command line is good and still chooses it.
+bool reaches(const Reach& reach, FrontEnds front_end) {
+    std::vector<std::string> arguments;
+    if (front_end == headless_front_end) arguments.push_back("--headless");
+    if (front_end == terminal_front_end) arguments.push_back("--terminal");
+    const std::vector<std::string> option = given(reach);
+    arguments.insert(arguments.end(), option.begin(), option.end());
+    const ParsedOptions parsed = parse_options(arguments);
+    return parsed.error.empty() && chosen_front_end(parsed.options) == front_end;
+}
+
+// The page's settings are its address's query parameters, read in page.js:
+// each as the option of the same name.
+std::set<std::string> page_parameters() {
+    const std::string script = read_source("src/front_ends/browser/page.js");
+    std::set<std::string> options;
+    const std::regex parameter(R"re(URLSearchParams\(location\.search\)\.get(?:All)?\("([a-z-]+)"\))re");
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), parameter); it != std::sregex_iterator(); ++it)
+        options.insert("--" + (*it)[1].str());
+    // Every reading of the address is one of those.
+    std::size_t readings = 0;
+    for (std::size_t at = script.find("location.search"); at != std::string::npos;
+         at = script.find("location.search", at + 1))
+        ++readings;
+    EXPECT_EQ(readings, options.size()) << "page.js reads its address in a way this test does not know";
+    return options;
+}
+
+TEST(OptionReach, EveryOptionOfHelpReachesTheFrontEndsTheReadmeNames) {
+    // The rows are the options of --help, no more and no fewer: a new option
+    // needs a row here, with the front ends the README gives it.
+    std::set<std::string> rows;
+    for (const Reach& reach : expected_reach) rows.insert(reach.option);
+    EXPECT_EQ(options_named_in(usage_text()), rows);
+
+    const std::set<std::string> page = page_parameters();
+    for (const Reach& reach : expected_reach) {
+        EXPECT_EQ(reaches(reach, headless_front_end), reach.headless) << reach.option << " with --headless";
+        EXPECT_EQ(reaches(reach, window_front_end), reach.window) << reach.option << " in the window";
+        EXPECT_EQ(reaches(reach, terminal_front_end), reach.terminal) << reach.option << " with --terminal";
+        EXPECT_EQ(page.count(reach.option) == 1, reach.page) << reach.option << " in the page";
+    }
+    // The page has nothing that is not an option of the others.
+    for (const std::string& parameter : page) EXPECT_EQ(rows.count(parameter), 1u) << parameter;
+}
+
+TEST(OptionReach, AnOptionOutsideItsReachIsRefusedNamingTheFrontEnd) {
+    // Each front end by the option that chooses it, as the refusal names it.
+    struct Chosen {
+        FrontEnds front_end;
+        std::vector<std::string> arguments;
+        const char* name;
+    };
+    const Chosen front_ends[] = {
+        {headless_front_end, {"--headless"}, "--headless"},
+        {window_front_end, {}, "the window"},
+        {terminal_front_end, {"--terminal"}, "--terminal"},
+    };
+    for (const Reach& reach : expected_reach) {
+        for (const Chosen& chosen : front_ends) {
+            const bool expected = chosen.front_end == headless_front_end ? reach.headless
+                                  : chosen.front_end == window_front_end ? reach.window
+                                                                         : reach.terminal;
+            // Options that choose a front end themselves are refused by the
+            // other's name, or choose their own: only the others are here.
+            const std::string option = reach.option;
+            if (expected || option == "--headless" || option == "--terminal" || option == "--terminal-mode") continue;
+            std::vector<std::string> arguments = chosen.arguments;
+            const std::vector<std::string> with = given(reach);
+            arguments.insert(arguments.end(), with.begin(), with.end());
+            EXPECT_EQ(parse_options(arguments).error, option + " has no meaning with " + chosen.name)
+                << option << " with " << chosen.name;
+        }
+    }
+}
+
+TEST(OptionReach, TheTerminalFallenBackToRefusesWhatTheTerminalAskedForRefuses) {
+    // With no display, the window's command line runs in the terminal: each
+    // option is held to the terminal's reach, as with --terminal, and the
+    // refusal names the option as the one for --terminal does.
+    for (const Reach& reach : expected_reach) {
+        const std::string option = reach.option;
+        if (!reach.window || option == "--help" || option == "--version") continue;
+        std::vector<std::string> arguments = given(reach);
+        const ParsedOptions window = parse_options(arguments);
+        ASSERT_EQ(window.error, "") << option;
+        const std::string fallen = refusal(window.options, terminal_front_end, "there");
+        EXPECT_EQ(fallen, reach.terminal ? "" : option + " has no meaning there") << option;
+        arguments.insert(arguments.begin(), "--terminal");
+        EXPECT_EQ(parse_options(arguments).error, reach.terminal ? "" : option + " has no meaning with --terminal")
+            << option;
+    }
+    // Standard output is where the terminal draws the demo: an output sent
+    // there is refused by the terminal alone, fallen back to or asked for.
+    for (const char* option : {"--record", "--dump-text"}) {
+        const std::string why =
+            std::string(option) + " - would write into the terminal the demo is shown in; give it a file";
+        const ParsedOptions window = parse_options({option, "-"});
+        ASSERT_EQ(window.error, "") << option;
+        EXPECT_EQ(refusal(window.options, terminal_front_end, "there"), why);
+        EXPECT_EQ(refusal(window.options, window_front_end, "there"), "") << option;
+        EXPECT_EQ(parse_options({"--terminal", option, "-"}).error, why);
+        EXPECT_EQ(parse_options({"--headless", option, "-"}).error, "") << option;
+        // A file of that name is a file.
+        EXPECT_EQ(parse_options({"--terminal", option, "./-"}).error, "") << option;
+    }
+}
+
+TEST(OptionReach, EveryOptionOfHelpIsInTheReadmesTableOfOptions) {
+    const std::string readme = read_source("README.md");
+    std::set<std::string> in_tables;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("| `--")) continue;
+        // The first column: the options the row is about.
+        const std::string first = line.substr(0, line.find('|', 1));
+        for (const std::string& option : options_named_in(first)) in_tables.insert(option);
+    }
+    for (const std::string& option : options_named_in(usage_text()))
+        EXPECT_EQ(in_tables.count(option), 1u) << option << " has no row in a README table of options";
+}
+
+}  // namespace
+}  // namespace kalvorin::front_ends

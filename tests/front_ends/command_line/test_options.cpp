@@ -1,0 +1,147 @@
+// The key script and the command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc_emulated/keys.h"
+#include "front_ends/command_line/options.h"
+#include "front_ends/command_line/script.h"
+
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
+namespace {
+
+struct KeyCase {
+    const char* name;
+    KeyWord word;
+};
+
+TEST(KeyScript, KeyNamesGiveTheBiosWordsOfAUsKeyboard) {
+    // clang-format off
+    const KeyCase cases[] = {
+        {"Enter", 0x1C0D}, {"Esc", 0x011B},   {"Space", 0x3920}, {"Tab", 0x0F09},  {"Backspace", 0x0E08},
+        {"F1", 0x3B00},    {"F10", 0x4400},   {"Up", 0x4800},    {"Down", 0x5000}, {"Left", 0x4B00},
+        {"Right", 0x4D00}, {"Home", 0x4700},  {"End", 0x4F00},   {"PgUp", 0x4900}, {"PgDn", 0x5100},
+        {"Ins", 0x5200},   {"Del", 0x5300},   {"Ctrl-A", 0x1E01}, {"Ctrl-C", 0x2E03}, {"Ctrl-Z", 0x2C1A},
+        {"a", 0x1E61},     {"A", 0x1E41},     {"7", 0x0837},     {"*", 0x092A},    {"q", 0x1071},
+        {"M", 0x324D},     {"0", 0x0B30},     {"!", 0x0221},     {"?", 0x353F},    {":", 0x273A},
+        {"~", 0x297E},     {"|", 0x2B7C},     {"\"", 0x2822},    {"_", 0x0C5F},
+    };
+    // clang-format on
+    for (const KeyCase& c : cases) {
+        const auto word = key_word_for_name(c.name);
+        ASSERT_TRUE(word.has_value()) << c.name;
+        EXPECT_EQ(*word, c.word) << c.name;
+    }
+    for (const char* bad : {"", "F11", "Ctrl-1", "é", "Alt-A", "Ctrl-Break"})
+        EXPECT_FALSE(key_word_for_name(bad).has_value()) << bad;
+}
+
+TEST(KeyScript, EveryPrintableCharacterHasAKey) {
+    for (char c = '!'; c <= '~'; ++c) {
+        const auto word = key_word_for_character(c);
+        ASSERT_TRUE(word.has_value()) << c;
+        EXPECT_EQ(*word & 0xFF, static_cast<unsigned char>(c));
+        EXPECT_NE(*word >> 8, 0);
+    }
+}
+
+TEST(KeyScript, ItemsAreTypedInFrameOrderAndInTheOrderGivenWithinAFrame) {
+    const ParsedScript parsed = parse_script("  5:b 0:Enter   5:a 2:Ctrl-Break 5::");
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.items.size(), 5u);
+    EXPECT_EQ(parsed.items[0].frame, 0u);
+    EXPECT_EQ(parsed.items[0].key, 0x1C0D);
+    EXPECT_EQ(parsed.items[1].frame, 2u);
+    EXPECT_TRUE(parsed.items[1].ctrl_break);
+    EXPECT_EQ(parsed.items[2].key, 0x3062);  // b before a: the order given
+    EXPECT_EQ(parsed.items[3].key, 0x1E61);
+    EXPECT_EQ(parsed.items[4].key, 0x273A);  // "5::" types a colon
+    EXPECT_TRUE(parse_script("").items.empty());
+    EXPECT_EQ(parse_script("").error, "");
+}
+
+TEST(KeyScript, MalformedItemsAreErrors) {
+    for (const char* bad :
+         {"Enter", "x:Enter", "-1:Enter", ":Enter", "0:", "0:Bogus", "1e3:a", "0:Enter 5", "99999999999999999999:a"})
+        EXPECT_NE(parse_script(bad).error, "") << bad;
+}
+
+ParsedOptions parse(std::vector<std::string> arguments) { return parse_options(arguments); }
+
+TEST(CommandLine, DefaultsAndValues) {
+    ParsedOptions p = parse({"--headless"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.headless);
+    EXPECT_EQ(p.options.heap_bytes, 614400u);
+    ASSERT_EQ(p.options.script.size(), 3u);  // 0:Enter 360:Space 720:Space
+    EXPECT_EQ(p.options.script[1].frame, 360u);
+    EXPECT_EQ(p.options.script[2].key, 0x3920);
+
+    p = parse(
+        {"--headless", "--keys", "0:F1", "--heap", "0", "--dump-frames", "d", "--dump-text", "t", "--record", "r.gif"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.heap_bytes, 0u);
+    EXPECT_EQ(*p.options.dump_frames, "d");
+    EXPECT_EQ(*p.options.dump_text, "t");
+    EXPECT_EQ(*p.options.record, "r.gif");
+    ASSERT_EQ(p.options.script.size(), 1u);
+
+    p = parse({"--scale", "3", "--fullscreen", "--square-pixels", "--integer-scale", "--vsync", "--stats"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.scale, 3);
+    EXPECT_TRUE(p.options.fullscreen && p.options.square_pixels && p.options.integer_scale && p.options.vsync &&
+                p.options.stats);
+}
+
+TEST(CommandLine, BadInputIsAnError) {
+    // clang-format off
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},          {"--keys"},          {"--keys", "0:Nope"}, {"--heap"},
+        {"--heap", "-1"},     {"--heap", "12k"},   {"--heap", "655361"}, {"--scale", "0"},
+        {"--scale", "17"},    {"--dump-frames"},   {"--record", ""},     {"headless"},
+    };
+    // clang-format on
+    for (const auto& arguments : cases) EXPECT_NE(parse(arguments).error, "") << arguments[0];
+}
+
+TEST(CommandLine, RecordRefusesANameOfAnotherFormat) {
+    // --help: "--record FILE.gif ... (another extension is refused)". The
+    // extension is the file's, not a folder's; a name that is all extension
+    // (".gif") or has none is a name.
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"run.gif", false},
+        {"RUN.GIF", false},
+        {"run", false},
+        {"-", false},
+        {".gif", false},
+        {"dir.d/run", false},
+        {"a.b/run.gif", false},
+        {"/tmp/x.y/.png", false},
+        {"run.mp4", false},
+        {"run.gif.mp4", false},
+        {"RUN.MP4", false},
+        {"run.png", true},
+        {"run.mp4.gif.webm", true},
+        {"dir.gif/run.apng", true},
+        {"dir.mp4/run.apng", true},
+        {"run.", true},
+    };
+    for (const Case& c : cases) {
+        const std::string error = parse({"--headless", "--record", c.name}).error;
+        EXPECT_EQ(error.empty(), !c.refused) << c.name << ": " << error;
+        if (c.refused) {
+            EXPECT_EQ(error, std::string("--record writes a GIF or an MP4: '") + c.name +
+                                 "' names another format (give it a .gif or an .mp4 name)");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvorin::front_ends

@@ -1,0 +1,138 @@
+// The study mode's command line: what each option sets, the values it
+// refuses and the options it cannot be given with; and its keys, the same
+// list in the table, the text `?` shows and --help.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "front_ends/command_line/options.h"
+#include "front_ends/command_line/study_keys.h"
+
+namespace kalvorin::front_ends {
+namespace {
+
+StudyOptions study_of(std::vector<std::string> arguments) {
+    const ParsedOptions parsed = parse_options(arguments);
+    EXPECT_EQ(parsed.error, "") << arguments.back();
+    return parsed.options.study;
+}
+
+TEST(StudyOptions, EachOptionSetsWhatItNames) {
+    const StudyOptions none = study_of({"--headless", "--study"});
+    EXPECT_TRUE(none.study);
+    EXPECT_EQ(none.frame, 0);
+    EXPECT_EQ(none.overlays, 0u);
+    EXPECT_EQ(none.view_width, 1280);
+    EXPECT_EQ(none.view_height, 960);
+    EXPECT_FALSE(none.pixel.has_value());
+    EXPECT_FALSE(none.step.has_value());
+
+    const StudyOptions all = study_of({"--headless", "--study", "--frame", "719", "--overlay", "faces,order", "--view",
+                                       "v.png", "--view-size", "640x480", "--pixel", "319,199", "--step", "0"});
+    EXPECT_EQ(all.frame, 719);
+    EXPECT_EQ(all.view, "v.png");
+    EXPECT_EQ(all.view_width, 640);
+    EXPECT_EQ(all.view_height, 480);
+    ASSERT_TRUE(all.pixel.has_value());
+    EXPECT_EQ(all.pixel->x, 319);
+    EXPECT_EQ(all.pixel->y, 199);
+    EXPECT_EQ(all.step, 0);
+    // --pixel and --step turn their overlays on.
+    EXPECT_EQ(all.overlays, overlay_faces | overlay_order | overlay_pixel | overlay_sort);
+
+    EXPECT_EQ(study_of({"--headless", "--study", "--frame=title"}).frame, study_title);
+    EXPECT_EQ(study_of({"--headless", "--study", "--overlay", "all"}).overlays, every_overlay);
+    EXPECT_EQ(study_of({"--headless", "--study", "--overlay", "none"}).overlays, 0u);
+    EXPECT_EQ(study_of({"--headless", "--study", "--overlay", "numbers,palette,corners"}).overlays,
+              overlay_numbers | overlay_palette | overlay_corners);
+    EXPECT_EQ(study_of({"--headless", "--study", "--view", "-"}).view, "-");
+    EXPECT_EQ(study_of({"--headless", "--study", "--view", "V.PNG"}).view, "V.PNG");
+}
+
+TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--frame", "-1"}, "--frame takes a frame number (from 0) or 'title', not '-1'"},
+        {{"--frame", "12a"}, "--frame takes a frame number (from 0) or 'title', not '12a'"},
+        {{"--frame"}, "--frame needs a frame number or 'title'"},
+        {{"--overlay", "faces,bogus"},
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, all or none, separated by commas, not "
+         "'faces,bogus'"},
+        {{"--overlay", ""},
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, all or none, separated by commas, not "
+         "''"},
+        {{"--view", "v.jpg"}, "--view writes a PNG: 'v.jpg' names another format (give it a .png name)"},
+        {{"--view", ""}, "--view needs a file"},
+        {{"--view-size", "319x240"}, "--view-size takes WIDTHxHEIGHT, from 320x240 to 4096x4096, not '319x240'"},
+        {{"--view-size", "4097x240"}, "--view-size takes WIDTHxHEIGHT, from 320x240 to 4096x4096, not '4097x240'"},
+        {{"--view-size", "1280"}, "--view-size takes WIDTHxHEIGHT, from 320x240 to 4096x4096, not '1280'"},
+        {{"--view-size", "1280x"}, "--view-size takes WIDTHxHEIGHT, from 320x240 to 4096x4096, not '1280x'"},
+        {{"--pixel", "320,0"}, "--pixel takes X,Y within the 320x200 frame (0-319, 0-199), not '320,0'"},
+        {{"--pixel", "0,200"}, "--pixel takes X,Y within the 320x200 frame (0-319, 0-199), not '0,200'"},
+        {{"--pixel", "5"}, "--pixel takes X,Y within the 320x200 frame (0-319, 0-199), not '5'"},
+        {{"--step", "x"}, "--step takes a step number from 0 to 9999, not 'x'"},
+        {{"--step", "10000"}, "--step takes a step number from 0 to 9999, not '10000'"},
+        {{"--stats"}, "--stats has no meaning with --headless --study"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--headless", "--study"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(parse_options(arguments).error, c.error) << c.arguments[0];
+    }
+}
+
+TEST(StudyOptions, ItsOptionsNeedStudyAndAViewsFileTheHeadlessFrontEnd) {
+    for (const std::vector<std::string>& option : std::vector<std::vector<std::string>>{{"--frame", "0"},
+                                                                                        {"--overlay", "faces"},
+                                                                                        {"--view", "v.png"},
+                                                                                        {"--view-size", "640x480"},
+                                                                                        {"--pixel", "1,1"},
+                                                                                        {"--step", "0"}}) {
+        std::vector<std::string> arguments = {"--headless"};
+        arguments.insert(arguments.end(), option.begin(), option.end());
+        EXPECT_EQ(parse_options(arguments).error, option[0] + " has no meaning without --study");
+    }
+    // The window and the terminal show the study mode; a view's file is --headless's.
+    EXPECT_EQ(parse_options({"--study", "--frame", "3", "--stats"}).error, "");
+    EXPECT_EQ(parse_options({"--terminal", "--study", "--overlay", "all"}).error, "");
+    EXPECT_EQ(parse_options({"--study", "--view", "v.png"}).error, "--view has no meaning with the window");
+    EXPECT_EQ(parse_options({"--terminal", "--study", "--view-size", "640x480"}).error,
+              "--view-size has no meaning with --terminal");
+}
+
+// The keys a line of the list names: its first column, "A, B".
+std::set<std::string> keys_named(const std::string& list) {
+    std::set<std::string> keys;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line[2] == ' ') continue;  // a description's second line
+        std::string column = line.substr(2, line.find("  ", 2) - 2);
+        for (std::size_t at; (at = column.find(", ")) != std::string::npos; column.erase(0, at + 2))
+            keys.insert(column.substr(0, at));
+        keys.insert(column);
+    }
+    return keys;
+}
+
+TEST(StudyKeys, EveryCommandHasAKeyAndTheListNamesEveryKey) {
+    std::set<int> commands;
+    std::set<std::string> keys;
+    for (const StudyKey& key : study_keys) {
+        commands.insert(static_cast<int>(key.command));
+        keys.insert(key.keys);
+    }
+    EXPECT_EQ(keys_named(study_key_list), keys);
+    EXPECT_EQ(commands.size(), static_cast<std::size_t>(StudyCommand::leave) + 1);
+    EXPECT_EQ(std::size(study_keys), commands.size());
+    // --help prints the list.
+    EXPECT_NE(usage_text().find(study_key_list), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalvorin::front_ends
