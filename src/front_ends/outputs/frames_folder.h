@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/outputs/output_error.h"
+#include "front_ends/outputs/result.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {

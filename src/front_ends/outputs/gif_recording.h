@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "front_ends/outputs/output_error.h"
+#include "front_ends/outputs/result.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "front_ends/outputs/output_error.h"
+#include "front_ends/outputs/result.h"
 
 namespace kalvorin::front_ends {
 

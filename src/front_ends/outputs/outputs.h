@@ -13,7 +13,7 @@
 #include "front_ends/outputs/frames_folder.h"
 #include "front_ends/outputs/gif_recording.h"
 #include "front_ends/outputs/indexed_png.h"
-#include "front_ends/outputs/output_error.h"
+#include "front_ends/outputs/result.h"
 #include "front_ends/outputs/output_file.h"
 #include "pc_emulated/machine.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "front_ends/outputs/output_error.h"
+#include "front_ends/outputs/result.h"
 #include "front_ends/outputs/output_file.h"
 #include "front_ends/picture/picture.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "front_ends/command_line/options.h"
-#include "front_ends/outputs/output_error.h"
+#include "front_ends/outputs/result.h"
 #include "front_ends/outputs/outputs.h"
 #include "front_ends/video/video_recording.h"
 
