@@ -88,7 +88,7 @@ TEST(CommandLineConventions, ThePagesHeapSettingIsReadAsTheCommandLinesHeap) {
             EXPECT_EQ(page.bytes, c.bytes) << c.value;
         }
     }
-    // The line the README gives.
+    // The line the page shows for ?heap=abc (docs/web.md).
     EXPECT_EQ(parse_heap_setting({"abc"}).error, "--heap takes a number of bytes from 0 to 655360, not 'abc'");
     // Not given: the default, 600 KiB.
     const HeapSetting none = parse_heap_setting({});
