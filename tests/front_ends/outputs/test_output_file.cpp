@@ -25,6 +25,7 @@ namespace {
 using front_ends::claim_screenshot_name;
 using front_ends::Error;
 using front_ends::OutputFile;
+using front_ends::Result;
 
 class OutputFileTest : public WorkFolderTest {
 protected:
@@ -150,9 +151,9 @@ TEST_F(OutputFileTest, AScreenshotTakesTheFirstFreeNameAndClaimsIt) {
     const std::string folder = dir.string();
     const char* const expected[] = {"kalvorin-0004.png", "kalvorin-0006.png", "kalvorin-0007.png"};
     for (const char* name : expected) {
-        const front_ends::ScreenshotName claimed = claim_screenshot_name(folder);
-        ASSERT_FALSE(claimed.error) << claimed.error.message();
-        EXPECT_EQ(claimed.path, (dir / name).string());
+        const Result<std::string> claimed = claim_screenshot_name(folder);
+        ASSERT_TRUE(claimed) << claimed.error().message();
+        EXPECT_EQ(*claimed, (dir / name).string());
         // Claimed: the name is taken (empty) before anything is written.
         EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
         EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
@@ -166,20 +167,19 @@ TEST_F(OutputFileTest, AScreenshotNameIsTheFilesAloneInTheCurrentFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     std::ofstream("kalvorin-0001.png") << "taken";
-    const front_ends::ScreenshotName claimed = claim_screenshot_name();
+    const Result<std::string> claimed = claim_screenshot_name();
     fs::current_path(before);
-    ASSERT_FALSE(claimed.error) << claimed.error.message();
-    EXPECT_EQ(claimed.path, "kalvorin-0002.png");
+    ASSERT_TRUE(claimed) << claimed.error().message();
+    EXPECT_EQ(*claimed, "kalvorin-0002.png");
     EXPECT_TRUE(fs::exists(dir / "kalvorin-0002.png"));
 }
 
 TEST_F(OutputFileTest, AScreenshotWhereNoneCanBeWrittenSaysWhy) {
     const std::string folder = (dir / "missing").string();
-    const front_ends::ScreenshotName claimed = claim_screenshot_name(folder);
-    ASSERT_TRUE(claimed.error);
-    EXPECT_EQ(claimed.error.message(),
+    const Result<std::string> claimed = claim_screenshot_name(folder);
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.error().message(),
               "cannot write '" + folder + "/kalvorin-0001.png': " + std::string(std::strerror(ENOENT)));
-    EXPECT_EQ(claimed.path, "");
     EXPECT_TRUE(names_in(dir).empty());
 }
 

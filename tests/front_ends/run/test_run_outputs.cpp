@@ -109,7 +109,7 @@ TEST_F(RunEndingOutputs, EndCompletesTheOutputsThenPutsBackPrintsStatsAndLeaves)
         RunOutputs outputs(ending, stats);
         const Options asked = options({"--dump-frames", (run / "frames").string(), "--dump-text",
                                        (run / "title.txt").string(), "--record", (run / "run.gif").string()});
-        ASSERT_EQ(outputs.open(asked).message(), "");
+        ASSERT_EQ(outputs.open(asked, WhenBehind::wait).message(), "");
         EXPECT_TRUE(outputs.active());
         run_a_little(outputs);
 
@@ -135,7 +135,7 @@ TEST_F(RunEndingOutputs, AFailingOutputPutsBackSaysWhyLeavesWithOneAndLeavesNoth
     RunOutputs outputs(ending, true);
     const Options asked = options({"--dump-frames", (dir / "new" / "frames").string(), "--record",
                                    (dir / "run.gif").string(), "--dump-text", "/dev/full"});
-    ASSERT_EQ(outputs.open(asked).message(), "");
+    ASSERT_EQ(outputs.open(asked, WhenBehind::wait).message(), "");
     pc::bios_set_video_mode(0x13);
     for (std::uint64_t frame = 0; frame < 3; ++frame)
         outputs.frame_written(frame, static_cast<std::int64_t>(frame) * dots_per_refresh, machine);
@@ -162,7 +162,7 @@ TEST_F(RunEndingOutputs, AnOutputFailingAtTheEndLeavesWithOneAndTakesBackTheRun)
     RunOutputs outputs(ending, true);
     const Options asked = options({"--dump-frames", (dir / "frames").string(), "--dump-text",
                                    (dir / "title.txt").string(), "--record", "/dev/full"});
-    ASSERT_EQ(outputs.open(asked).message(), "");
+    ASSERT_EQ(outputs.open(asked, WhenBehind::wait).message(), "");
     run_a_little(outputs);
     ASSERT_TRUE(fs::exists(dir / "frames" / "frame-00002.png"));
 
@@ -179,7 +179,7 @@ TEST_F(RunEndingOutputs, AnOutputFailingAtTheEndLeavesWithOneAndTakesBackTheRun)
 TEST_F(RunEndingOutputs, WithoutOutputsEndOnlyPutsBackAndLeaves) {
     RecordedEnding ending(dir);
     RunOutputs outputs(ending, false);
-    ASSERT_EQ(outputs.open(options({})).message(), "");
+    ASSERT_EQ(outputs.open(options({}), WhenBehind::wait).message(), "");
     EXPECT_FALSE(outputs.active());
     run_a_little(outputs);
     EXPECT_EQ(left_with([&] { outputs.end(3); }), 3);
