@@ -14,11 +14,11 @@ namespace kalvorin::front_ends {
 
 namespace {
 
-using emulated::DacColour;
 using emulated::dac_to_8bit;
-using emulated::Palette;
+using emulated::DacColour;
 using emulated::dot_clock_hz;
 using emulated::dots_per_refresh;
+using emulated::Palette;
 
 constexpr int width = 320, height = 200;
 

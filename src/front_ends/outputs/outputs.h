@@ -21,10 +21,10 @@ namespace kalvorin::front_ends {
 
 // The outputs a run asks for.
 struct OutputsAsked {
-    std::optional<std::string> dump_frames;  // the folder of the frames
-    std::optional<std::string> dump_text;    // the text dump's file
-    std::optional<std::string> record;       // the recording's file
-    std::unique_ptr<Recording> recording;    // what writes it (a GIF, an MP4), when `record` is asked for
+    std::optional<std::string> dump_frames;     // the folder of the frames
+    std::optional<std::string> dump_text;       // the text dump's file
+    std::optional<std::string> record;          // the recording's file
+    std::unique_ptr<Recording> recording;       // what writes it (a GIF, an MP4), when `record` is asked for
     WhenBehind when_behind = WhenBehind::wait;  // what the recording does when its writing falls behind
 };
 

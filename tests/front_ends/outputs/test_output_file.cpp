@@ -1,7 +1,8 @@
 // One output file on its own: the name asked for keeps what it held until
 // the file is complete, a file that is not completed or fails leaves no
-// trace, what cannot be written says why; and a screenshot's name is never
-// one already taken, whatever takes it.
+// trace (a write that failed on the way too, though the disk has room again
+// when the file is completed), what cannot be written says why; and a
+// screenshot's name is never one already taken, whatever takes it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "front_ends/outputs/output_file.h"
+#include "support/small_disk.h"
 #include "support/work_folder.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +29,7 @@ using front_ends::Error;
 using front_ends::OutputFile;
 using front_ends::Result;
 
-class OutputFileTest : public WorkFolderTest {
+class OutputFileTest : public SmallDiskTest {
 protected:
     std::string path(const char* name) const { return (dir / name).string(); }
 
@@ -98,6 +100,34 @@ TEST_F(OutputFileTest, ACommitThatFailsSaysWhyAndLeavesNoTemporaryFile) {
     const Error flush_error = full.commit();
     ASSERT_TRUE(flush_error);
     EXPECT_EQ(flush_error.message(), std::string("cannot write '/dev/full': ") + std::strerror(ENOSPC));
+}
+
+// The disk is full for a moment: a write fails and its bytes are dropped,
+// then room comes back before the file is completed, so that the flush has
+// nothing left to write and succeeds. The file lost those bytes: completing
+// it fails with the write's reason, and the name keeps what it held.
+TEST_F(OutputFileTest, AWriteThatFailedFailsTheFileThoughTheFlushAfterItSucceeds) {
+    const auto disk = small_disk("disk", "64k");
+    ASSERT_TRUE(disk) << no_small_disk;
+    const std::string name = (*disk / "run.gif").string();
+    std::ofstream(name) << "the older file";
+    OutputFile file;
+    ASSERT_FALSE(file.create(name));
+    {
+        std::ofstream filler(*disk / "filler", std::ios::binary);
+        filler << std::string(128 * 1024, 'x');  // more than fits
+    }
+    const std::string bytes(3 * BUFSIZ, 'y');  // more than the stream keeps back
+    ASSERT_LT(std::fwrite(bytes.data(), 1, bytes.size(), file.stream()), bytes.size()) << "the disk took it all";
+    fs::remove(*disk / "filler");
+    ASSERT_EQ(std::fflush(file.stream()), 0) << "the flush tried the lost bytes again";
+
+    const Error error = file.commit();
+    ASSERT_TRUE(error) << "a file that lost bytes was put in place";
+    EXPECT_EQ(error.message(), "cannot write '" + name + "': " + std::strerror(ENOSPC));
+    EXPECT_EQ(read_file(name), "the older file");
+    EXPECT_EQ(names_in(*disk), std::vector<std::string>{"run.gif"});
+    EXPECT_EQ(file.stream(), nullptr);
 }
 
 TEST_F(OutputFileTest, WhatCannotBeWrittenSaysWhyAndWhatIsNoFileIsWrittenStraight) {
