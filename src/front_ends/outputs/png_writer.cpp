@@ -23,7 +23,7 @@ Error write_png(OutputFile& file, const PngPicture& picture) {
     if (picture.indices() != nullptr) {
         image.format = PNG_FORMAT_RGB_COLORMAP;
         image.colormap_entries = 256;
-        const emulated::Palette& palette = *picture.palette();
+        const emulated::Palette& palette = picture.palette();
         for (std::size_t i = 0; i < 256; ++i) {
             colours[i * 3 + 0] = emulated::dac_to_8bit(palette[i].red);
             colours[i * 3 + 1] = emulated::dac_to_8bit(palette[i].green);

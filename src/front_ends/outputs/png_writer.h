@@ -16,30 +16,30 @@
 
 namespace kalvorin::front_ends {
 
-// A picture of `width` x `height` pixels, row after row; the pixels and the
-// palette stay the caller's and must outlive the writing.
+// A picture of `width` x `height` pixels, row after row. The pixels stay the
+// caller's and must outlive the writing; the palette is copied.
 class PngPicture {
 public:
     static PngPicture indexed(const std::uint8_t* indices, int width, int height, const emulated::Palette& palette) {
-        return PngPicture(indices, nullptr, &palette, width, height);
+        return PngPicture(indices, nullptr, palette, width, height);
     }
     static PngPicture rgb(const Rgb32* pixels, int width, int height) {
-        return PngPicture(nullptr, pixels, nullptr, width, height);
+        return PngPicture(nullptr, pixels, emulated::Palette{}, width, height);
     }
 
-    const std::uint8_t* indices() const { return indices_; }  // null for an RGB picture
-    const Rgb32* rgb() const { return rgb_; }                 // null for an indexed picture
-    const emulated::Palette* palette() const { return palette_; }
+    const std::uint8_t* indices() const { return indices_; }       // null for an RGB picture
+    const Rgb32* rgb() const { return rgb_; }                      // null for an indexed picture
+    const emulated::Palette& palette() const { return palette_; }  // an indexed picture's
     int width() const { return width_; }
     int height() const { return height_; }
 
 private:
-    PngPicture(const std::uint8_t* indices, const Rgb32* rgb, const emulated::Palette* palette, int width, int height)
+    PngPicture(const std::uint8_t* indices, const Rgb32* rgb, const emulated::Palette& palette, int width, int height)
         : indices_(indices), rgb_(rgb), palette_(palette), width_(width), height_(height) {}
 
     const std::uint8_t* indices_;
     const Rgb32* rgb_;
-    const emulated::Palette* palette_;
+    emulated::Palette palette_;
     int width_, height_;
 };
 
