@@ -58,9 +58,6 @@ public:
 
     bool active() const { return frames_.active() || text_path_.has_value() || (recording_ && recording_->active()); }
 
-    // The recording, while there is one (else null).
-    const Recording* recording() const { return recording_.get(); }
-
 private:
     FramesFolder frames_;
     std::unique_ptr<Recording> recording_;
