@@ -85,6 +85,7 @@ void Outputs::abort() {
     recording_.reset();
     text_file_.discard();
     text_path_.reset();
+    text_.clear();
     // A failed run takes back the frames it wrote and the folders it made.
     frames_.roll_back();
 }
