@@ -31,8 +31,8 @@ struct TerminalScreen {
     bool graphics = false;
     std::array<std::uint8_t, 64000> memory{};  // graphics: the display memory, and its colours
     ColourLookup colours{};
-    std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows>
-        text{};  // text: the cells, the cursor
+    // text: the cells, the cursor
+    std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows> text{};
     int cursor_column = 0, cursor_row = 0;
     TerminalGeometry geometry{};
     bool redraw = false;  // the terminal was cleared or resized: everything again
