@@ -11,8 +11,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // What the page's modifier word holds (bits of `modifiers` below).
 inline constexpr unsigned page_shift = 1, page_ctrl = 2, page_alt = 4, page_caps_lock = 8, page_num_lock = 16;
 

@@ -40,6 +40,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 namespace {
 
 // The recording run in the page: its way out is the page's `ended`.

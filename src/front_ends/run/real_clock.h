@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 
 #include "pc_emulated/machine.h"
@@ -23,17 +22,6 @@ constexpr std::int64_t nanoseconds_for_dots(std::int64_t dots) {
     constexpr std::int64_t ns_per_ms = 1'000'000;
     constexpr std::int64_t dots_per_ms = emulated::dot_clock_hz / 1000;
     return dots / dots_per_ms * ns_per_ms + (dots % dots_per_ms * ns_per_ms + dots_per_ms - 1) / dots_per_ms;
-}
-
-// The dots that have passed on the real clock since `epoch`, and the real
-// time at which `dots` dots since `epoch` have passed.
-inline std::int64_t dots_since(std::chrono::steady_clock::time_point epoch) {
-    return dots_from_nanoseconds(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch).count());
-}
-inline std::chrono::steady_clock::time_point time_of_dots(std::chrono::steady_clock::time_point epoch,
-                                                          std::int64_t dots) {
-    return epoch + std::chrono::nanoseconds(nanoseconds_for_dots(dots));
 }
 
 // The time the program sees. It follows the real clock, with one allowance:

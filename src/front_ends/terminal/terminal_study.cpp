@@ -46,6 +46,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 namespace {
 
 // The overlay each toggle command shows.

@@ -13,6 +13,8 @@
 #include "pc_emulated/vga_palette.h"
 
 namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 namespace {
 
 // The solid part's faces: colours 3, 6, 9, 12, 15 and 18 of the DAC as mode
