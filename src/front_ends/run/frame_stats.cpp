@@ -6,6 +6,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 void IntervalHistogram::add(std::int64_t ns) {
     if (bins_.empty()) bins_.assign(bin_count + 1, 0);
     ++bins_[static_cast<std::size_t>(std::clamp<std::int64_t>(ns / bin_ns, 0, bin_count))];

@@ -10,6 +10,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 void RunEnding::leave(int code) { std::exit(code); }
 
 Error RunOutputs::open(const Options& options, WhenBehind when_behind) {
