@@ -195,11 +195,11 @@ TEST(Symbols, ShowEachBoxInItsOwnColour) {
 // --- Sixel ---------------------------------------------------------------------------------------
 
 // The picture the sixel images in `s` make, each decoded by libsixel and put
-// at the cell the cursor was moved to before it (cells of 10x20 pixels),
-// over `picture` (width x height pixels from the cell at `origin`); adds the
-// images' pixels to `area`.
+// at the cell the cursor was moved to before it (cells of `cell_width` x
+// `cell_height` pixels), over `picture` (width x height pixels from the cell
+// at `origin`); adds the images' pixels to `area`.
 void compose_sixel(const std::string& s, std::pair<int, int> origin, int width, std::vector<std::uint32_t>& picture,
-                   long& area) {
+                   long& area, int cell_width = 10, int cell_height = 20) {
     int row = 1, column = 1;
     for (std::size_t at = 0; at < s.size();) {
         if (s.compare(at, 2, "\x1b[") == 0) {
@@ -217,13 +217,13 @@ void compose_sixel(const std::string& s, std::pair<int, int> origin, int width, 
             ASSERT_FALSE(
                 SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()),
                                               static_cast<int>(image.size()), &pixels, &w, &h, &palette, &n, nullptr)));
-            const int x0 = (column - origin.second) * 10, y0 = (row - origin.first) * 20;
+            const int x0 = (column - origin.second) * cell_width, y0 = (row - origin.first) * cell_height;
             area += static_cast<long>(w) * h;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const unsigned char* p = &palette[3 * pixels[y * w + x]];
                     const auto at_pixel = static_cast<std::size_t>((y0 + y) * width + x0 + x);
-                    if (at_pixel < picture.size())
+                    if (x0 + x < width && at_pixel < picture.size())
                         picture[at_pixel] = static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
                 }
             std::free(pixels);
@@ -272,6 +272,80 @@ TEST(SixelByTheChange, MakesThePictureTheWholeFrameMakes) {
     changing.encode(b.data(), lookup.data(), terminal, again);
     EXPECT_EQ(again, "");
 }
+
+// One pixel changed where its enlarged copy straddles cells: across, down or
+// both. Every cell the copy touches is written again, so that after each
+// frame (the pixel set, then cleared) the terminal shows what that frame
+// written whole shows, and the copy's own pixels are the new colour.
+struct StraddleCase {
+    const char* what;
+    TerminalGeometry terminal;
+    int x, y;  // the frame's pixel
+};
+void PrintTo(const StraddleCase& c, std::ostream* os) { *os << c.what; }
+
+class SixelStraddle : public ::testing::TestWithParam<StraddleCase> {};
+
+TEST_P(SixelStraddle, WritesEveryCellThePixelsCopyTouches) {
+    const StraddleCase& c = GetParam();
+    PictureStyle style;
+    style.kind = PictureKind::sixel;
+    const PicturePlacement p = place_picture(PictureKind::sixel, c.terminal);
+    ASSERT_GT(p.scale_x, 0);
+    const int cell_w = c.terminal.cell_width, cell_h = c.terminal.cell_height;
+    const int x0 = c.x * p.scale_x, x1 = x0 + p.scale_x, y0 = c.y * p.scale_y, y1 = y0 + p.scale_y;
+    // The case is what it says: its copy spans two columns of cells, or two rows.
+    const bool across = x0 / cell_w != (x1 - 1) / cell_w, down = y0 / cell_h != (y1 - 1) / cell_h;
+    ASSERT_TRUE(across || down) << "the pixel's copy lies in one cell";
+    ASSERT_EQ(std::string(c.what).find("across") != std::string::npos, across);
+    ASSERT_EQ(std::string(c.what).find("down") != std::string::npos, down);
+
+    const std::pair<int, int> origin{p.top + 1, p.left + 1};
+    const auto lookup = colours();
+    const Memory plain = boxes(0);
+    ASSERT_EQ(plain[static_cast<std::size_t>(c.y * 320 + c.x)], 0);
+    Memory marked = plain;
+    marked[static_cast<std::size_t>(c.y * 320 + c.x)] = 15;  // white on the black background
+
+    PictureEncoder changing(style, {"TERM=xterm-256color"});
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(p.image_width * p.image_height), 0x123456);
+    long area = 0;
+    for (const Memory* frame : {&plain, static_cast<const Memory*>(&marked), &plain}) {
+        SCOPED_TRACE(frame == &marked ? "the pixel set" : "the pixel cleared");
+        std::string out;
+        changing.encode(frame->data(), lookup.data(), c.terminal, out);
+        compose_sixel(out, origin, p.image_width, shown, area, cell_w, cell_h);
+
+        PictureEncoder whole(style, {"TERM=xterm-256color"});
+        std::string fresh;
+        whole.encode(frame->data(), lookup.data(), c.terminal, fresh);
+        std::vector<std::uint32_t> want(shown.size(), 0x654321);
+        long whole_area = 0;
+        compose_sixel(fresh, origin, p.image_width, want, whole_area, cell_w, cell_h);
+        long differ = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) differ += want[i] != shown[i];
+        EXPECT_EQ(differ, 0) << "pixels differ from the frame written whole";
+        const std::uint32_t colour = frame == &marked ? 0xFFFFFF : 0x000000;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                ASSERT_EQ(shown[static_cast<std::size_t>(y * p.image_width + x)], colour) << x << "," << y;
+    }
+}
+
+const StraddleCase straddle_cases[] = {
+    // 4x5 in cells of 10x20: pixel 2 covers image columns 8-11, cells 0 and 1.
+    {"across", {200, 60, 10, 20}, 2, 4},
+    {"across, in the middle of the frame", {200, 60, 10, 20}, 287, 190},
+    // 5x6 in cells of 10x22: row 7 covers image rows 42-47, cell rows 1 and 2,
+    // more of the second than the first's image takes in, a whole number of
+    // sixel bands (its 22 rows written as 24).
+    {"down", {200, 60, 10, 22}, 20, 7},
+    // 5x6 in cells of 9x22: pixel (1, 7) covers columns 5-9 and rows 42-47.
+    {"across and down", {200, 60, 9, 22}, 1, 7},
+    // Pixel (316, 194): columns 1580-1584 (cells 175, 176), rows 1164-1169 (52, 53).
+    {"across and down, at the frame's right", {200, 60, 9, 22}, 316, 194},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, SixelStraddle, ::testing::ValuesIn(straddle_cases));
 
 // --- kitty through tmux ------------------------------------------------------------------------
 
