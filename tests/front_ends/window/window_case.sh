@@ -11,14 +11,23 @@
 #                     factors (the texture straight to the window)
 #   glenz_screenshot  Alt+S in the glenz part writes that part's frame in its
 #                     own colours: pixel for pixel a headless glenz frame
+#   scripted_frames   a key script plays the run by itself: the window's
+#                     --dump-frames are the headless run's with that script,
+#                     all 120 of them
+#   held_title        Pause at the title: the cursor still blinks, the key
+#                     that ends the hold goes nowhere (the title stays), the
+#                     next one starts the solid part
+#   ends              each way the user ends the run gives exit code 255:
+#                     closing the window, SIGINT, SIGTERM, Ctrl+Break, at the
+#                     title, in a part and while held
 #
-#   window_case.sh CASE KALVORIN WINDOW_CHECK OUT_DIR
+#   window_case.sh CASE KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
 #
 # A missing tool (make check installs them all) is a failure, not a skip.
 set -uo pipefail
 set -m  # background jobs get their own process group
 
-case_name=$1 kalvorin=$(realpath "$2") check=$(realpath "$3") out=$4
+case_name=$1 kalvorin=$(realpath "$2") check=$(realpath "$3") send_close=$(realpath "$4") font=$5 out=$6
 
 # shellcheck source=xvfb_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
@@ -179,6 +188,100 @@ glenz_screenshot)
   stop "$window_pid"
   window_pid=
   echo "glenz_screenshot: $(cat "$out/screenshot.result")"
+  ;;
+
+scripted_frames)
+  # 60 solid frames, 60 glenz frames, the end; the headless run with the
+  # same script writes the frames the program must present.
+  script="0:Enter 60:Space 120:Space"
+  timeout 60 "$kalvorin" --headless --keys "$script" --dump-frames "$out/headless" ||
+    fail "the headless run with --keys failed"
+  launch --keys "$script" --dump-frames "$out/window-frames"
+  wait_for_end 60
+  [[ "$code" == 0 ]] || fail "the window run with --keys ended with exit code $code, not 0"
+  frames=$(find "$out/window-frames" -name 'frame-*.png' | wc -l)
+  [[ "$frames" == 120 ]] || fail "the window run with --keys presented $frames frames, not 120"
+  diff -r -q "$out/window-frames" "$out/headless" || fail "the window presented other frames than the headless run"
+  echo "scripted_frames: the headless run's 120 frames, exit code 0"
+  ;;
+
+held_title)
+  # title_shown NAME: a screenshot that is the title screen (either phase of
+  # the cursor) within 20 s.
+  title_shown() {
+    local deadline=$((SECONDS + 20)) n=0
+    while :; do
+      n=$((n + 1))
+      shot "$out/$1-$n.png" "$1"
+      "$check" title "$out/$1-$n.png" "$font" "$out" >/dev/null 2>"$out/$1.err" && return 0
+      ((SECONDS < deadline)) || { cat "$out/$1.err"; fail "$1: not the title screen"; }
+      sleep 0.1
+    done
+  }
+  launch --square-pixels --integer-scale --scale 3
+  title_shown title
+  xdotool key Pause
+  until_title 'paused' 10 "Pause at the title"
+  # The cursor blinks (every 16 refreshes) while held: within a few seconds
+  # two screenshots of the title differ.
+  deadline=$((SECONDS + 10)) n=0
+  while :; do
+    n=$((n + 1))
+    shot "$out/held-$n.png" "held"
+    "$check" title "$out/held-$n.png" "$font" "$out" >/dev/null || fail "the held title is not the title screen"
+    ((n > 1)) && ! cmp -s "$out/held-1.png" "$out/held-$n.png" && break
+    ((SECONDS < deadline)) || fail "the cursor did not blink while held"
+    sleep 0.1
+  done
+  xdotool key Return
+  until_title '^Kalvorin$' 10 "the key after Pause"
+  # The key that ended the hold reached nothing: the title waits on.
+  sleep 0.5
+  title_shown after-hold
+  xdotool key Return
+  shown_frame solid 0 359 20
+  stop "$window_pid"
+  window_pid=
+  echo "held_title: the cursor blinks while held, the key that ends the hold goes nowhere"
+  ;;
+
+ends)
+  # Each way: NAME|KEYS BEFORE|WHERE (title, solid, held)|HOW
+  ways=(
+    "closed at the title|title|close"
+    "closed in the solid part|solid|close"
+    "closed while held|held|close"
+    "SIGINT at the title|title|INT"
+    "SIGTERM in the glenz part|glenz|TERM"
+    "SIGTERM while held|held|TERM"
+    "Ctrl+Break in the solid part|solid|ctrl+Pause"
+    "Ctrl+Break while held|held|ctrl+Pause"
+  )
+  for way in "${ways[@]}"; do
+    IFS='|' read -r name where how <<<"$way"
+    case $where in
+      title) launch --square-pixels --integer-scale --scale 3 ;;
+      solid | held) launch --square-pixels --integer-scale --scale 3 --keys "0:Enter" ;;
+      glenz) launch --square-pixels --integer-scale --scale 3 --keys "0:Enter 5:Space" ;;
+    esac
+    case $where in
+      title) until_title '^Kalvorin$' 10 "$name" ;;
+      solid | held) shown_frame "$where" 0 359 20 ;;
+      glenz) shown_frame glenz 360 719 20 ;;
+    esac
+    if [[ $where == held ]]; then
+      xdotool key Pause
+      until_title 'paused' 10 "$name"
+    fi
+    case $how in
+      close) "$send_close" "$window_id" || fail "$name: cannot ask the window to close" ;;
+      INT | TERM) kill -"$how" "$window_pid" ;;
+      *) xdotool key "$how" ;;
+    esac
+    wait_for_end 20 "$name: the program did not end"
+    [[ "$code" == 255 ]] || fail "$name: exit code $code, not 255"
+    echo "$name: exit code 255"
+  done
   ;;
 
 *) fail "unknown case $case_name" ;;
