@@ -17,6 +17,10 @@
 #   held_title        Pause at the title: the cursor still blinks, the key
 #                     that ends the hold goes nowhere (the title stays), the
 #                     next one starts the solid part
+#   full_screen       with no window manager: --fullscreen covers the display
+#                     with the 4:3 picture centred in black, Alt+Enter gives
+#                     back the window of the start size with the picture
+#                     filling it, and a second Alt+Enter full screen again
 #   ends              each way the user ends the run gives exit code 255:
 #                     closing the window, SIGINT, SIGTERM, Ctrl+Break, at the
 #                     title, in a part and while held
@@ -243,6 +247,44 @@ held_title)
   stop "$window_pid"
   window_pid=
   echo "held_title: the cursor blinks while held, the key that ends the hold goes nowhere"
+  ;;
+
+full_screen)
+  geometry() {  # the window's WxH+X+Y as the X server has it
+    xwininfo -id "$window_id" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }'
+  }
+  # shows STEP GEOMETRY PICTURE: within 10 s the X window has GEOMETRY (a
+  # pattern) and a screenshot shows a solid frame at PICTURE (WxH+X+Y, the
+  # 4:3 picture smoothed: within 3 levels on average) and black around it.
+  shows() {
+    local deadline=$((SECONDS + 10)) n=0 got
+    while :; do
+      n=$((n + 1))
+      got=$(geometry)
+      shot "$out/$1-$n.png" "$1"
+      # shellcheck disable=SC2053  # the wanted geometry may be a pattern
+      [[ $got == $2 ]] &&
+        "$check" picture "$out/$1-$n.png" "$3" "$out/frames" 0 359 3 "$out" >"$out/$1.result" 2>"$out/$1.err" &&
+        return 0
+      kill -0 "$window_pid" 2>/dev/null || fail "$1: the program ended"
+      ((SECONDS < deadline)) || { cat "$out/$1.err" 2>/dev/null; fail "$1: the window is $got, not $2, or not the picture at $3"; }
+      sleep 0.2
+    done
+  }
+  # The display is 1280x1024: in full screen the picture is 1280x960, 32
+  # rows of black above and below; the window opens at 960x720 (3 x 320x240).
+  launch --fullscreen --scale 3 --keys "0:Enter"
+  shows "--fullscreen" "1280x1024+0+0" "1280x960+0+32"
+  xdotool key alt+Return
+  shows "Alt+Enter" "960x720+*" "960x720+0+0"
+  xdotool key alt+Return
+  shows "Alt+Enter again" "1280x1024+0+0" "1280x960+0+32"
+  xdotool key space
+  xdotool key space
+  wait_for_end 20
+  [[ "$code" == 0 ]] || fail "the run ended with exit code $code, not 0"
+  echo "full_screen: the display covered, the window back, covered again; exit code 0"
   ;;
 
 ends)
