@@ -35,10 +35,12 @@ public:
         int columns = 80, rows = 25;
         int cell_width = 10, cell_height = 20;
         bool output_stopped = false;  // the terminal's output stopped from the start: it takes nothing
+        std::string term = "xterm-256color";
     };
 
-    // Starts KALVORIN_BINARY with `arguments`, TERM=xterm-256color and no
-    // display, standard input and output the terminal, standard error a file.
+    // Starts KALVORIN_BINARY with `arguments`, TERM as the settings say and
+    // no display, standard input and output the terminal, standard error a
+    // file.
     PtyRun(const std::vector<std::string>& arguments, Settings settings) {
         winsize size{};
         size.ws_row = static_cast<unsigned short>(settings.rows);
@@ -66,8 +68,8 @@ public:
             std::vector<char*> argv{const_cast<char*>(KALVORIN_BINARY)};
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            char term[] = "TERM=xterm-256color";
-            char* envp[] = {term, nullptr};
+            std::string term = "TERM=" + settings.term;
+            char* envp[] = {term.data(), nullptr};
             ::execve(KALVORIN_BINARY, argv.data(), envp);
             ::_exit(127);
         }

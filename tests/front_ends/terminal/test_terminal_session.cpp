@@ -4,10 +4,15 @@
 // fails, a fatal signal) leaves the terminal in the mode it was found in,
 // off the alternate screen, the cursor shown; a stop gives it back and the
 // continue takes it again and draws the screen; a new size draws the screen
-// again in its new place.
+// again in its new place. A lone Esc reaches the program; a terminal that
+// cannot place characters, or none at all, is refused in one line.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +169,50 @@ TEST(TerminalSession, ANewSizeDrawsTheScreenAgainInItsPlace) {
     run.type("\x1c");
     EXPECT_EQ(run.wait().code, 255);
     expect_given_back(run, "after the resizes");
+}
+
+// A lone Esc, told from the start of an escape sequence by the time that
+// passes with no byte after it, is the Esc key: it ends the title.
+TEST(TerminalRun, ALoneEscReachesTheProgram) {
+    PtyRun run({"--terminal", "--terminal-mode", "256"}, {});
+    ASSERT_NE(run.await_output(title_written), std::string::npos) << "no title: " << tail(run.output());
+    const std::size_t from = run.output().size();
+    run.type("\x1b");
+    EXPECT_NE(run.await_output(symbols_written, from), std::string::npos) << "the Esc did not end the title";
+    run.type("\x1c");
+    EXPECT_EQ(run.wait().code, 255);
+}
+
+// Where the terminal cannot place characters (TERM=dumb), or standard input
+// is no terminal: exit code 1 and one line on standard error, nothing else.
+TEST(TerminalRun, IsRefusedInOneLineWithoutATerminalThatPlacesCharacters) {
+    {
+        PtyRun run({"--terminal"}, {.term = "dumb"});
+        EXPECT_EQ(run.wait(20).code, 1);
+        const std::string err = run.err();
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find("TERM=dumb"), std::string::npos) << err;
+        EXPECT_EQ(run.output(), "") << "the terminal was written to";
+    }
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("kalvorin-no-terminal-" + std::to_string(::getpid()));
+    const std::string command = std::string("'") + KALVORIN_BINARY + "' --terminal </dev/null >'" + base.string() +
+                                ".out' 2>'" + base.string() + ".err'";
+    const int status = std::system(command.c_str());
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const std::string out = read(base.string() + ".out"), err = read(base.string() + ".err");
+    std::filesystem::remove(base.string() + ".out");
+    std::filesystem::remove(base.string() + ".err");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << "the refusal does not say what runs without one: " << err;
 }
 
 }  // namespace
