@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/common/picture.h"
+#include "front_ends/picture/picture.h"
 #include "front_ends/terminal/terminal_kitty.h"
 #include "front_ends/terminal/terminal_picture.h"
 #include "pc_emulated/vga_palette.h"
