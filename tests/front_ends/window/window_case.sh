@@ -5,8 +5,8 @@
 #                     holds the machine: the GIF recorded across a hold of
 #                     seconds has no frame that lasts as long as the hold
 #   opengl_smooth     drawn by OpenGL (Mesa's llvmpipe, on the processor):
-#   opengl_whole      the picture moves, each screenshot one of the headless
-#                     run's frames, later ones later frames; in the default
+#   opengl_whole      the picture moves: screenshots show three different
+#                     frames of the headless run's solid part; in the default
 #                     4:3 picture (smoothed: the enlarged pass) and in whole
 #                     factors (the texture straight to the window)
 #   glenz_screenshot  Alt+S in the glenz part writes that part's frame in its
@@ -102,11 +102,11 @@ pause_clock)
   held_to=$EPOCHREALTIME
   xdotool key a  # ends the hold, and goes nowhere
   until_title '^Kalvorin$' 10 "the key after Pause"
-  # The part goes on: a later frame is shown before the keys end the run.
+  # The part goes on: another frame is shown before the keys end the run.
   deadline=$((SECONDS + 20))
   while :; do
     shown_frame resumed 0 359 10
-    ((frame > first_held)) && break
+    ((frame != first_held)) && break
     ((SECONDS < deadline)) || fail "the solid part did not go on after the hold"
   done
   xdotool key space
@@ -150,19 +150,19 @@ opengl_smooth | opengl_whole)
       "$check" frame "$shot" "$@"
     fi
   }
-  # Shots until three have shown later and later frames of the solid part,
-  # each pixel for pixel (or, smoothed, within a few levels) a headless frame
-  # (a shot taken while the window was being drawn may be none).
-  deadline=$((SECONDS + 30)) n=0 seen=() last=-1
+  # Shots until three have shown different frames of the solid part, each
+  # pixel for pixel (or, smoothed, within a few levels) a headless frame (a
+  # shot taken while the window was being drawn may be none). The part's
+  # angles come round again after 360 frames, so a slow machine's shots may
+  # go round too.
+  deadline=$((SECONDS + 30)) n=0 seen=()
   while ((${#seen[@]} < 3)); do
     n=$((n + 1))
     shot "$out/gl-$n.png" "OpenGL"
     if picture_check "$out/gl-$n.png" "$out/frames" 0 359 "$out" >"$out/gl.result" 2>"$out/gl.err"; then
       frame=$(sed -nE 's/^frame ([0-9]+).*/\1/p' "$out/gl.result")
       [[ -n "$frame" ]] || fail "window_check named no frame: $(cat "$out/gl.result")"
-      ((frame >= last)) || fail "the picture went back from frame $last to $frame"
-      ((frame > last)) && seen+=("$frame")
-      last=$frame
+      [[ " ${seen[*]} " == *" $frame "* ]] || seen+=("$frame")
     fi
     kill -0 "$window_pid" 2>/dev/null || fail "the program ended"
     ((SECONDS < deadline)) || { cat "$out/gl.err"; fail "the picture drawn by OpenGL showed only frames ${seen[*]}"; }
@@ -175,7 +175,7 @@ opengl_smooth | opengl_whole)
   grep -qE '^kalvorin: .*handed to SDL, which scales' "$out/window.log" ||
     fail "the graphics processor's path did not run: $(cat "$out/window.log")"
   grep -qE '^kalvorin: .*opengl renderer' "$out/window.log" || fail "OpenGL did not draw: $(cat "$out/window.log")"
-  echo "$case_name: frames ${seen[*]} in turn, drawn by OpenGL"
+  echo "$case_name: frames ${seen[*]}, drawn by OpenGL"
   ;;
 
 glenz_screenshot)
@@ -199,7 +199,10 @@ scripted_frames)
   script="0:Enter 60:Space 120:Space"
   timeout 60 "$kalvorin" --headless --keys "$script" --dump-frames "$out/headless" ||
     fail "the headless run with --keys failed"
-  launch --keys "$script" --dump-frames "$out/window-frames"
+  # Nothing waits for the window: the script may play the run to its end
+  # before a look at the display would find it.
+  "$kalvorin" --keys "$script" --dump-frames "$out/window-frames" >"$out/window.log" 2>&1 &
+  window_pid=$!
   wait_for_end 60
   [[ "$code" == 0 ]] || fail "the window run with --keys ended with exit code $code, not 0"
   frames=$(find "$out/window-frames" -name 'frame-*.png' | wc -l)
