@@ -61,6 +61,7 @@
       this.frames = 0;
       this.programMs = 0;  // the time spent running the program, in all
       this.frameTimes = new Float64Array(FRAME_TIMES);
+      this.frameRefreshes = new Float64Array(FRAME_TIMES);  // the emulated refresh each was written in
       // The frames written in each stretch of one palette: the solid part's
       // and the glenz part's.
       this.framesPerPalette = [];
@@ -112,6 +113,7 @@
     memory() { return this.exports.memory.buffer; }
 
     frameWritten(dacGeneration, refresh) {
+      this.frameRefreshes[this.frames % FRAME_TIMES] = refresh;
       this.frameTimes[this.frames++ % FRAME_TIMES] = performance.now();
       if (dacGeneration !== this.dacGeneration) this.framesPerPalette.push(0);
       this.dacGeneration = dacGeneration;
@@ -409,6 +411,13 @@
 
   // What the page's own tests read: the run's state, the frames' times and
   // the picture as the canvas has it.
+  const lastFrames = (kept) => {
+    if (run === null) return [];
+    const count = Math.min(run.frames, FRAME_TIMES);
+    const values = [];
+    for (let i = run.frames - count; i < run.frames; ++i) values.push(kept(run)[i % FRAME_TIMES]);
+    return values;
+  };
   window.kalvorinPage = Object.freeze({
     state: () => ({
       state: studyMode.active() ? "study" : run === null ? "loading" : run.state,
@@ -431,13 +440,9 @@
     // The frames the recording has taken: the program's number of the first
     // one and the refresh each was written in.
     recorded: () => ({ firstFrame: recorder.firstFrame, refreshes: [...recorder.refreshes] }),
-    frameTimes: () => {
-      if (run === null) return [];
-      const count = Math.min(run.frames, FRAME_TIMES);
-      const times = [];
-      for (let i = run.frames - count; i < run.frames; ++i) times.push(run.frameTimes[i % FRAME_TIMES]);
-      return times;
-    },
+    frameTimes: () => lastFrames((r) => r.frameTimes),
+    // The emulated refresh each of those frames was written in.
+    frameRefreshes: () => lastFrames((r) => r.frameRefreshes),
     // The study's view as the canvas has it.
     studyPicture: () => {
       const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
