@@ -266,7 +266,7 @@ class SymbolFaces : public ::testing::TestWithParam<SymbolColours> {};
 // face's hue (within 30 degrees; a grey as a grey), each its own, none black.
 TEST_P(SymbolFaces, ShowEachFaceInAColourOfItsHue) {
     const TerminalGeometry terminal{80, 25, 10, 20};  // 67x25 cells from column 7
-    const ColourLookup lookup = build_colour_lookup(default_palette);
+    const ColourLookup lookup = build_colour_lookup(emulated::default_palette);
     Memory m(64000, 0);
     constexpr int faces[] = {3, 6, 9, 12, 15, 18};
     for (int f = 0; f < 6; ++f)
