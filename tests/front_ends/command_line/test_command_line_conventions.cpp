@@ -9,38 +9,42 @@
 #include "front_ends/command_line/options.h"
 #include "front_ends/command_line/script.h"
 #include "pc_emulated/keys.h"
+#include "support/error_line.h"
 
 namespace kalvorin::front_ends {
 
 namespace {
 
-ParsedOptions parse(std::vector<std::string> arguments) { return parse_options(arguments); }
+using testing::error_line;
+
+Result<Options> parse(std::vector<std::string> arguments) { return parse_options(arguments); }
+std::string error_of(std::vector<std::string> arguments) { return error_line(parse_options(arguments)); }
 
 TEST(CommandLineConventions, AValueJoinedByAnEqualsSignIsTheValue) {
-    const ParsedOptions p = parse({"--headless", "--heap=64000", "--keys=0:Enter 3:Space 6:Space", "--record=a=b.gif",
-                                   "--dump-text=", "--dump-frames=f"});
     // --dump-text= is an empty file name, refused as "--dump-text" without one.
-    EXPECT_EQ(p.error, "--dump-text needs a file");
-    const ParsedOptions q =
+    EXPECT_EQ(error_of({"--headless", "--heap=64000", "--keys=0:Enter 3:Space 6:Space", "--record=a=b.gif",
+                        "--dump-text=", "--dump-frames=f"}),
+              "--dump-text needs a file");
+    const Result<Options> q =
         parse({"--headless", "--heap=64000", "--keys=0:Enter 3:Space 6:Space", "--record=a=b.gif", "--stats"});
-    ASSERT_EQ(q.error, "");
-    EXPECT_EQ(q.options.heap_bytes, 64000u);
-    ASSERT_EQ(q.options.script.size(), 3u);
-    EXPECT_EQ(q.options.script[2].frame, 6u);
-    EXPECT_EQ(q.options.record, "a=b.gif");  // only the first '=' joins
-    EXPECT_EQ(parse({"--scale=3"}).options.scale, 3);
-    EXPECT_EQ(parse({"--terminal-mode=sixel"}).options.terminal_mode, "sixel");
+    ASSERT_EQ(error_line(q), "");
+    EXPECT_EQ(q->heap_bytes, 64000u);
+    ASSERT_EQ(q->script.size(), 3u);
+    EXPECT_EQ(q->script[2].frame, 6u);
+    EXPECT_EQ(q->record, "a=b.gif");  // only the first '=' joins
+    EXPECT_EQ(parse({"--scale=3"})->scale, 3);
+    EXPECT_EQ(parse({"--terminal-mode=sixel"})->terminal_mode, "sixel");
     // The joined form is checked as the separate one is.
-    EXPECT_EQ(parse({"--headless", "--heap=abc"}).error, parse({"--headless", "--heap", "abc"}).error);
-    EXPECT_EQ(parse({"--scale=0"}).error, parse({"--scale", "0"}).error);
+    EXPECT_EQ(error_of({"--headless", "--heap=abc"}), error_of({"--headless", "--heap", "abc"}));
+    EXPECT_EQ(error_of({"--scale=0"}), error_of({"--scale", "0"}));
 }
 
 TEST(CommandLineConventions, AnOptionWithoutAValueTakesNone) {
     for (const char* flag : {"--stats=1", "--headless=yes", "--fullscreen=", "--vsync=on"}) {
-        const ParsedOptions p = parse({flag});
-        EXPECT_NE(p.error.find("takes no value"), std::string::npos) << flag << ": " << p.error;
+        const std::string error = error_of({flag});
+        EXPECT_NE(error.find("takes no value"), std::string::npos) << flag << ": " << error;
     }
-    EXPECT_EQ(parse({"--bogus=1"}).error, "unknown option '--bogus'");
+    EXPECT_EQ(error_of({"--bogus=1"}), "unknown option '--bogus'");
 }
 
 TEST(CommandLineConventions, AnOptionWithAValueGivenTwiceIsRefused) {
@@ -55,12 +59,19 @@ TEST(CommandLineConventions, AnOptionWithAValueGivenTwiceIsRefused) {
         {"--terminal-mode", "16", "--terminal-mode", "256"},
     };
     for (const auto& arguments : cases) {
-        const ParsedOptions p = parse(arguments);
-        EXPECT_NE(p.error.find("is given twice"), std::string::npos) << arguments[1] << ": " << p.error;
-        EXPECT_EQ(p.error.find('\n'), std::string::npos);
+        const std::string error = error_of(arguments);
+        EXPECT_NE(error.find("is given twice"), std::string::npos) << arguments[1] << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     // A flag given twice means what it means once.
-    EXPECT_EQ(parse({"--headless", "--stats", "--stats"}).error, "");
+    EXPECT_EQ(error_of({"--headless", "--stats", "--stats"}), "");
+}
+
+// The page's ?heap=VALUE, each given once.
+Result<Options> page_heap(const std::vector<std::string>& values) {
+    std::vector<PageSetting> settings;
+    for (const std::string& value : values) settings.push_back({"heap", value});
+    return parse_page_settings(settings);
 }
 
 TEST(CommandLineConventions, ThePagesHeapSettingIsReadAsTheCommandLinesHeap) {
@@ -71,43 +82,64 @@ TEST(CommandLineConventions, ThePagesHeapSettingIsReadAsTheCommandLinesHeap) {
         bool good;
     };
     const Case cases[] = {
-        {"0", 0, true},           {"64000", 64000, true},
-        {"655360", 655360, true}, {"00100", 100, true},
-        {"abc", 0, false},        {"700000", 0, false},
-        {"-1", 0, false},         {"", 0, false},
-        {"655361", 0, false},     {" 1", 0, false},
-        {"1e3", 0, false},        {"0x10", 0, false},
-        {"1=2", 0, false},        {"99999999999999999999999", 0, false},
+        {"0", 0, true},
+        {"64000", 64000, true},
+        {"655360", 655360, true},
+        {"00100", 100, true},
+        {"abc", 0, false},
+        {"700000", 0, false},
+        {"-1", 0, false},
+        {"", 0, false},
+        {"655361", 0, false},
+        {" 1", 0, false},
+        {"1e3", 0, false},
+        {"0x10", 0, false},
+        {"1=2", 0, false},
+        {"99999999999999999999999", 0, false},
+        {"18446744073709551617", 0, false},
     };
     for (const Case& c : cases) {
-        const HeapSetting page = parse_heap_setting({c.value});
-        const ParsedOptions command_line = parse({std::string("--heap=") + c.value});
-        EXPECT_EQ(page.error, command_line.error) << c.value;
-        EXPECT_EQ(page.error.empty(), c.good) << c.value << ": " << page.error;
-        if (c.good) {
-            EXPECT_EQ(page.bytes, c.bytes) << c.value;
+        const Result<Options> page = page_heap({c.value});
+        const std::string command_line = error_of({std::string("--heap=") + c.value});
+        EXPECT_EQ(error_line(page), command_line) << c.value;
+        EXPECT_EQ(page.ok(), c.good) << c.value << ": " << error_line(page);
+        if (c.good && page) {
+            EXPECT_EQ(page->heap_bytes, c.bytes) << c.value;
         }
     }
     // The line the README gives.
-    EXPECT_EQ(parse_heap_setting({"abc"}).error, "--heap takes a number of bytes from 0 to 655360, not 'abc'");
+    EXPECT_EQ(error_line(page_heap({"abc"})), "--heap takes a number of bytes from 0 to 655360, not 'abc'");
     // Not given: the default, 600 KiB.
-    const HeapSetting none = parse_heap_setting({});
-    EXPECT_EQ(none.error, "");
-    EXPECT_EQ(none.bytes, 614400u);
+    const Result<Options> none = page_heap({});
+    ASSERT_EQ(error_line(none), "");
+    EXPECT_EQ(none->heap_bytes, 614400u);
     // Given twice, even alike: refused as --heap twice is.
-    EXPECT_EQ(parse_heap_setting({"1000", "1000"}).error, parse({"--heap=1000", "--heap=1000"}).error);
-    EXPECT_EQ(parse_heap_setting({"1000", "2000"}).error, "--heap is given twice: give it once");
+    EXPECT_EQ(error_line(page_heap({"1000", "1000"})), error_of({"--heap=1000", "--heap=1000"}));
+    EXPECT_EQ(error_line(page_heap({"1000", "2000"})), "--heap is given twice: give it once");
+}
+
+TEST(CommandLineConventions, ThePageLeavesAParameterThatIsNoneOfItsSettingsAlone) {
+    // An address may carry anything: the options of the front ends with a
+    // command line, and names that are no option at all, are none of the
+    // page's, and refuse nothing.
+    const Result<Options> page = parse_page_settings(
+        {{"scale", "0"}, {"keys", "0:Bogus"}, {"stats", "1"}, {"frame", "x"}, {"utm_source", "x"}, {"heap", "1000"}});
+    ASSERT_EQ(error_line(page), "");
+    EXPECT_EQ(page->heap_bytes, 1000u);
+    EXPECT_EQ(page->scale, 0);
+    EXPECT_FALSE(page->keys.has_value());
+    EXPECT_EQ(page->given, std::vector<std::string>{"--heap"});
 }
 
 TEST(CommandLineConventions, AnyWhiteSpaceSeparatesKeyScriptItems) {
-    const ParsedScript parsed = parse_script("0:Enter\t360:Space\n720:Space\r\n\v\f 721:a");
-    ASSERT_EQ(parsed.error, "");
-    ASSERT_EQ(parsed.items.size(), 4u);
-    EXPECT_EQ(parsed.items[1].frame, 360u);
-    EXPECT_EQ(parsed.items[1].key, 0x3920);
-    EXPECT_EQ(parsed.items[3].key, 0x1E61);
+    const Result<std::vector<ScriptItem>> parsed = parse_script("0:Enter\t360:Space\n720:Space\r\n\v\f 721:a");
+    ASSERT_EQ(error_line(parsed), "");
+    ASSERT_EQ(parsed->size(), 4u);
+    EXPECT_EQ((*parsed)[1].frame, 360u);
+    EXPECT_EQ((*parsed)[1].key, 0x3920);
+    EXPECT_EQ((*parsed)[3].key, 0x1E61);
     // A script read from a file ends with a line end.
-    EXPECT_EQ(parse_script("0:Enter 3:Space 6:Space\n").items.size(), 3u);
+    EXPECT_EQ(parse_script("0:Enter 3:Space 6:Space\n")->size(), 3u);
 }
 
 TEST(CommandLineConventions, KeyNamesAreTheSameInAnyCase) {
@@ -140,10 +172,10 @@ TEST(CommandLineConventions, KeyNamesAreTheSameInAnyCase) {
     }
     for (const char* bad : {"f11", "ctrl-1", "ctrl-", "entr", "alt-a"})
         EXPECT_FALSE(emulated::key_word_for_name(bad).has_value()) << bad;
-    const ParsedScript parsed = parse_script("0:enter 1:ctrl-break 2:CTRL-BREAK");
-    ASSERT_EQ(parsed.error, "");
-    EXPECT_TRUE(parsed.items[1].ctrl_break);
-    EXPECT_TRUE(parsed.items[2].ctrl_break);
+    const Result<std::vector<ScriptItem>> parsed = parse_script("0:enter 1:ctrl-break 2:CTRL-BREAK");
+    ASSERT_EQ(error_line(parsed), "");
+    EXPECT_TRUE((*parsed)[1].ctrl_break);
+    EXPECT_TRUE((*parsed)[2].ctrl_break);
 }
 
 }  // namespace
