@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `make install` into a temporary prefix (the cmake --install that it runs):
-# the installed executable runs from there, and the manual page and the
-# documents are beside it; then `make uninstall` (tools/uninstall.sh) leaves
+# the installed executable runs from there, and the manual page, the bash
+# completion and the documents are beside it; then `make uninstall` (tools/uninstall.sh) leaves
 # no file behind, and no folder of kalvorin's own. The build's
 # install_manifest.txt, which a real `make install` wrote and `make
 # uninstall` needs, is put back as it was.
@@ -30,6 +30,10 @@ kalvorin=$prefix/bin/kalvorin
 [[ $(cat "$prefix/signature") == GIF89a ]] || fail "the installed kalvorin did not record a GIF"
 [[ -f "$prefix/share/doc/kalvorin/README.md" ]] || fail "README.md is not in share/doc/kalvorin"
 [[ -f "$prefix/share/man/man1/kalvorin.1" ]] || fail "the manual page is not in share/man/man1"
+completion=$prefix/share/bash-completion/completions/kalvorin
+[[ -f $completion ]] || fail "the bash completion is not in share/bash-completion/completions"
+cmp -s "$completion" <("$kalvorin" --completions bash) ||
+  fail "the installed bash completion is not what the installed kalvorin --completions bash prints"
 rm -f "$prefix/signature"
 echo "installed and ran from $prefix"
 

@@ -18,36 +18,50 @@ std::string words(std::span<const char* const> list) {
 
 std::string bash_script() {
     std::string options;
-    std::string cases;
+    std::string words_cases;                 // an option's words
+    std::string files, folders, no_choices;  // the options (a|b|c) whose values are files, folders, nothing to offer
+    const auto add = [](std::string& names, const char* name) {
+        if (!names.empty()) names += '|';
+        names += name;
+    };
     for (const OptionRow& row : option_table()) {
         if (!options.empty()) options += ' ';
         options += row.name;
-        const std::string pattern = std::string("    ") + row.name + ")";
-        switch (row.kind) {
-        case ValueKind::none: break;
-        case ValueKind::choice_list:
+        if (row.kind == ValueKind::none) continue;
+        if (row.kind == ValueKind::file) {
+            add(files, row.name);
+        } else if (row.kind == ValueKind::folder) {
+            add(folders, row.name);
+        } else if (row.choices.empty()) {
+            add(no_choices, row.name);  // a number, a pair, a key script
+        } else if (row.kind == ValueKind::choice_list) {
             // The words after the last comma, the ones before it kept.
-            cases += pattern + "\n        mapfile -t COMPREPLY < <(compgen -P \"${cur%\"${cur##*,}\"}\" -W '" +
-                     words(row.choices) +
-                     "' -- \"${cur##*,}\")\n        compopt -o nospace 2>/dev/null\n        return ;;\n";
-            break;
-        case ValueKind::file:
-            cases += pattern +
-                     "\n        compopt -o filenames 2>/dev/null\n"
-                     "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n        return ;;\n";
-            break;
-        case ValueKind::folder:
-            cases += pattern +
-                     "\n        compopt -o filenames 2>/dev/null\n"
-                     "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n        return ;;\n";
-            break;
-        default:
-            // Its words, if it has some; else nothing to offer (a number, a script).
-            cases += pattern + "\n        mapfile -t COMPREPLY < <(compgen -W '" + words(row.choices) +
-                     "' -- \"$cur\")\n        return ;;\n";
-            break;
+            words_cases += std::string("    ") + row.name +
+                           ")\n"
+                           "        mapfile -t COMPREPLY < <(compgen -P \"${cur%\"${cur##*,}\"}\" -W '" +
+                           words(row.choices) +
+                           "' -- \"${cur##*,}\")\n"
+                           "        compopt -o nospace 2>/dev/null || true\n"
+                           "        return ;;\n";
+        } else {
+            words_cases += std::string("    ") + row.name + ")\n        mapfile -t COMPREPLY < <(compgen -W '" +
+                           words(row.choices) + "' -- \"$cur\")\n        return ;;\n";
         }
     }
+    std::string cases = words_cases;
+    if (!files.empty())
+        cases += "    " + files +
+                 ")\n"
+                 "        compopt -o filenames 2>/dev/null || true\n"
+                 "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+                 "        return ;;\n";
+    if (!folders.empty())
+        cases += "    " + folders +
+                 ")\n"
+                 "        compopt -o filenames 2>/dev/null || true\n"
+                 "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
+                 "        return ;;\n";
+    if (!no_choices.empty()) cases += "    " + no_choices + ")\n        COMPREPLY=()\n        return ;;\n";
     return "# bash completion for kalvorin: its options, and the values of those that\n"
            "# take one of some words, a file or a folder (kalvorin --completions bash\n"
            "# writes it from the program's own table of options).\n"

@@ -3,6 +3,10 @@
 // space, and key names in any case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +133,160 @@ TEST(CommandLineConventions, ThePageLeavesAParameterThatIsNoneOfItsSettingsAlone
     EXPECT_EQ(page->scale, 0);
     EXPECT_FALSE(page->keys.has_value());
     EXPECT_EQ(page->given, std::vector<std::string>{"--heap"});
+}
+
+// Whether `text` is a number from `low` to `high` as --help has numbers:
+// decimal digits alone, fewer than 20 of them; worked out on the digits as
+// text, so that no value is too large for it.
+bool within(const std::string& text, const std::string& low, const std::string& high) {
+    if (text.empty() || text.size() >= 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
+    const auto less = [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    };
+    return !less(digits, low) && !less(high, digits);
+}
+
+TEST(CommandLineConventions, EveryNumberIsReadWithoutWrappingRound) {
+    // Each place a number is read, with the range it takes, and what a good
+    // one sets (nothing: it was refused).
+    using Read = std::function<std::optional<std::uint64_t>(const std::string&)>;
+    const auto option = [](std::vector<std::string> before, std::string after,
+                           std::function<std::uint64_t(const Options&)> set) -> Read {
+        return [=](const std::string& text) -> std::optional<std::uint64_t> {
+            std::vector<std::string> arguments = before;
+            arguments.back() += text + after;
+            const Result<Options> parsed = parse_options(arguments);
+            if (!parsed) {
+                // Refused with the usual one line, naming the value as given.
+                EXPECT_NE(parsed.error().message().find(text + after + "'"), std::string::npos)
+                    << parsed.error().message();
+                return std::nullopt;
+            }
+            return set(*parsed);
+        };
+    };
+    const auto study = [](std::string name, std::string after,
+                          std::function<std::uint64_t(const StudyOptions&)> set) -> Read {
+        return [=](const std::string& text) -> std::optional<std::uint64_t> {
+            const Result<StudyOptions> read = parse_page_study_settings(name + "=" + text + after);
+            return read ? std::optional<std::uint64_t>(set(*read)) : std::nullopt;
+        };
+    };
+    struct Place {
+        const char* what;
+        const char* low;
+        const char* high;
+        Read read;
+        bool read_as_script = false;
+    };
+    const Place places[] = {
+        {"--heap", "0", "655360",
+         option({"--headless", "--heap="}, "", [](const Options& o) { return std::uint64_t{o.heap_bytes}; })},
+        {"--scale", "1", "16", option({"--scale="}, "", [](const Options& o) { return std::uint64_t(o.scale); })},
+        {"--frame", "0", "999999999",
+         option({"--headless", "--study", "--frame="}, "",
+                [](const Options& o) { return static_cast<std::uint64_t>(o.study.frame); })},
+        {"--step", "0", "9999",
+         option({"--headless", "--study", "--step="}, "",
+                [](const Options& o) { return static_cast<std::uint64_t>(*o.study.step); })},
+        {"--view-size's width", "320", "4096",
+         option({"--headless", "--study", "--view-size="}, "x960",
+                [](const Options& o) { return static_cast<std::uint64_t>(o.study.view_width); })},
+        {"--pixel's y", "0", "199",
+         option({"--headless", "--study", "--pixel=0,"}, "",
+                [](const Options& o) { return static_cast<std::uint64_t>(o.study.pixel->y); })},
+        {"a key script's frame", "0", "18446744073709551615",
+         option({"--headless", "--keys="}, ":a", [](const Options& o) { return o.script.at(0).frame; }), true},
+        {"the page's ?heap", "0", "655360",
+         [](const std::string& text) -> std::optional<std::uint64_t> {
+             const Result<Options> page = parse_page_settings({{"heap", text}});
+             return page ? std::optional<std::uint64_t>(page->heap_bytes) : std::nullopt;
+         }},
+        {"the page's #study&frame", "0", "999999999",
+         study("frame", "", [](const StudyOptions& s) { return static_cast<std::uint64_t>(s.frame); })},
+        {"the page's #study&pixel's x", "0", "319",
+         study("pixel", ",0", [](const StudyOptions& s) { return static_cast<std::uint64_t>(s.pixel->x); })},
+    };
+    const char* values[] = {
+        "0",
+        "1",
+        "16",
+        "17",
+        "199",
+        "200",
+        "655360",
+        "655361",
+        "65537",
+        "4294967297",            // 2^32 + 1: 1 in 32 bits
+        "9223372036854775809",   // 2^63 + 1: negative as a signed 64-bit number
+        "9999999999999999999",   // 19 digits
+        "18446744073709551615",  // 2^64 - 1, 20 digits
+        "18446744073709551617",  // 2^64 + 1: 1 in 64 bits
+        "36893488147419103233",  // 2^65 + 1: 1 in 64 bits
+        "99999999999999999999",
+        "999999999999999999999999999999",
+        "0000000000000000001",   // 19 digits, 1
+        "00000000000000000001",  // 20 digits, 1
+        "0016",
+        "+1",
+        "-1",
+        "-0",
+        " 1",
+        "1 ",
+        "",
+        "1e3",
+        "0x10",
+        "1.0",
+        "١",
+    };
+    for (const Place& place : places)
+        for (const std::string value : values) {
+            // A key script's items are separated by white space.
+            if (place.read_as_script && value.find(' ') != std::string::npos) continue;
+            const std::optional<std::uint64_t> read = place.read(value);
+            ASSERT_EQ(read.has_value(), within(value, place.low, place.high)) << place.what << " " << value;
+            if (read) {
+                EXPECT_EQ(*read, std::stoull(value)) << place.what << " " << value;
+            }
+        }
+}
+
+TEST(CommandLineConventions, AnUnknownOptionNamesTheOneItIsCloseTo) {
+    struct Case {
+        const char* given;
+        const char* meant;  // nullptr: none is close enough
+    };
+    const Case cases[] = {
+        {"--heapp", "--heap"},
+        {"--hepa", "--heap"},  // a letter added; two swapped
+        {"--fulscreen", "--fullscreen"},
+        {"--vsinc", "--vsync"},  // a letter left out; changed
+        {"--stat", "--stats"},
+        {"--viewsize", "--view-size"},
+        {"--terminal-mod", "--terminal-mode"},
+        {"--recrod", "--record"},
+        {"headless", "--headless"},
+        {"-headless", "--headless"},
+        {"--HEADLESS", "--headless"},
+        {"--bogus", nullptr},
+        {"--hep", nullptr},  // --heap and --help are as close
+        {"--x", nullptr},
+        {"--dump", nullptr},
+        {"--colour", nullptr},
+        {"-", nullptr},
+        {"--", nullptr},
+        {"", nullptr},
+        {"--he", nullptr},
+        {"--fullscreeeeen", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string error = error_of({c.given});
+        const std::string line = std::string("unknown option '") + c.given + "'";
+        EXPECT_EQ(error, c.meant == nullptr ? line : line + ": did you mean " + c.meant + "?") << c.given;
+    }
+    // A value joined to it is not the option's name.
+    EXPECT_EQ(error_of({"--heapp=5"}), "unknown option '--heapp': did you mean --heap?");
 }
 
 TEST(CommandLineConventions, AnyWhiteSpaceSeparatesKeyScriptItems) {

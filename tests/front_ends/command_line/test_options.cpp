@@ -1,6 +1,7 @@
 // The key script and the command line.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,66 @@ TEST(CommandLine, BadInputIsAnError) {
     };
     // clang-format on
     for (const auto& arguments : cases) EXPECT_NE(error_line(parse(arguments)), "") << arguments[0];
+}
+
+// The numbers of `pattern`'s groups in --help.
+std::vector<std::string> said_in_help(const char* pattern) {
+    const std::string help = usage_text();
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(help, match, std::regex(pattern))) << pattern;
+    std::vector<std::string> numbers;
+    for (std::size_t i = 1; i < match.size(); ++i) numbers.push_back(match[i].str());
+    return numbers;
+}
+
+std::string plus(const std::string& number, int n) { return std::to_string(std::stoll(number) + n); }
+
+TEST(CommandLine, HelpGivesTheDefaultsAndTheLimitsTheOptionsHave) {
+    const Result<Options> defaults = parse({"--headless", "--study"});
+    ASSERT_EQ(error_line(defaults), "");
+
+    // "--scale N  start with a window N times 320x240 (1-16)"
+    const std::vector<std::string> scale =
+        said_in_help(R"(--scale N +start with a window N times 320x240 \((\d+)-(\d+)\))");
+    ASSERT_EQ(scale.size(), 2u);
+    for (const std::string& good : {scale[0], scale[1]}) EXPECT_EQ(error_line(parse({"--scale", good})), "") << good;
+    for (const std::string& bad : {plus(scale[0], -1), plus(scale[1], 1)})
+        EXPECT_NE(error_line(parse({"--scale", bad})), "") << bad;
+
+    // "--heap BYTES  free conventional memory (default 614400, at most 655360)"
+    const std::vector<std::string> heap =
+        said_in_help(R"(--heap BYTES +free conventional memory \(default (\d+), at most\s+(\d+)\))");
+    ASSERT_EQ(heap.size(), 2u);
+    EXPECT_EQ(std::to_string(defaults->heap_bytes), heap[0]);
+    EXPECT_EQ(error_line(parse({"--headless", "--heap", heap[1]})), "");
+    EXPECT_NE(error_line(parse({"--headless", "--heap", plus(heap[1], 1)})), "");
+
+    // "--view-size WxH  ... (default 1280x960, from 320x240 to 4096x4096)"
+    const std::vector<std::string> view =
+        said_in_help(R"(--view-size WxH[^(]+\(default\s+(\d+)x(\d+), from (\d+)x(\d+) to (\d+)x(\d+)\))");
+    ASSERT_EQ(view.size(), 6u);
+    EXPECT_EQ(std::to_string(defaults->study.view_width) + "x" + std::to_string(defaults->study.view_height),
+              view[0] + "x" + view[1]);
+    const auto size = [&](const std::string& w, const std::string& h) {
+        return error_line(parse({"--headless", "--study", "--view-size", w + "x" + h}));
+    };
+    EXPECT_EQ(size(view[2], view[3]), "");
+    EXPECT_EQ(size(view[4], view[5]), "");
+    EXPECT_NE(size(plus(view[2], -1), view[3]), "");
+    EXPECT_NE(size(view[2], plus(view[3], -1)), "");
+    EXPECT_NE(size(plus(view[4], 1), view[5]), "");
+    EXPECT_NE(size(view[4], plus(view[5], 1)), "");
+
+    // "Headless default: "0:Enter 360:Space 720:Space"."
+    const std::vector<std::string> keys = said_in_help(R"re(Headless default: "([^"]*)")re");
+    ASSERT_EQ(keys.size(), 1u);
+    const Result<std::vector<ScriptItem>> script = parse_script(keys[0]);
+    ASSERT_EQ(error_line(script), "");
+    ASSERT_EQ(defaults->script.size(), script->size());
+    for (std::size_t i = 0; i < script->size(); ++i) {
+        EXPECT_EQ(defaults->script[i].frame, (*script)[i].frame);
+        EXPECT_EQ(defaults->script[i].key, (*script)[i].key);
+    }
 }
 
 TEST(CommandLine, RecordRefusesANameOfAnotherFormat) {
