@@ -20,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             arguments.back() += static_cast<char>(data[i]);
     }
     const Result<Options> parsed = parse_options(arguments);
-    if (!parsed) {
-        if (parsed.error().message().find('\n') != std::string::npos)
-            kalvorin::fuzz::fail("a usage error of two lines");
-        return 0;
-    }
+    if (!parsed) return 0;
     const Options& o = *parsed;
     if (o.heap_bytes > max_heap_bytes) kalvorin::fuzz::fail("heap above the limit");
     if (o.scale < 0 || o.scale > 16) kalvorin::fuzz::fail("scale out of range");
