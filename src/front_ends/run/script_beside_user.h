@@ -12,8 +12,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 class ScriptBesideUser {
 public:
     explicit ScriptBesideUser(const Options& options)

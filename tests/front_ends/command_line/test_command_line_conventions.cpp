@@ -111,7 +111,7 @@ TEST(CommandLineConventions, ThePagesHeapSettingIsReadAsTheCommandLinesHeap) {
             EXPECT_EQ(page->heap_bytes, c.bytes) << c.value;
         }
     }
-    // The line the README gives.
+    // The line the page shows for ?heap=abc (docs/web.md).
     EXPECT_EQ(error_line(page_heap({"abc"})), "--heap takes a number of bytes from 0 to 655360, not 'abc'");
     // Not given: the default, 600 KiB.
     const Result<Options> none = page_heap({});

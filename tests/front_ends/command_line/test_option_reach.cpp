@@ -1,8 +1,10 @@
-// Which front ends each command-line option reaches, as the README says:
-// every option of --help against the headless run, the window, the terminal
-// and the page.
+// Which front ends each command-line option reaches, as the README and the
+// pages of docs/ say: every option of --help against the headless run, the
+// window, the terminal and the page; and every option told in the README's
+// table and in its home's page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -19,8 +21,8 @@ namespace {
 
 using testing::error_line;
 
-// From the README ("Running it", "The terminal", "The web page") and the
-// help text:
+// From the README ("The command line"), docs/window.md, docs/terminal.md,
+// docs/web.md, docs/recording.md and docs/study.md, and the help text:
 //   - the window's options (--fullscreen, --scale, --square-pixels,
 //     --integer-scale, --vsync) are "the window only";
 //   - --terminal and --terminal-mode run in the terminal;
@@ -128,9 +130,9 @@ bool reaches_page(const Reach& reach) {
     return settings && settings->given == std::vector<std::string>{reach.option};
 }
 
-TEST(OptionReach, EveryOptionOfHelpReachesTheFrontEndsTheReadmeNames) {
+TEST(OptionReach, EveryOptionOfHelpReachesTheFrontEndsTheDocumentsName) {
     // The rows are the options of --help, no more and no fewer: a new option
-    // needs a row here, with the front ends the README gives it.
+    // needs a row here, with the front ends the documents give it.
     std::set<std::string> rows;
     for (const Reach& reach : expected_reach) rows.insert(reach.option);
     EXPECT_EQ(options_named_in(usage_text()), rows);
@@ -221,18 +223,39 @@ TEST(OptionReach, TheTerminalFallenBackToRefusesWhatTheTerminalAskedForRefuses) 
     }
 }
 
-TEST(OptionReach, EveryOptionOfHelpIsInTheReadmesTableOfOptions) {
-    const std::string readme = read_source("README.md");
+// The options a document's tables have a row for: those named in the first
+// column of a row that starts with one.
+std::set<std::string> options_in_tables(const std::string& text) {
     std::set<std::string> in_tables;
-    std::istringstream lines(readme);
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("| `--")) continue;
-        // The first column: the options the row is about.
         const std::string first = line.substr(0, line.find('|', 1));
         for (const std::string& option : options_named_in(first)) in_tables.insert(option);
     }
-    for (const std::string& option : options_named_in(usage_text()))
-        EXPECT_EQ(in_tables.count(option), 1u) << option << " has no row in a README table of options";
+    return in_tables;
+}
+
+TEST(OptionReach, EveryOptionOfHelpHasARowInTheReadmeAndInAPageOfDocs) {
+    const std::set<std::string> readme = options_in_tables(read_source("README.md"));
+    // The pages of docs/, where each option is told in full.
+    std::set<std::string> pages;
+    std::size_t read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(KALVORIN_SOURCE_DIR) + "/docs")) {
+        if (entry.path().extension() != ".md") continue;
+        const std::string name = "docs/" + entry.path().filename().string();
+        const std::set<std::string> page = options_in_tables(read_source(name.c_str()));
+        pages.insert(page.begin(), page.end());
+        ++read;
+    }
+    EXPECT_GE(read, 6u) << "the pages of docs/ were not found";
+    for (const std::string& option : options_named_in(usage_text())) {
+        EXPECT_EQ(readme.count(option), 1u) << option << " has no row in the README's table of options";
+        // --help, --version and --completions are told by --help itself (and
+        // the completion where the README says how the program is installed).
+        if (option == "--help" || option == "--version" || option == "--completions") continue;
+        EXPECT_EQ(pages.count(option), 1u) << option << " has no row in a table of options of docs/";
+    }
 }
 
 }  // namespace
