@@ -3,10 +3,11 @@
 # holds every package debian/control builds with; the package builds with
 # debhelper and lintian finds no error in it (tools/deb/build.sh); it
 # is unpacked into an empty folder as the root of a system, and there
-#   - it holds the executable, the manual page, the README, HACKING.md and
-#     docs/ as the clone has them, every link of theirs leading somewhere,
-#     the copyright, and in /usr/share/kalvorin the web page and the MS-DOS
-#     programs, the same bytes as tools/dos/build.sh makes;
+#   - it holds the executable, the manual page, the bash completion, the
+#     README, HACKING.md and docs/ as the clone has them, every link of
+#     theirs leading somewhere, the copyright, and in /usr/share/kalvorin the
+#     web page and the MS-DOS programs, the same bytes as tools/dos/build.sh
+#     makes;
 #   - the installed kalvorin gives the version of debian/changelog, which
 #     is CMakeLists.txt's, and its headless run records a GIF;
 #   - every shared library it needs belongs to a package its Depends names;
@@ -42,7 +43,8 @@ deb=$(find "$out/deb" -maxdepth 1 -name 'kalvorin_*.deb' | head -n1)
 root=$out/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 
-for file in usr/bin/kalvorin usr/share/man/man1/kalvorin.1.gz usr/share/doc/kalvorin/README.md \
+for file in usr/bin/kalvorin usr/share/man/man1/kalvorin.1.gz usr/share/bash-completion/completions/kalvorin \
+            usr/share/doc/kalvorin/README.md \
             usr/share/doc/kalvorin/HACKING.md usr/share/doc/kalvorin/docs/window.md \
             usr/share/doc/kalvorin/docs/compatibility.md usr/share/doc/kalvorin/docs/performance.md \
             usr/share/doc/kalvorin/copyright usr/share/doc/kalvorin/changelog.gz \

@@ -4,22 +4,28 @@
 // them when they sleep, hands them the keys, draws their screen into the
 // canvas on each animation frame and shows how the program ended (or, when
 // the page's settings are refused, why it did not run). The recordings
-// (page_recording.js) and the study mode (page_study.js) are put before it.
+// (page_recording.js), the study mode (page_study.js) and the constants it
+// shares with the C++ (kalvorinConstants, written by the build from its
+// headers) are put before it.
 (() => {
   // The WebAssembly, gzip-compressed (as small as zopfli makes it), then base64.
   const wasmBase64 = "@WASM_BASE64@";
 
-  // The page's settings: ?heap=N is --heap=N, the conventional memory the
-  // program may take (600 KiB when not given). They are read as the command
+  // The page's settings: the parameters of its address's query, every one
+  // handed to the WebAssembly, whose options say which are settings (?heap=N
+  // is --heap=N, the conventional memory the program may take, 600 KiB when
+  // not given) and leave the others alone. They are read as the command
   // line's are, and refused as it refuses them: a bad one is said under the
   // picture and nothing runs, as a bad command line runs nothing.
-  const heapValues = new URLSearchParams(location.search).getAll("heap");
+  const addressParameters = [...new URLSearchParams(location.search)];
 
-  // What kalvorin_key says it did with a key.
-  const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4, KEY_PAUSED = 5, KEY_RESUMED = 6,
-        KEY_RECORD = 7;
-  // The modifier bits of page_keys.h.
-  const SHIFT = 1, CTRL = 2, ALT = 4, CAPS_LOCK = 8, NUM_LOCK = 16;
+  // What kalvorin_key says it did with a key, and the modifier bits it takes.
+  const {
+    page_key_typed: KEY_TYPED, page_key_break: KEY_BREAK, page_key_fullscreen: KEY_FULLSCREEN,
+    page_key_screenshot: KEY_SCREENSHOT, page_key_paused: KEY_PAUSED, page_key_resumed: KEY_RESUMED,
+    page_key_record: KEY_RECORD, page_shift: SHIFT, page_ctrl: CTRL, page_alt: ALT, page_caps_lock: CAPS_LOCK,
+    page_num_lock: NUM_LOCK, page_key_code_bytes: KEY_CODE_BYTES,
+  } = kalvorinConstants;
   // The sizes of the modes kalvorin_update_picture names (1, 2).
   const MODE_SIZES = [null, [320, 200], [720, 400]];
   const FRAME_TIMES = 8192;
@@ -91,9 +97,12 @@
     // that refuses them.
     parseSettings() {
       const encoder = new TextEncoder();
-      for (const value of heapValues) {
-        const bytes = encoder.encode(value);
-        new Uint8Array(this.memory(), this.exports.kalvorin_add_heap_value(bytes.length), bytes.length).set(bytes);
+      for (const [name, value] of addressParameters) {
+        const nameBytes = encoder.encode(name), valueBytes = encoder.encode(value);
+        const at = this.exports.kalvorin_add_setting(nameBytes.length, valueBytes.length);
+        const buffer = new Uint8Array(this.memory(), at, nameBytes.length + valueBytes.length);
+        buffer.set(nameBytes);
+        buffer.set(valueBytes, nameBytes.length);
       }
       const refusal = this.exports.kalvorin_read_settings();
       if (refusal !== 0) {
@@ -195,7 +204,7 @@
     // A key pressed on the page; what kalvorin_key did with it.
     key(code, modifiers) {
       if (this.state === "refused") return 0;
-      if (code.length === 0 || code.length > 32 || !/^[A-Za-z0-9]+$/.test(code)) return 0;
+      if (code.length === 0 || code.length > KEY_CODE_BYTES || !/^[A-Za-z0-9]+$/.test(code)) return 0;
       const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_key_code(), code.length);
       for (let i = 0; i < code.length; ++i) buffer[i] = code.charCodeAt(i);
       const action = this.exports.kalvorin_key(code.length, modifiers);

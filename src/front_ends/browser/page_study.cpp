@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "front_ends/browser/page_imports.h"
+#include "front_ends/browser/page_interface.h"
 #include "front_ends/command_line/options.h"
 #include "front_ends/run/pacer.h"
 #include "front_ends/command_line/script.h"
@@ -61,9 +62,8 @@ constexpr std::int64_t tick_dots = dots_per_refresh;
 // The most refreshes one animation frame ticks: after a longer stall (a
 // hidden tab) the view carries on from where it stood.
 constexpr int max_ticks = 4;
-// How long a frame stayed shown while playing, in refreshes: 1 to
-// stay_buckets - 1, the last bucket for all longer ones.
-constexpr int stay_buckets = 33;
+// How long a frame stayed shown while playing (page_interface.h).
+constexpr int stay_buckets = page_study_stay_buckets;
 
 struct PageStudy {
     std::vector<ScriptItem> script;
@@ -84,7 +84,7 @@ struct PageStudy {
 PageStudy study;
 
 // The buffer the page writes a key's name or its settings into.
-char study_input[256];
+char study_input[page_study_input_bytes];
 
 // What kalvorin_study_state gives the page.
 std::int32_t study_state[16];
@@ -111,34 +111,13 @@ std::optional<StudyCommand> command_named(std::string_view name) {
 }
 
 // The settings of the page's address ("frame=412&overlay=faces,order&step=3&
-// pixel=10,20"), read as the command line's study options are and checked
-// against the timeline: the error's line, empty when they are good (and then
-// carried out).
+// pixel=10,20"), read as the command line's study options are
+// (parse_page_study_settings) and checked against the timeline: the error's
+// line, empty when they are good (and then carried out).
 std::string apply_settings(std::string_view text) {
-    StudyOptions options;
-    std::vector<std::string> seen;
-    while (!text.empty()) {
-        const std::size_t amp = text.find('&');
-        const std::string_view item = text.substr(0, amp);
-        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-        if (item.empty()) continue;
-        const std::size_t eq = item.find('=');
-        const std::string name(item.substr(0, eq));
-        if (name != "frame" && name != "overlay" && name != "step" && name != "pixel")
-            return "'" + name + "' is no study setting (frame, overlay, step, pixel)";
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return name + " is given twice";
-        seen.push_back(name);
-        std::string given = eq == std::string_view::npos ? std::string() : std::string(item.substr(eq + 1));
-        const bool has_value = eq != std::string_view::npos;
-        const std::string error = parse_study_option(
-            "--" + name,
-            [&](std::string& value) {
-                value = given;
-                return has_value;
-            },
-            options);
-        if (!error.empty()) return error;
-    }
+    const Result<StudyOptions> read = parse_page_study_settings(text);
+    if (!read) return read.error().message();
+    const StudyOptions& options = *read;
     const Timeline& t = study.timeline;
     if (!t.holds(options.frame))
         return options.frame == study_title ? "the run has no title screen"
@@ -179,7 +158,7 @@ using kalvorin::front_ends::study;
 // (the page's `ended`), after which kalvorin_study_open takes the timeline.
 KALVORIN_PAGE_EXPORT(kalvorin_study_record) void kalvorin_study_record(std::uint32_t heap_bytes) {
     using namespace kalvorin::front_ends;
-    study.script = parse_script(default_key_script).items;
+    study.script = *parse_script(default_key_script);
     study.recording.emplace(study.script);
     study.recording->run(heap_bytes);
 }

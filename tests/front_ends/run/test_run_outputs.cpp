@@ -79,9 +79,9 @@ protected:
     // The options of a headless run with these outputs.
     static Options options(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "--headless");
-        const ParsedOptions parsed = parse_options(arguments);
-        EXPECT_EQ(parsed.error, "");
-        return parsed.options;
+        const Result<Options> parsed = parse_options(arguments);
+        EXPECT_TRUE(parsed.ok()) << parsed.error().message();
+        return parsed ? *parsed : Options{};
     }
 
     // The title waits for a key, then three frames in mode 13h.
