@@ -61,6 +61,7 @@
       this.frames = 0;
       this.programMs = 0;  // the time spent running the program, in all
       this.frameTimes = new Float64Array(FRAME_TIMES);
+      this.frameRefreshes = new Float64Array(FRAME_TIMES);  // the refresh each was written in
       // The frames written in each stretch of one palette: the solid part's
       // and the glenz part's.
       this.framesPerPalette = [];
@@ -112,6 +113,7 @@
     memory() { return this.exports.memory.buffer; }
 
     frameWritten(dacGeneration, refresh) {
+      this.frameRefreshes[this.frames % FRAME_TIMES] = refresh;
       this.frameTimes[this.frames++ % FRAME_TIMES] = performance.now();
       if (dacGeneration !== this.dacGeneration) this.framesPerPalette.push(0);
       this.dacGeneration = dacGeneration;
@@ -431,12 +433,16 @@
     // The frames the recording has taken: the program's number of the first
     // one and the refresh each was written in.
     recorded: () => ({ firstFrame: recorder.firstFrame, refreshes: [...recorder.refreshes] }),
+    // The last frames written: when (performance.now()) and in which refresh.
     frameTimes: () => {
-      if (run === null) return [];
+      if (run === null) return { times: [], refreshes: [] };
       const count = Math.min(run.frames, FRAME_TIMES);
-      const times = [];
-      for (let i = run.frames - count; i < run.frames; ++i) times.push(run.frameTimes[i % FRAME_TIMES]);
-      return times;
+      const times = [], refreshes = [];
+      for (let i = run.frames - count; i < run.frames; ++i) {
+        times.push(run.frameTimes[i % FRAME_TIMES]);
+        refreshes.push(run.frameRefreshes[i % FRAME_TIMES]);
+      }
+      return { times, refreshes };
     },
     // The study's view as the canvas has it.
     studyPicture: () => {
