@@ -127,7 +127,13 @@ await_shot() {
 # xclip holds a text of its own there, which the window's copy replaces.
 copy() {
   local mark="nothing copied yet" deadline=$((SECONDS + 10))
+  # xclip serves its text from a process of its own, which may take the
+  # clipboard a moment after it returns: the keys only once it has.
   printf '%s' "$mark" | xclip -i -selection clipboard
+  until [[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$mark" ]]; do
+    ((SECONDS < deadline)) || fail "xclip did not take the clipboard"
+    sleep 0.05
+  done
   xdotool key "$@"
   until text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text && $text != "$mark" ]]; do
     ((SECONDS < deadline)) || fail "after $*, the clipboard holds nothing the window copied"
