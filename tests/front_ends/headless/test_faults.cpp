@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -93,7 +96,22 @@ public:
         }
     }
 
+    // A run the test leaves early is not left running.
+    ~Process() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
     pid_t pid() const { return pid_; }
+
+    // Whether it still runs (its exit status left for wait).
+    bool running() const {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
 
     // Waits for the end; a run that has not ended after `patience` is killed
     // and reported as a hang (code -1, signal SIGKILL).
@@ -119,6 +137,7 @@ public:
         result.err = read_file(err_);
         fs::remove(out_);
         fs::remove(err_);
+        pid_ = -1;
         return result;
     }
 
@@ -427,10 +446,12 @@ TEST_P(Signals, EndTheRunAsCtrlBreakLeavingOnlyCompleteFiles) {
     Process process(dir, {{"--headless", "--keys", c.keys, "--dump-frames", frames.string(), "--record",
                            (dir / "run.gif").string(), "--dump-text", (dir / "title.txt").string()},
                           std::nullopt});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (count_frames_now(frames) < c.frames_before_signal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        int status = 0;
-        ASSERT_EQ(waitpid(process.pid(), &status, WNOHANG), 0) << "the run ended before the signal";
+        ASSERT_TRUE(process.running()) << "the run ended before the signal";
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline)
+            << "not " << c.frames_before_signal << " frames in 30 s";
     }
     kill(process.pid(), c.signal);
     const int on_disk_at_signal = count_frames_now(frames);
@@ -465,30 +486,53 @@ TEST_F(Faults, SignalDuringABlockedWriteToAPipeStillEndsAsCtrlBreak) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    const std::unique_ptr<const int, void (*)(const int*)> closing(&reader, [](const int* fd) { close(*fd); });
     Process process(
         dir, {{"--headless", "--keys", "0:Enter 500000:Space 1000000:Space", "--record", fifo.string()}, std::nullopt});
-    // Wait until the pipe is full: the program is then blocked in a write.
-    for (int waiting = 0;; ++waiting) {
+    // Wait until the pipe is full and the program blocked in a write into
+    // it, then until the signal has been taken (it is no longer pending),
+    // while the write is still blocked.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto await = [&](const char* what, auto&& done) {
+        while (!done()) {
+            ASSERT_TRUE(process.running()) << "the run ended before " << what;
+            ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "not within 30 s: " << what;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const std::string proc = "/proc/" + std::to_string(process.pid());
+    await("the pipe was full and the program blocked writing it", [&] {
         int queued = 0;
         ioctl(reader, FIONREAD, &queued);
-        if (queued >= 65536) break;
-        ASSERT_LT(waiting, 60000) << "the pipe never filled";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return queued >= 65536 && read_file(proc + "/syscall").rfind(std::to_string(SYS_write) + " ", 0) == 0;
+    });
+    if (HasFatalFailure()) return;
     kill(process.pid(), SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    await("the program took the signal", [&] {
+        const std::string status = read_file(proc + "/status");
+        const std::uint64_t bit = std::uint64_t{1} << (SIGTERM - 1);
+        for (const char* field : {"SigPnd:", "ShdPnd:"}) {
+            const std::size_t at = status.find(field);
+            if (at == std::string::npos || std::stoull(status.substr(at + std::strlen(field)), nullptr, 16) & bit)
+                return false;
+        }
+        return true;
+    });
+    if (HasFatalFailure()) return;
 
-    // Now read everything, until the program closes its end.
-    fcntl(reader, F_SETFL, 0);
+    // Now read everything, until the program closes its end (promptly: it
+    // ends at the end of the frame in progress).
+    const auto ending = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string gif;
     char buffer[65536];
-    for (;;) {
+    for (bool ended = false; !ended;) {
+        ASSERT_TRUE(std::chrono::steady_clock::now() < ending) << "the run went on writing 30 s after the signal";
+        pollfd p{reader, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
         const ssize_t n = read(reader, buffer, sizeof buffer);
-        if (n <= 0) break;
-        gif.append(buffer, static_cast<std::size_t>(n));
+        if (n > 0) gif.append(buffer, static_cast<std::size_t>(n));
+        ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
     }
-    close(reader);
     const Exit r = process.wait(std::chrono::seconds(120));
     EXPECT_EQ(r.code, 255) << r.err;
     EXPECT_EQ(r.err, "");

@@ -13,14 +13,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/error_line.h"
 #include "support/expected_title.h"
+#include "support/fifo_reader.h"
 #include "front_ends/command_line/options.h"
 #include "support/work_folder.h"
 
@@ -164,11 +165,14 @@ TEST_F(OutputPaths, AFifoIsWrittenStraightThrough) {
     for (const char* option : {"--record", "--dump-text"}) {
         const fs::path fifo = dir / "pipe";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        std::string received;
-        std::thread reader([&] { received = read_file(fifo); });
+        FifoReader reader(fifo);
+        ASSERT_TRUE(reader.opened());
         const Outcome r = run({"--headless", option, "pipe"});
-        reader.join();
         EXPECT_EQ(r.code, 0) << option << ": " << r.err;
+        std::string why;
+        const std::optional<std::string> taken = reader.take(why);
+        ASSERT_TRUE(taken) << option << ": " << why;
+        const std::string& received = *taken;
         if (std::string(option) == "--record") {
             EXPECT_EQ(received.substr(0, 6), gif_signature);
             EXPECT_TRUE(received == gif);

@@ -91,7 +91,7 @@ while read -r key frame speed; do
   else
     want=$(frame_status "$frame" "$speed")
   fi
-  wait_for 5 status_is "$want" || fail "after $key: '$(status_line)', not '$want'"
+  wait_for 20 status_is "$want" || fail "after $key: '$(status_line)', not '$want'"
   echo "$key: $want"
 done <<'EOF'
 Right 101 1x
@@ -116,10 +116,10 @@ EOF
 # Space plays from frame 0 at 1/4x; Space again pauses where it is.
 tmux_ send-keys -t demo Space
 playing() { [[ $(status_line) =~ ^solid\ \ frame\ ([0-9]+)\ of\ 0-719\ \ 1/4x\ playing ]] && ((BASH_REMATCH[1] > 0)); }
-wait_for 5 playing || fail "Space at the title did not play from frame 0: '$(status_line)'"
+wait_for 20 playing || fail "Space at the title did not play from frame 0: '$(status_line)'"
 echo "Space: $(status_line)"
 tmux_ send-keys -t demo Space
-wait_for 5 eval '[[ $(status_line) == *paused* ]]' || fail "Space did not pause: '$(status_line)'"
+wait_for 20 eval '[[ $(status_line) == *paused* ]]' || fail "Space did not pause: '$(status_line)'"
 paused=$(status_line)
 sleep 0.5
 [[ $(status_line) == "$paused" ]] || fail "paused, the frame moved on: '$paused' then '$(status_line)'"
@@ -127,7 +127,7 @@ frame=$(sed -n 's/^solid  frame \([0-9]*\) .*/\1/p' <<<"$paused")
 [[ $paused == "$(frame_status "$frame" 1/4x)" ]] || fail "paused at '$paused'"
 echo "Space: $paused"
 tmux_ send-keys -t demo Escape
-wait_for 5 ended_with 0 || fail "Esc did not leave with exit code 0"
+wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0"
 check_restored "after Esc"
 
 # --- The symbols at frame N against the exact frame's faces ----------------------------------------
@@ -146,21 +146,21 @@ for case in 100:solid 500:glenz; do
   # SIGTERM ends it as Ctrl-Break would (255), the terminal given back.
   if [[ $frame == 500 ]]; then
     kill -TERM "$(cat "$out/pid")"
-    wait_for 5 ended_with 255 || fail "SIGTERM did not end the study with exit code 255"
+    wait_for 20 ended_with 255 || fail "SIGTERM did not end the study with exit code 255"
     check_restored "after SIGTERM"
   else
     # A stop gives the terminal back; the continue takes it and draws it all again.
     program=$(cat "$out/pid")
     kill -TSTP "$program"
     stopped() { [[ $(ps -o stat= -p "$program") == T* && $(tmux_ display -p -t demo '#{alternate_on}') == 0 ]]; }
-    wait_for 5 stopped || fail "SIGTSTP did not stop the study with the terminal given back"
+    wait_for 20 stopped || fail "SIGTSTP did not stop the study with the terminal given back"
     check_restored "stopped by SIGTSTP"
     kill -CONT "$program"
-    wait_for 5 eval 'faces_ok "$frame" "$part" && status_is "$(frame_status "$frame" 1x)"' ||
+    wait_for 20 eval 'faces_ok "$frame" "$part" && status_is "$(frame_status "$frame" 1x)"' ||
       fail "after SIGCONT frame $frame was not drawn again"
     echo "SIGCONT: frame $frame and the status line drawn again"
     tmux_ send-keys -t demo Escape
-    wait_for 5 ended_with 0 || fail "Esc did not leave with exit code 0"
+    wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0"
   fi
 done
 
@@ -171,7 +171,7 @@ wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --fra
 tmux_ send-keys -t demo o
 places() { tmux_ capture-pane -p -t demo | grep -oE 'place [1-6]: face [1-6], depth -?[0-9]+' >"$out/places.txt" &&
            [[ $(wc -l <"$out/places.txt") == 6 ]]; }
-wait_for 5 places || fail "O did not show the painter's order's six places"
+wait_for 20 places || fail "O did not show the painter's order's six places"
 faces=$(sed 's/.*face \([1-6]\),.*/\1/' "$out/places.txt" | sort | tr -d '\n')
 [[ $faces == 123456 ]] || fail "the order lists faces $faces, not each of 1-6 once"
 depths=$(sed 's/.*depth //' "$out/places.txt")
@@ -191,35 +191,35 @@ echo "order at frame 100: $(tr '\n' ';' <"$out/places.txt")"
 # start one blank right of it, at column 90, and the picture is frame 100.
 tmux_ resize-window -t demo -x 140 -y 40
 beside() { tmux_ capture-pane -p -t demo | grep -qE '^ {90}place 1: face [1-6], depth -?[0-9]+'; }
-wait_for 5 beside || fail "in 140x40 the order's numbers are not beside the picture"
+wait_for 20 beside || fail "in 140x40 the order's numbers are not beside the picture"
 faces_beside() {
   tmux_ capture-pane -p -e -t demo >"$out/faces.txt" &&
     "$check" faces "$out/faces.txt" "$out/frames" 100 100 1 3 88 33 solid
 }
-wait_for 5 faces_beside || { faces_beside; fail "beside the numbers, the picture is not frame 100"; }
+wait_for 20 faces_beside || { faces_beside; fail "beside the numbers, the picture is not frame 100"; }
 echo "in 140x40: the numbers from column 91, beside $(faces_beside)"
 # X shows the pixel studied, the frame's centre at first; Shift with the
 # arrows moves it a pixel at a time.
 tmux_ send-keys -t demo x
-wait_for 5 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 160,100"' || fail "X: not the pixel 160,100"
+wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 160,100"' || fail "X: not the pixel 160,100"
 tmux_ send-keys -t demo S-Right S-Right S-Up
-wait_for 5 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
+wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
 echo "X, Shift+Right twice, Shift+Up: the pixel 162,99"
 tmux_ send-keys -t demo x
 tmux_ resize-window -t demo -x 80 -y 25
 tmux_ send-keys -t demo c
-wait_for 5 eval 'tmux_ show-buffer 2>/dev/null | grep -q "place 6: face"' || fail "c put no text on tmux's clipboard"
+wait_for 20 eval 'tmux_ show-buffer 2>/dev/null | grep -q "place 6: face"' || fail "c put no text on tmux's clipboard"
 tmux_ show-buffer | grep -oE 'place [1-6]: face [1-6], depth -?[0-9]+' | cmp -s - "$out/places.txt" ||
   fail "the clipboard's places are not those shown"
-wait_for 5 eval '[[ $(status_line) == *"to the clipboard"* ]]' || fail "c: the status line does not say it copied"
+wait_for 20 eval '[[ $(status_line) == *"to the clipboard"* ]]' || fail "c: the status line does not say it copied"
 echo "c: the clipboard holds the order's places; $(status_line | sed 's/.*  copied/copied/')"
 tmux_ send-keys -t demo C-c
-wait_for 5 ended_with 0 || fail "Ctrl+C did not leave with exit code 0"
+wait_for 20 ended_with 0 || fail "Ctrl+C did not leave with exit code 0"
 check_restored "after Ctrl+C"
 run_in_pane --frame 100 --terminal-mode truecolor
 wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (Ctrl-\\)"
 tmux_ send-keys -t demo 'C-\'
-wait_for 5 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
+wait_for 20 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
 check_restored "after Ctrl-\\ (Ctrl-Break, exit code 255)"
 
 # --- Pixels: the view on a terminal that draws sixel --------------------------------------------------
@@ -245,19 +245,22 @@ echo "kitty, the order overlay: $result"
 # images (its cells 16x32 pixels, as tmux says): the view of 79 x 16 by
 # 24 x 32 pixels, placed by placeholders in the 79x24 cells above the
 # status line (the last column is left blank).
-pane_delay=1 run_in_pane --frame 100 --terminal-mode kitty
-start_outer "$out/outer.bin" 8
+# The program starts once the terminal outside is attached (it asks that
+# terminal, through tmux, whether it draws kitty images); that terminal stays
+# until stop_outer.
+pane_waits_for_outer=1 run_in_pane --frame 100 --terminal-mode kitty
+start_outer "$out/outer.bin" 120
 wait_for 20 status_is "$(frame_status 100 1x)" || fail "kitty through tmux: the status line"
 placed() { tmux_ capture-pane -p -e -t demo >"$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" 0 0 79 24 75; }
-wait_for 5 placed || { placed; fail "kitty through tmux: the placeholders"; }
+wait_for 20 placed || { placed; fail "kitty through tmux: the placeholders"; }
 view() { "$check" study-kitty-view "$out/outer.bin" "$out/frames" 100 "$1" 1264 768; }
-wait_for 5 view exact || { view exact; fail "kitty through tmux: the view with no overlay"; }
+wait_for 20 view exact || { view exact; fail "kitty through tmux: the view with no overlay"; }
 echo "kitty through tmux, no overlay: $(view exact)"
 tmux_ send-keys -t demo o
-wait_for 5 view overlaid || { view overlaid; fail "kitty through tmux: the order overlay"; }
+wait_for 20 view overlaid || { view overlaid; fail "kitty through tmux: the order overlay"; }
 echo "kitty through tmux, the order overlay: $(view overlaid)"
 tmux_ send-keys -t demo Escape
-wait_for 5 ended_with 0 || fail "kitty through tmux: Esc did not leave with exit code 0"
+wait_for 20 ended_with 0 || fail "kitty through tmux: Esc did not leave with exit code 0"
 stop_outer
 check_restored "after kitty through tmux"
 

@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +155,37 @@ pid_t start_on_pty(const std::vector<std::string>& command, int columns, int row
         _exit(127);
     }
     return pid;
+}
+
+std::size_t image_end(const std::string& written, std::size_t from) {
+    const std::size_t npos = std::string::npos;
+    std::size_t first = npos;
+    // Sixel: ESC P, numeric parameters, q, the data, ESC \ (other device
+    // control strings, a capability query for one, have other characters before q).
+    for (std::size_t at = written.find("\x1bP", from); at != npos; at = written.find("\x1bP", at + 2)) {
+        const std::size_t q = written.find_first_not_of("0123456789;", at + 2);
+        if (q == npos || written[q] != 'q') continue;
+        if (const std::size_t end = written.find("\x1b\\", q); end != npos) first = std::min(first, end + 2);
+        break;
+    }
+    // kitty: ESC _ G, the control data, ; the payload, ESC \; an image's last
+    // chunk says m=0, or is its only one (a=T or a=t and no m=1).
+    for (std::size_t at = written.find("\x1b_G", from); at != npos && at < first; at = written.find("\x1b_G", at + 3)) {
+        const std::size_t end = written.find("\x1b\\", at);
+        if (end == npos) break;
+        const std::size_t payload = written.find(';', at);
+        const std::string control = written.substr(at + 3, std::min(payload, end) - at - 3);
+        const auto has = [&](const char* key) {
+            for (std::size_t k = control.find(key); k != npos; k = control.find(key, k + 1))
+                if (k == 0 || control[k - 1] == ',') return true;
+            return false;
+        };
+        if (has("m=0") || ((has("a=T") || has("a=t")) && !has("m=1"))) {
+            first = std::min(first, end + 2);
+            break;
+        }
+    }
+    return first;
 }
 
 }  // namespace kalvorin::terminal_test

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,5 +40,11 @@ Lines parse_capture(const std::string& text);
 // where it cannot start), the terminal's own side in `master`.
 pid_t start_on_pty(const std::vector<std::string>& command, int columns, int rows, int& master,
                    const std::string& errors = "");
+
+// Where the first image that a program wrote from `from` on ends (just past
+// a sixel image's string terminator, or the last chunk of a kitty image), or
+// npos. The checks that type keys type the next only once the picture asked
+// for by the one before has been written, however long the machine takes.
+std::size_t image_end(const std::string& written, std::size_t from);
 
 }  // namespace kalvorin::terminal_test

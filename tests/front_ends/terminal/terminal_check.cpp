@@ -42,7 +42,8 @@
 //       Runs KALVORIN ARG... on a new pseudo-terminal that answers as a
 //       terminal drawing sixel would (80x25 cells of 10x20 pixels, and
 //       synchronized updates), types
-//       Enter, Space, Space 1.5 s apart and expects exit code 0; keeps what
+//       Enter, Space, Space 1.5 s apart (each Space once an image has
+//       been drawn since the key before) and expects exit code 0; keeps what
 //       was written before each Space in OUT.solid and OUT.glenz.
 //   terminal_check pace-sixel COLUMNS ROWS ERRORS KALVORIN ARG...
 //       For the performance notes: KALVORIN ARG... on such a terminal of
@@ -52,8 +53,8 @@
 //       Runs the study mode on such a terminal (80x25 cells of 10x20
 //       pixels, or COLUMNS x ROWS of WIDTH x HEIGHT; with --kitty it
 //       answers the kitty protocol's query too) and types each KEY (MS:NAME, MS milliseconds after the one
-//       before); what was written before key N is kept in OUT.N. Exit code 0
-//       expected.
+//       before, once the view has been drawn since); what was written
+//       before key N is kept in OUT.N. Exit code 0 expected.
 //   terminal_check study-view STREAM FRAME_DIR INDEX exact|overlaid WIDTH HEIGHT
 //       The sixel images in STREAM since its last clear, each at its row of
 //       cells of 20 pixels, make the WIDTH x HEIGHT view of frame INDEX

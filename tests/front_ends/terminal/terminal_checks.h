@@ -53,9 +53,11 @@ namespace kalvorin::terminal_test {
 
 // Runs KALVORIN ARG... on a new pseudo-terminal of 80x25 cells of 10x20
 // pixels that answers as a terminal drawing sixel images would (device
-// attributes with 4, the cell's size, synchronized updates), types Enter, Space, Space 1.5 s apart,
-// expects exit code 0 within 30 s, and keeps what the program wrote before
-// the first Space in OUT.solid, before the second in OUT.glenz.
+// attributes with 4, the cell's size, synchronized updates), types Enter,
+// Space, Space 1.5 s apart, each Space once an image has been drawn since the
+// key before, expects the end with exit code 0 (90 s at most after a key),
+// and keeps what the program wrote before the first Space in OUT.solid,
+// before the second in OUT.glenz.
 int run_sixel_terminal(const std::string& out_path, const std::vector<std::string>& command);
 
 // For the performance notes: KALVORIN ARG... on a sixel terminal of COLUMNS x
@@ -70,8 +72,9 @@ namespace kalvorin::terminal_test {
 // Runs KALVORIN ARG... (the study mode) on a new pseudo-terminal of `cells`
 // (80x25 cells of 10x20 pixels) that answers as a terminal drawing sixel would,
 // types KEYS (MS:NAME: the key, as tmux's send-keys names it or a character,
-// MS milliseconds after the one before), keeping what was written before
-// key N in OUT.N and everything in OUT.end, and expects exit code 0 within 60 s.
+// MS milliseconds after the one before and once the view has been drawn
+// since it), keeping what was written before key N in OUT.N and everything
+// in OUT.end, and expects exit code 0 within 90 s.
 struct TerminalCells {
     int columns = 80, rows = 25, cell_width = 10, cell_height = 20;
     bool kitty = false;  // it answers the kitty protocol's query too

@@ -190,6 +190,8 @@ int run_on_sixel_terminal(const std::string& out_path, const std::vector<std::st
     std::size_t typed = 0;
     auto next_key = begin + std::chrono::milliseconds(first_ms);
     std::string written, pending;
+    std::string since_key;  // what came since the last key
+    auto last_key = begin;
     int status = 0;
     for (;;) {
         pollfd p{master, POLLIN, 0};
@@ -198,6 +200,7 @@ int run_on_sixel_terminal(const std::string& out_path, const std::vector<std::st
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
                 if (!out_path.empty()) written.append(buffer, static_cast<std::size_t>(n));
+                if (typed > 0) since_key.append(buffer, static_cast<std::size_t>(n));
                 pending.append(buffer, static_cast<std::size_t>(n));
                 // The device attributes (with sixel) and the cell's size, as asked.
                 std::string answers;
@@ -217,18 +220,24 @@ int run_on_sixel_terminal(const std::string& out_path, const std::vector<std::st
                 if (!answers.empty() && write(master, answers.data(), answers.size()) < 0) break;
             }
         }
-        if (typed < 3 && Clock::now() >= next_key) {
+        // Enter at the title; each Space once the part's picture has been
+        // drawn since the key before (a minute at most).
+        if (typed < 3 && Clock::now() >= next_key &&
+            (typed == 0 || image_end(since_key, 0) != std::string::npos ||
+             Clock::now() >= next_key + std::chrono::seconds(60))) {
             if (snapshots[typed] != nullptr && !out_path.empty())
                 std::ofstream(out_path + snapshots[typed], std::ios::binary) << written;
             if (write(master, keys[typed], 1) != 1) break;
             ++typed;
+            since_key.clear();
             next_key = Clock::now() + std::chrono::milliseconds(gap_ms);
+            last_key = Clock::now();
         }
         if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (Clock::now() - begin > std::chrono::milliseconds(first_ms + 2 * gap_ms + 20'000)) {
+        if (Clock::now() - last_key > std::chrono::seconds(90)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            std::fprintf(stderr, "terminal_check: the program did not end within 30 s on the sixel terminal\n");
+            std::fprintf(stderr, "terminal_check: the program went on for 90 s after a key on the sixel terminal\n");
             return 1;
         }
     }

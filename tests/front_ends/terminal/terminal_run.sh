@@ -261,17 +261,20 @@ notice="kalvorin: no pixels reach the terminal through this tmux (it draws no si
 echo "pixels in tmux: symbols, and after the run: $notice"
 
 # --- kitty through tmux's passthrough, to a terminal outside that draws kitty images -----------------
-pane_delay=1 run_in_pane -- --terminal-mode kitty --stats
-start_outer "$out/outer.bin" 60
+# The program starts once the terminal outside is attached (it asks that
+# terminal, through tmux, whether it draws kitty images); that terminal stays
+# until stop_outer.
+pane_waits_for_outer=1 run_in_pane -- --terminal-mode kitty --stats
+start_outer "$out/outer.bin" 300
 wait_for 20 title_ok || fail "the title screen (kitty through tmux)"
 tmux_ send-keys -t demo Enter
 placed() { capture "$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" $picture_cells 75; }
-wait_for 10 placed || { placed; fail "kitty through tmux: the placeholders"; }
+wait_for 20 placed || { placed; fail "kitty through tmux: the placeholders"; }
 kitty_image() { "$check" kitty-image "$out/outer.bin" "$out/frames" "$1" "$2" 67 25; }
-wait_for 10 kitty_image 0 359 || { kitty_image 0 359; fail "kitty through tmux: the solid part's image"; }
+wait_for 20 kitty_image 0 359 || { kitty_image 0 359; fail "kitty through tmux: the solid part's image"; }
 echo "kitty through tmux, solid: $(kitty_image 0 359)"
 tmux_ send-keys -t demo Space
-wait_for 10 kitty_image 360 719 || { kitty_image 360 719; fail "kitty through tmux: the glenz part's image"; }
+wait_for 20 kitty_image 360 719 || { kitty_image 360 719; fail "kitty through tmux: the glenz part's image"; }
 echo "kitty through tmux, glenz: $(kitty_image 360 719)"
 tmux_ send-keys -t demo Space
 wait_for 20 ended_with 0 || fail "kitty through tmux did not end with exit code 0"

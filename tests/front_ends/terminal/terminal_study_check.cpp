@@ -70,6 +70,14 @@ int compare_view(const std::vector<Rgb>& shown, int w, int h, const std::string&
     return 0;
 }
 
+// Whether a whole view was written from `from` on: an image, and after it
+// the cursor hidden, which ends each drawing of the view (the status line
+// comes between).
+bool view_written(const std::string& written, std::size_t from) {
+    const std::size_t image = image_end(written, from);
+    return image != std::string::npos && written.find("\x1b[?25l", image) != std::string::npos;
+}
+
 }  // namespace
 
 int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<std::string>& keys,
@@ -84,9 +92,10 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
     const std::string cell_answer =
         "\x1b[6;" + std::to_string(cells.cell_height) + ';' + std::to_string(cells.cell_width) + 't';
     std::string written, pending;
+    std::size_t key_at = 0;  // what had been written at the last key
     int status = 0;
     bool ended = false;
-    while (Clock::now() - begin < std::chrono::seconds(60)) {
+    while (Clock::now() - begin < std::chrono::seconds(90)) {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 20) > 0) {
             char buffer[65536];
@@ -108,15 +117,19 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
                 if (!answers.empty() && write(master, answers.data(), answers.size()) < 0) break;
             }
         }
-        if (typed < keys.size() && Clock::now() >= next_key) {
-            // KEYS: MS:NAME, the key typed MS milliseconds after the one before;
-            // what was written before it goes to OUT.N.
+        // KEYS: MS:NAME, the key typed MS milliseconds after the one before,
+        // once the view asked for before it (the first, or the one the key
+        // before changed) has been drawn (30 s at most); what was written
+        // before it goes to OUT.N.
+        if (typed < keys.size() && Clock::now() >= next_key &&
+            (view_written(written, key_at) || Clock::now() >= next_key + std::chrono::seconds(30))) {
             const std::string& item = keys[typed];
             const std::size_t colon = item.find(':');
             std::ofstream(out_path + '.' + std::to_string(typed), std::ios::binary) << written;
             const std::string bytes = key_bytes(item.substr(colon + 1));
             if (write(master, bytes.data(), bytes.size()) < 0) break;
             ++typed;
+            key_at = written.size();
             if (typed < keys.size())
                 next_key = Clock::now() + std::chrono::milliseconds(std::atoi(keys[typed].c_str()));
         }
@@ -133,7 +146,7 @@ int run_study_on_sixel_terminal(const std::string& out_path, const std::vector<s
     std::ofstream(out_path + ".end", std::ios::binary) << written;
     if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || typed != keys.size()) {
         std::fprintf(stderr, "terminal_check: the study on the sixel terminal ended with status %d after %zu keys%s\n",
-                     status, typed, ended ? "" : " (killed after 60 s)");
+                     status, typed, ended ? "" : " (killed after 90 s)");
         return 1;
     }
     return 0;

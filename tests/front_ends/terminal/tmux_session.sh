@@ -9,10 +9,11 @@
 #                            the EXIT trap set here does
 #   new_server               stops it and names the next one
 #   pane_prologue [LINE...]  $out/run.sh's first lines where the terminal is
-#                            checked after the run: sleeps $pane_delay (0),
-#                            prints the line check_given_back looks for, runs
-#                            LINE..., keeps the pane's terminal ($out/tty) and
-#                            its mode ($out/stty.before)
+#                            checked after the run: with $pane_waits_for_outer
+#                            set, waits until start_outer's terminal is
+#                            attached; prints the line check_given_back looks
+#                            for, runs LINE..., keeps the pane's terminal
+#                            ($out/tty) and its mode ($out/stty.before)
 #   watched_run ERRORS WORD...
 #                            the line of run.sh that runs WORD..., standard
 #                            error to ERRORS, its process id in $out/pid
@@ -34,8 +35,10 @@
 #   start_outer OUT SECONDS [SESSION COLUMNS ROWS]
 #                            tmux passing kitty images on, to a terminal
 #                            outside it that draws them ($check outer),
-#                            attached to SESSION (demo) for SECONDS and
-#                            keeping what tmux writes to it in OUT
+#                            attached to SESSION (demo) for SECONDS at most
+#                            and keeping what tmux writes to it in OUT;
+#                            returns once tmux lists it as attached (a
+#                            failure after 30 s)
 #   stop_outer               ends that terminal (stop_server does too)
 #   check_no_terminal OPTION...
 #                            $kalvorin OPTION... with no terminal at all:
@@ -59,7 +62,10 @@ new_server() {
 }
 
 pane_prologue() {
-  echo "sleep ${pane_delay:-0}"
+  rm -f "$out/outer.attached"
+  if [[ -n ${pane_waits_for_outer:-} ]]; then
+    printf 'for _ in $(seq 600); do [[ -e %q ]] && break; sleep 0.05; done\n' "$out/outer.attached"
+  fi
   echo "printf 'before the run\\n'"
   local line
   for line; do echo "$line"; done
@@ -128,6 +134,12 @@ start_outer() {
   tmux_ set -g allow-passthrough on
   "$check" outer "$socket" "${3:-demo}" "$1" "$2" ${4:+"$4" "$5"} &
   outer=$!
+  local deadline=$((SECONDS + 30))
+  until [[ -n $(tmux_ list-clients -t "${3:-demo}" 2>/dev/null) ]]; do
+    ((SECONDS < deadline)) || fail "the terminal outside tmux did not attach within 30 s"
+    sleep 0.05
+  done
+  touch "$out/outer.attached"
 }
 
 stop_outer() {

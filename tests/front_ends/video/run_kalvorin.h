@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -96,6 +98,42 @@ inline Ran finish_kalvorin(pid_t pid, const std::filesystem::path& out, const st
     std::filesystem::remove(err, ignored);
     return r;
 }
+
+// Kills the run `pid` if it is still going `patience` from now, unless
+// cancelled first: a reader that waits for it on a pipe then gets the end of
+// the pipe (and the test fails) instead of waiting for ever. Cancel it
+// before the run is waited for (its process id stays its own until then).
+class KillAfter {
+public:
+    KillAfter(pid_t pid, std::chrono::seconds patience)
+        : thread_([this, pid, patience] {
+              std::unique_lock lock(mutex_);
+              if (!changed_.wait_for(lock, patience, [this] { return cancelled_; })) {
+                  kill(pid, SIGKILL);
+                  killed_ = true;
+              }
+          }) {}
+    ~KillAfter() { cancel(); }
+    KillAfter(const KillAfter&) = delete;
+    KillAfter& operator=(const KillAfter&) = delete;
+
+    // Returns whether the run was killed.
+    bool cancel() {
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return killed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool cancelled_ = false, killed_ = false;
+    std::thread thread_;
+};
 
 // Runs it to its end; its standard output and error go to files beside
 // `dir` (not in it), so that what the run leaves in `dir` is all its own.

@@ -129,15 +129,22 @@ TEST_F(VideoFaults, AnotherOutputThatFailsTakesTheRecordingWithIt) {
     EXPECT_TRUE(fs::is_empty(*disk));
 }
 
-// Ctrl-Break (SIGINT) in a run that would go on for hours: exit code 255,
-// and the MP4 holds every frame up to there, complete.
+// Ctrl-Break (SIGINT) in a run that would go on for hours, once it has
+// presented 100 frames: exit code 255, and the MP4 holds every frame up to
+// there (as many as the frames dumped beside it), complete.
 TEST_F(VideoFaults, CtrlBreakKeepsACompleteRecording) {
-    const fs::path path = dir / "run.mp4";
+    const fs::path path = dir / "run.mp4", frames = dir / "frames";
     const fs::path out = dir.string() + ".stdout", err = dir.string() + ".stderr";
-    const pid_t pid = start_kalvorin(
-        {"--headless", "--keys", "0:Enter 500000:Space 1000000:Space", "--record", path.string(), "--lossless"}, out,
-        err, {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const pid_t pid = start_kalvorin({"--headless", "--keys", "0:Enter 500000:Space 1000000:Space", "--record",
+                                      path.string(), "--lossless", "--dump-frames", frames.string()},
+                                     out, err, {});
+    const auto frames_now = [&] {
+        std::error_code ignored;
+        return std::distance(fs::directory_iterator(frames, ignored), fs::directory_iterator());
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frames_now() < 100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(pid, SIGINT);
     const Ran r = finish_kalvorin(pid, out, err);
     EXPECT_EQ(r.code, 255) << r.err;
@@ -148,9 +155,10 @@ TEST_F(VideoFaults, CtrlBreakKeepsACompleteRecording) {
     std::int64_t n = 0;
     for (; video.next(decoded, false); ++n) ASSERT_EQ(decoded.pts, n * 1796);
     EXPECT_EQ(video.error(), "");
-    EXPECT_GT(n, 100);
+    EXPECT_GE(n, 100);
+    EXPECT_EQ(n, frames_now()) << "not every frame presented is in the recording";
     EXPECT_EQ(video.facts().frames, n);
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"run.mp4"});
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"frames", "run.mp4"}));
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 // recording behind a slow encoder, whose presenter waits with only a few
 // frames queued when told to wait, and never waits when told to grow.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -59,6 +62,22 @@ TEST(VideoClock, AFrameIsStampedWithItsRefreshFromTheFirst) {
     }
 }
 
+// Waits (30 s at most) until the thread whose id `tid` will hold is blocked
+// on a futex, as a condition variable's wait is, or until `done` says it
+// got past the wait; returns whether it is blocked.
+bool blocked(const std::atomic<pid_t>& tid, const std::atomic<bool>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        if (const pid_t t = tid; t != 0) {
+            std::ifstream syscall("/proc/self/task/" + std::to_string(t) + "/syscall");
+            long number = -1;
+            if (syscall >> number && number == SYS_futex) return !done;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 // A frame whose pixels say its number.
 void put(VideoFrameQueue& queue, int n) {
     std::vector<std::uint8_t> pixels(64000, static_cast<std::uint8_t>(n));
@@ -69,10 +88,23 @@ void put(VideoFrameQueue& queue, int n) {
 
 TEST(VideoFrameQueue, RealTimeNeverWaitsAndNothingIsDropped) {
     VideoFrameQueue queue(WhenBehind::grow, 4);
-    // Nobody takes: the presenter goes on regardless.
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 0; n < 300; ++n) put(queue, n);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // Nobody takes: the presenter goes on regardless (a presenter that
+    // waited would wait for ever: stopping the queue lets it go).
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    auto presenter = std::async(std::launch::async, [&] {
+        tid = gettid();
+        for (int n = 0; n < 300; ++n) {
+            std::vector<std::uint8_t> pixels(64000, static_cast<std::uint8_t>(n));
+            Palette palette{};
+            palette[0].red = static_cast<std::uint8_t>(n % 64);
+            if (!queue.put(pixels.data(), palette, n)) return;
+        }
+        done = true;
+    });
+    if (blocked(tid, done)) queue.stop();
+    presenter.wait();
+    ASSERT_TRUE(done) << "the presenter waited for room";
     EXPECT_EQ(queue.most_waiting(), 300u);
     queue.close();
     for (int n = 0; n < 300; ++n) {
@@ -90,13 +122,14 @@ TEST(VideoFrameQueue, AVirtualClockWaitsForRoom) {
     VideoFrameQueue queue(WhenBehind::wait, 2);
     put(queue, 0);
     put(queue, 1);
+    std::atomic<pid_t> tid{0};
     std::atomic<bool> third_in{false};
     std::thread presenter([&] {
+        tid = gettid();
         put(queue, 2);
         third_in = true;
     });
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(third_in) << "a full queue took a third frame";
+    EXPECT_TRUE(blocked(tid, third_in)) << "a full queue took a third frame";
     std::unique_ptr<VideoFrame> first = queue.take();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->pts, 0);
@@ -118,10 +151,23 @@ TEST(VideoFrameQueue, AStoppedTakerLetsAWaitingPresenterGo) {
     VideoFrameQueue queue(WhenBehind::wait, 1);
     put(queue, 0);
     std::vector<std::uint8_t> pixels(64000, 1);
-    auto waiting = std::async(std::launch::async, [&] { return queue.put(pixels.data(), Palette{}, 1); });
-    EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> returned{false};
+    auto waiting = std::async(std::launch::async, [&] {
+        tid = gettid();
+        const bool put = queue.put(pixels.data(), Palette{}, 1);
+        returned = true;
+        return put;
+    });
+    EXPECT_TRUE(blocked(tid, returned)) << "a full queue did not make the presenter wait";
     queue.stop();
-    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+    const bool let_go = waiting.wait_for(10s) == std::future_status::ready;
+    if (!let_go) {
+        // So that the test ends: room for the presenter.
+        queue.close();
+        (void)queue.take();
+    }
+    ASSERT_TRUE(let_go) << "stopping the queue did not let the waiting presenter go";
     EXPECT_FALSE(waiting.get());
     EXPECT_FALSE(queue.put(pixels.data(), Palette{}, 2));
     EXPECT_EQ(queue.take(), nullptr);
@@ -130,10 +176,19 @@ TEST(VideoFrameQueue, AStoppedTakerLetsAWaitingPresenterGo) {
 // A taker waiting for a frame hears of the end.
 TEST(VideoFrameQueue, ClosingWakesAWaitingTaker) {
     VideoFrameQueue queue(WhenBehind::wait, 4);
-    auto taken = std::async(std::launch::async, [&] { return queue.take(); });
-    EXPECT_EQ(taken.wait_for(200ms), std::future_status::timeout);
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> returned{false};
+    auto taken = std::async(std::launch::async, [&] {
+        tid = gettid();
+        std::unique_ptr<VideoFrame> frame = queue.take();
+        returned = true;
+        return frame;
+    });
+    EXPECT_TRUE(blocked(tid, returned)) << "an empty queue did not make the taker wait";
     queue.close();
-    ASSERT_EQ(taken.wait_for(10s), std::future_status::ready);
+    const bool woke = taken.wait_for(10s) == std::future_status::ready;
+    if (!woke) queue.stop();  // so that the test ends
+    ASSERT_TRUE(woke) << "closing the queue did not wake the waiting taker";
     EXPECT_EQ(taken.get(), nullptr);
 }
 

@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "front_ends/video/video_recording.h"
 #include "front_ends/video/decoded_video.h"
 #include "front_ends/video/mp4_fragments.h"
+#include "support/fifo_reader.h"
 #include "support/work_folder.h"
 
 namespace fs = std::filesystem;
@@ -91,8 +92,8 @@ TEST_F(VideoRecordingTest, EachFrameLastsTheRefreshesItStayedUp) {
 TEST_F(VideoRecordingTest, AFrameEndingAFragmentLastsItsRefreshes) {
     const fs::path fifo = dir / "pipe.mp4";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::string bytes;
-    std::thread reader([&] { bytes = read_file(fifo); });
+    FifoReader reader(fifo);
+    ASSERT_TRUE(reader.opened());
     std::vector<std::int64_t> lasts;
     {
         VideoRecording recording(VideoQuality::lossless);
@@ -106,8 +107,10 @@ TEST_F(VideoRecordingTest, AFrameEndingAFragmentLastsItsRefreshes) {
         }
         EXPECT_EQ(recording.finish().message(), "");
     }
-    reader.join();
-    const std::vector<Mp4Fragment> fragments = mp4_fragments(bytes);
+    std::string why;
+    const std::optional<std::string> bytes = reader.take(why);
+    ASSERT_TRUE(bytes) << why;
+    const std::vector<Mp4Fragment> fragments = mp4_fragments(*bytes);
     ASSERT_GE(fragments.size(), 2u);
     std::vector<std::int64_t> durations;
     std::uint64_t end = 0;

@@ -170,6 +170,7 @@ TEST_F(VideoRuns, StandardOutputIsAnMp4AReaderTakesFromAPipe) {
         }
     };
     const std::unique_ptr<void, decltype(reap)> reaper(&pid, reap);
+    KillAfter deadline(pid, std::chrono::seconds(90));  // a run that never closes the pipe
     DecodedVideo video;
     ASSERT_EQ(video.open("pipe:" + std::to_string(ends[0])), "");
     EXPECT_EQ(video.facts().width, 1280);
@@ -182,6 +183,7 @@ TEST_F(VideoRuns, StandardOutputIsAnMp4AReaderTakesFromAPipe) {
         EXPECT_GE(compare(decoded.rgb, enlarged(frame(n), 320, 200, 4), 3).psnr, 45.0) << "frame " << n;
     }
     close(ends[0]);
+    EXPECT_FALSE(deadline.cancel()) << "the run held its standard output open for 90 s";
     const Ran r = finish_kalvorin(pid, out, err);
     pid = -1;
     EXPECT_EQ(r.code, 0) << r.err;

@@ -9,9 +9,12 @@
 #     what it was before in a window;
 #   - a screenshot of it shows the whole picture where the layout puts it (4:3
 #     or the largest whole factor, centred) and black around it;
-#   - --stats counts at most four refreshes missed for each change (where the
-#     window draws with SDL's software renderer);
+#   - --stats says which way full screen went (by the window itself or by the
+#     window manager);
 #   - the program still takes its keys and ends with exit code 0.
+# What a change costs in refreshes missed depends on the machine's load: it
+# is measured by pace_under_xvfb.sh --toggles N [--window-manager], not here
+# (the count is only printed).
 # The bare display is 1280x1024 (bars above and below the picture), the
 # managed one 1600x900 (bars beside it).
 #
@@ -80,20 +83,43 @@ geometry() {  # geometry WINDOW: WxH+X+Y as the X server has it
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }'
 }
 
+# is_full WINDOW: whether the X window covers the display.
+is_full() { [[ $(geometry "$1") == "${screen_w}x${screen_h}+0+0" ]]; }
+
+# await_picture NAME MODE TOLERANCE: polls (10 s at most) until a screenshot
+# shows one of the solid part's frames where the layout puts it in the
+# window as it is now. It leaves the result in $out/case.result, or fails.
+await_picture() {
+  local name=$1 mode=$2 tolerance=$3 deadline=$((SECONDS + 10)) got size want_picture
+  while :; do
+    try=$((try + 1))
+    got=$(geometry "$window_id")
+    size=${got%%+*}
+    want_picture=$(picture_at "${size%x*}" "${size#*x}" "$mode")
+    shot "$out/case-$n-$try.png" "$name"
+    "$check" picture "$out/case-$n-$try.png" "$want_picture" "$out/frames" 0 359 "$tolerance" "$out" \
+      >"$out/case.result" 2>"$out/case.err" && return 0
+    kill -0 "$window_pid" 2>/dev/null || fail "$name: the program ended"
+    if ((SECONDS >= deadline)); then
+      cat "$out/case.err"
+      fail "$name: the window ($got) does not show the solid part's picture at $want_picture"
+    fi
+    sleep 0.3
+  done
+}
+
 # One case: NAME, the program's options, how many times Alt+Enter is typed,
 # whether the window ends full (full) or in a window (window), the picture
-# (4:3 or whole), the renderer (SDL_RENDER_DRIVER; - for the window's own
-# choice) and whether the refreshes missed are counted (counted, or - where
-# OpenGL on llvmpipe draws: at full screen it misses refreshes of its own on a
-# loaded machine, and more in the sanitizers' build).
+# (4:3 or whole) and the renderer (SDL_RENDER_DRIVER; - for the window's own
+# choice).
 cases=(
-  "--fullscreen|--fullscreen|0|full|4:3|-|counted"
-  "Alt+Enter|-|1|full|4:3|-|counted"
-  "Alt+Enter twice|-|2|window|4:3|-|counted"
-  "--fullscreen, Alt+Enter|--fullscreen|1|window|4:3|-|counted"
-  "--fullscreen, whole factors|--fullscreen --square-pixels --integer-scale|0|full|whole|-|counted"
-  "Alt+Enter twice, whole factors|--square-pixels --integer-scale --scale 3|2|window|whole|-|counted"
-  "Alt+Enter, OpenGL|-|1|full|4:3|opengl|-"
+  "--fullscreen|--fullscreen|0|full|4:3|-"
+  "Alt+Enter|-|1|full|4:3|-"
+  "Alt+Enter twice|-|2|window|4:3|-"
+  "--fullscreen, Alt+Enter|--fullscreen|1|window|4:3|-"
+  "--fullscreen, whole factors|--fullscreen --square-pixels --integer-scale|0|full|whole|-"
+  "Alt+Enter twice, whole factors|--square-pixels --integer-scale --scale 3|2|window|whole|-"
+  "Alt+Enter, OpenGL|-|1|full|4:3|opengl"
 )
 # How far the shot, shrunk back to 320x200, may be from the frame on average
 # where the picture is smoothed to 4:3 (a picture cropped or out of place is
@@ -102,8 +128,8 @@ smoothed_tolerance=3
 
 n=0
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name options toggles ends mode renderer counted <<<"$entry"
-  n=$((n + 1))
+  IFS='|' read -r name options toggles ends mode renderer <<<"$entry"
+  n=$((n + 1)) try=0
   [[ "$options" == - ]] && options=
   # shellcheck disable=SC2086  # the options are words
   if [[ "$renderer" == - ]]; then
@@ -113,13 +139,32 @@ for entry in "${cases[@]}"; do
   fi
   window_pid=$!
   await_window "$name"
-  sleep 0.5
+  tolerance=$([[ "$mode" == whole ]] && echo 0 || echo "$smoothed_tolerance")
+  # Full screen from the start is there once the window shows it; a window
+  # keeps the place and size it was mapped at.
+  full=0
+  if [[ "$options" == *--fullscreen* ]]; then
+    full=1
+    deadline=$((SECONDS + 10))
+    until is_full "$window_id"; do
+      ((SECONDS < deadline)) || fail "$name: the X window is $(geometry "$window_id"), not the display's"
+      sleep 0.1
+    done
+  fi
   before=$(geometry "$window_id")
+  # The solid part runs before the window is changed, and each change is
+  # done (the X window full or not) before the next.
   xdotool key Return
-  sleep 1
-  for _ in $(seq "$toggles"); do
+  await_picture "$name, before the changes" "$mode" "$tolerance"
+  for toggle in $(seq "$toggles"); do
     xdotool key alt+Return
-    sleep 0.7
+    full=$((1 - full))
+    deadline=$((SECONDS + 10))
+    until { ((full)) && is_full "$window_id"; } || { ((!full)) && ! is_full "$window_id"; }; do
+      ((SECONDS < deadline)) ||
+        fail "$name: after Alt+Enter $toggle the X window is $(geometry "$window_id"), $( ((full)) && echo not || echo still) the display's"
+      sleep 0.1
+    done
   done
 
   if [[ "$ends" == full ]]; then
@@ -131,8 +176,7 @@ for entry in "${cases[@]}"; do
   else
     want_geometry=$before
   fi
-  tolerance=$([[ "$mode" == whole ]] && echo 0 || echo "$smoothed_tolerance")
-  deadline=$((SECONDS + 10)) try=0
+  deadline=$((SECONDS + 10))
   while :; do
     try=$((try + 1))
     got=$(geometry "$window_id")
@@ -155,19 +199,13 @@ for entry in "${cases[@]}"; do
     sleep 0.3
   done
 
-  xdotool key space
-  sleep 0.3
-  xdotool key space
+  # Two keys at once: the program takes one to end each part.
+  xdotool key space space
   wait_for_end 10 "$name: the program did not end after its keys"
   [[ "$code" == 0 ]] || fail "$name: the program ended with exit code $code, not 0"
 
   missed=$(sed -nE 's/^kalvorin: .* ([0-9]+) refreshes missed;.*/\1/p' "$out/window.log")
   [[ -n "$missed" ]] || fail "$name: --stats wrote no pacing line"
-  # A quiet machine misses 0-1 a change; one of two cores busy with other
-  # tests, up to 4. Before full screen worked without a window manager, a
-  # change missed 15.
-  allowed=$((toggles > 0 ? 4 * toggles : 4))
-  [[ "$counted" == - ]] || ((missed <= allowed)) || fail "$name: $missed refreshes were missed (at most $allowed)"
   way=$([[ "$desktop" == managed ]] && echo "by the window manager" || echo "by the window itself")
   grep -q "full screen $way)" "$out/window.log" || fail "$name: --stats does not say full screen $way"
   echo "$name: $got, $(cat "$out/case.result"), $missed refreshes missed"

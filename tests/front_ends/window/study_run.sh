@@ -52,9 +52,9 @@ launch() {  # launch [OPTION...]
 title() { timeout 10 xdotool getwindowname "$window_id"; }
 
 # expect_status PATTERN: the title's status line matches PATTERN (an extended
-# regular expression) within 5 s.
+# regular expression) within 10 s.
 expect_status() {
-  local deadline=$((SECONDS + 5))
+  local deadline=$((SECONDS + 10))
   until title | grep -qE "$1"; do
     ((SECONDS < deadline)) || fail "the title says '$(title)', not /$1/"
     sleep 0.05
@@ -69,7 +69,7 @@ leave() {
     close) "$send_close" "$window_id" || fail "cannot ask the window to close" ;;
     *) kill -"$how" "$window_pid" ;;
   esac
-  wait_for_end 5 "$how did not end the study within 5 s"
+  wait_for_end 10 "$how did not end the study within 10 s"
   ((code == 0)) || fail "$how ended the study with exit code $code, not 0"
 }
 
@@ -80,12 +80,65 @@ dump() {
 
 frame_file() { printf '%s/frame-%05d.png' "$1" "$2"; }
 
-# expect_view NAME DIR N: the window shows frame N of DIR, as the study's view with no overlay.
+# expect_view NAME DIR N: the window shows frame N of DIR, as the study's
+# view with no overlay, within 10 s.
 expect_view() {
-  shot "$out/$1.png"
-  "$check" view "$out/$1.png" "$(frame_file "$2" "$3")" "$foot" "$out" >"$out/$1.result" ||
-    fail "$1: the view is not frame $3 enlarged"
+  local deadline=$((SECONDS + 10))
+  until shot "$out/$1.png"; "$check" view "$out/$1.png" "$(frame_file "$2" "$3")" "$foot" "$out" >"$out/$1.result"; do
+    ((SECONDS < deadline)) || fail "$1: the view is not frame $3 enlarged"
+    sleep 0.2
+  done
   echo "$1: $(cat "$out/$1.result")"
+}
+
+# differing A.png B.png: the number of pixels that differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed -E 's/^([0-9]+).*/\1/'; }
+
+# steady_shot FILE: a screenshot once two in a row are the same (the view
+# drawn as it stands), within 10 s.
+steady_shot() {
+  local deadline=$((SECONDS + 10))
+  shot "$1"
+  while :; do
+    sleep 0.2
+    shot "$1.next"
+    [[ $(differing "$1" "$1.next") == 0 ]] && break
+    mv "$1.next" "$1"
+    ((SECONDS < deadline)) || fail "the view did not stand still"
+  done
+  rm -f "$1.next"
+}
+
+# await_shot FILE SAME|DIFFERENT BEFORE WHY: screenshots until one is the same
+# as BEFORE (or differs from it), within 10 s; a failure says WHY.
+await_shot() {
+  local deadline=$((SECONDS + 10))
+  while :; do
+    shot "$1"
+    if [[ $2 == SAME ]]; then [[ $(differing "$3" "$1") == 0 ]] && return 0
+    else [[ $(differing "$3" "$1") != 0 ]] && return 0; fi
+    ((SECONDS < deadline)) || fail "$4"
+    sleep 0.2
+  done
+}
+
+# copy KEY...: types the keys, the last of which copies, and waits (10 s at
+# most) until the clipboard holds what the window copied, in $text. Meanwhile
+# xclip holds a text of its own there, which the window's copy replaces.
+copy() {
+  local mark="nothing copied yet" deadline=$((SECONDS + 10))
+  # xclip serves its text from a process of its own, which may take the
+  # clipboard a moment after it returns: the keys only once it has.
+  printf '%s' "$mark" | xclip -i -selection clipboard
+  until [[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$mark" ]]; do
+    ((SECONDS < deadline)) || fail "xclip did not take the clipboard"
+    sleep 0.05
+  done
+  xdotool key "$@"
+  until text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text && $text != "$mark" ]]; do
+    ((SECONDS < deadline)) || fail "after $*, the clipboard holds nothing the window copied"
+    sleep 0.1
+  done
 }
 
 default_keys='0:Enter 360:Space 720:Space'
@@ -117,7 +170,6 @@ frames)
       ((SECONDS < deadline)) || fail "the window did not become $size"
       sleep 0.1
     done
-    sleep 0.3  # the view drawn for the new size
     expect_view "resized-$size" "$out/default" 200
   done
   leave
@@ -169,15 +221,22 @@ Left title
 Right 0
 Right 1
 EOF
-  # Right held repeats: the frame moves on by more than one.
+  # Right held repeats: the frame moves on by more than one (held until it
+  # has, 10 s at most), and stops where the last repeat left it.
+  frame_now() { title | sed -nE 's/.*frame ([0-9]+) of.*/\1/p'; }
   xdotool keydown Right
-  sleep 1
+  deadline=$((SECONDS + 10))
+  until held=$(frame_now); [[ -n "$held" ]] && ((held > 5)); do
+    ((SECONDS < deadline)) || { xdotool keyup Right; fail "Right held for 10 s reached frame '$held' from 1"; }
+    sleep 0.1
+  done
   xdotool keyup Right
-  sleep 0.3
-  held=$(title | sed -nE 's/.*frame ([0-9]+) of.*/\1/p')
-  [[ -n "$held" ]] && ((held > 5)) || fail "Right held for 1 s reached frame '$held' from 1"
+  deadline=$((SECONDS + 10))
+  until held=$(frame_now); sleep 0.5; [[ $(frame_now) == "$held" ]]; do
+    ((SECONDS < deadline)) || fail "after Right was let go the frame went on moving"
+  done
   expect_view "held-$held" "$out/default" "$held"
-  echo "Right held 1 s: frame 1 to $held"
+  echo "Right held: frame 1 to $held"
   leave
   ;;
 
@@ -214,28 +273,20 @@ slow)
 clipboard)
   launch --frame 100 --overlay faces
   expect_status "frame 100 of 0-719"
-  sleep 0.3
-  shot "$out/before.png"
-  xdotool key c
-  sleep 0.5
-  copied=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing"
+  steady_shot "$out/before.png"
+  copy c
+  copied=$text
   printf '%s\n' "$copied" >"$out/copied.txt"
   grep -q "100" <<<"$copied" || fail "the copied text does not name frame 100: $copied"
   grep -qi "face" <<<"$copied" || fail "the copied text has no line of the faces overlay: $copied"
   # The text shows in the window until the next command.
-  shot "$out/copied.png"
-  [[ $(compare -metric AE "$out/before.png" "$out/copied.png" null: 2>&1) != 0 ]] ||
-    fail "the window does not show what was copied"
+  await_shot "$out/copied.png" DIFFERENT "$out/before.png" "the window does not show what was copied"
   xdotool key f f
-  sleep 0.5
-  shot "$out/after.png"
-  [[ $(compare -metric AE "$out/before.png" "$out/after.png" null: 2>&1) == 0 ]] ||
-    fail "the copied text still shows after the next commands"
+  await_shot "$out/after.png" SAME "$out/before.png" "the copied text still shows after the next commands"
   # Another frame, another text.
-  xdotool key Right c
+  copy Right c
   expect_status "frame 101 of 0-719"
-  sleep 0.5
-  again=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing after the second C"
+  again=$text
   [[ "$again" != "$copied" ]] || fail "frame 101's text is frame 100's"
   echo "clipboard: $(wc -l <<<"$copied") lines copied at frame 100, another text at 101"
   leave
@@ -248,11 +299,7 @@ keys)
   # leading !, does not hold).
   while IFS='|' read -r keys want; do
     # shellcheck disable=SC2086 # the keys are words
-    xdotool key $keys
-    sleep 0.3
-    xdotool key c
-    sleep 0.3
-    text=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing"
+    copy $keys c
     if [[ $want == !* ]]; then
       grep -qF -- "${want#!}" <<<"$text" && fail "after $keys the text still holds '${want#!}': $text"
     else
@@ -296,16 +343,14 @@ pointer)
   dump "$default_keys" "$out/default"
   launch --frame 100 --overlay pixel
   expect_status "frame 100 of 0-719"
-  # The window sees the pointer first (that is no move), then each move.
+  # The window sees the pointer first (that is no move), then each move
+  # (the copy after each says the window has taken it: X keeps the order).
   xdotool mousemove --window "$window_id" 480 200
-  sleep 0.2
+  copy c
   # Window point x,y is frame pixel floor(x * 320 / 960), floor(y * 200 / 720).
   while read -r x y px py; do
     xdotool mousemove --window "$window_id" "$x" "$y"
-    sleep 0.4
-    xdotool key c
-    sleep 0.4
-    text=$(timeout 5 xclip -o -selection clipboard) || fail "the clipboard holds nothing"
+    copy c
     grep -q "pixel $px,$py" <<<"$text" || fail "with the pointer at $x,$y the view does not study pixel $px,$py: $text"
     rgb=$("$check" rgb "$(frame_file "$out/default" 100)" "$px" "$py") || fail "cannot read frame 100"
     grep -q "8-bit $rgb" <<<"$text" || fail "pixel $px,$py is $rgb in frame 100, the view says: $text"
@@ -324,6 +369,7 @@ outputs)
   timeout 60 "$kalvorin" --headless --keys "$keys" --dump-frames "$out/headless" --record "$out/headless.gif" \
     --dump-text "$out/headless.txt" || fail "the headless run failed"
   launch --keys "$keys" --dump-frames "$out/study" --record "$out/study.gif" --dump-text "$out/study.txt" --frame 10
+  # It plays a while (what it shows does not change what the run writes).
   xdotool key Right space
   sleep 0.5
   xdotool key Home End c

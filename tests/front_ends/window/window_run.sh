@@ -7,17 +7,18 @@
 # screenshots, and the system's reason when one cannot be written. And
 # without any display: one line and exit code 1.
 #
-#   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT OUT_DIR
+#   window_run.sh KALVORIN WINDOW_CHECK SEND_CLOSE FONT MP4_CHECK OUT_DIR
 #
 # A missing tool (make check installs them all) is a failure, not a skip.
 set -uo pipefail
 set -m  # background jobs get their own process group and keep SIGINT
 
-kalvorin=$1 check=$2 send_close=$3 font=$4 out=$5
+kalvorin=$1 check=$2 send_close=$3 font=$4 mp4_check=$5 out=$6
 
 # shellcheck source=xvfb_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 check_tools Xvfb xdotool import identify xprop
+[[ -x "$mp4_check" ]] || { echo "FAIL: kalvorin_mp4_check is not built (it needs libav*: make check installs them)"; exit 1; }
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -69,17 +70,21 @@ match_frame() {  # match_frame NAME FIRST LAST SECONDS
   done
 }
 
+await_title() {  # polls until the window shows the title screen (20 s at most)
+  local deadline=$((SECONDS + 20)) n=0
+  while :; do
+    n=$((n + 1))
+    shot "$out/title-$n.png"
+    "$check" title "$out/title-$n.png" "$font" "$out" >"$out/title.result" 2>"$out/title.err" && return 0
+    kill -0 "$window_pid" 2>/dev/null || fail "the program ended at the title"
+    ((SECONDS < deadline)) || { cat "$out/title.err"; fail "the title screen is not the font's rendering of its lines"; }
+    sleep 0.2
+  done
+}
+
 # --- A whole run: title, solid part, glenz part, exit 0 ----------------------------------------------
 start_window --dump-frames "$out/window-frames" --record "$out/window.gif" --stats
-deadline=$((SECONDS + 20))
-n=0
-while :; do
-  n=$((n + 1))
-  shot "$out/title-$n.png"
-  "$check" title "$out/title-$n.png" "$font" "$out" >"$out/title.result" 2>"$out/title.err" && break
-  ((SECONDS < deadline)) || { cat "$out/title.err"; fail "the title screen is not the font's rendering of its lines"; }
-  sleep 0.2
-done
+await_title
 cat "$out/title.result"
 
 xdotool key Return
@@ -124,46 +129,63 @@ echo "--stats: $pacing"
 # differing A.png B.png: the number of pixels that differ.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed -E 's/^([0-9]+).*/\1/'; }
 paused_title() { timeout 10 xdotool getwindowname "$window_id" | grep -q paused; }
+running_title() { ! paused_title; }
+# shot_differs FIRST.png NEXT.png: takes NEXT.png, which differs from FIRST.png.
+shot_differs() { shot "$2" && [[ $(differing "$1" "$2") != 0 ]]; }
+# steady_shot NAME: takes NAME-N.png until two in a row are the same (the
+# screen drawn as it stands); it is then in $steady.
+steady_shot() {
+  local i=1 deadline=$((SECONDS + 10))
+  shot "$out/$1-1.png"
+  while :; do
+    i=$((i + 1))
+    sleep 0.2
+    shot "$out/$1-$i.png"
+    [[ $(differing "$out/$1-$((i - 1)).png" "$out/$1-$i.png") == 0 ]] && break
+    ((SECONDS < deadline)) || fail "$1: the screen did not stand still"
+  done
+  steady=$out/$1-$i.png
+}
 
 start_window
-sleep 0.5
+await_title
 # At the title the cursor still blinks while held, and the key that ends the
 # hold does not end the title.
 xdotool key Pause
-sleep 0.3
-paused_title || fail "the window's title does not say paused"
-distinct=0
-for i in 1 2 3 4 5 6; do
-  shot "$out/paused-title-$i.png"
-  ((i > 1)) && [[ $(differing "$out/paused-title-1.png" "$out/paused-title-$i.png") != 0 ]] && distinct=1
-  sleep 0.1
-done
-((distinct)) || fail "the text cursor did not blink while held"
+await 10 "the window's title says paused" paused_title
+shot "$out/paused-title-1.png"
+n=1
+await 5 "the text cursor blinks while held" eval 'n=$((n + 1)); shot_differs "$out/paused-title-1.png" "$out/paused-title-$n.png"'
 xdotool key Return
-sleep 1
-shot "$out/paused-title-after.png"
-"$check" title "$out/paused-title-after.png" "$font" "$out" >/dev/null 2>&1 ||
+await 10 "the window's title no longer says paused after a key" running_title
+# Had the key reached the program, the title would have ended before the
+# program took the next hold (the keys are taken in order).
+xdotool key Pause
+await 10 "the window's title says paused again" paused_title
+steady_shot paused-title-after
+"$check" title "$steady" "$font" "$out" >/dev/null 2>&1 ||
   fail "the key that ended the hold at the title reached the program"
-paused_title && fail "the window's title still says paused"
+xdotool key space
+await 10 "the window's title no longer says paused after a key" running_title
 echo "pause at the title: the cursor blinks, the key that ends the hold goes nowhere"
 
 xdotool key Return
 match_frame pause-solid 0 359 20
 xdotool key Pause
-sleep 0.3
-shot "$out/paused-1.png"
+await 10 "the window's title says paused in the solid part" paused_title
+# Once the held picture is drawn, it stays.
+steady_shot paused
+held=$steady
 sleep 0.5
-shot "$out/paused-2.png"
-[[ $(differing "$out/paused-1.png" "$out/paused-2.png") == 0 ]] || fail "the picture moved while held"
-"$check" frame "$out/paused-1.png" "$out/frames" 0 359 "$out" >/dev/null || fail "the held picture is no solid frame"
+shot "$out/paused-later.png"
+[[ $(differing "$held" "$out/paused-later.png") == 0 ]] || fail "the picture moved while held"
+"$check" frame "$held" "$out/frames" 0 359 "$out" >/dev/null || fail "the held picture is no solid frame"
 # The next key resumes the part without ending it.
 xdotool key space
-sleep 0.3
-shot "$out/resumed-1.png"
-sleep 0.3
-shot "$out/resumed-2.png"
-[[ $(differing "$out/resumed-1.png" "$out/resumed-2.png") != 0 ]] || fail "the picture did not move after the hold"
-"$check" frame "$out/resumed-2.png" "$out/frames" 0 359 "$out" >/dev/null ||
+await 10 "the window's title no longer says paused in the solid part" running_title
+n=0
+await 10 "the picture moves after the hold" eval 'n=$((n + 1)); shot_differs "$held" "$out/resumed-$n.png"'
+"$check" frame "$out/resumed-$n.png" "$out/frames" 0 359 "$out" >/dev/null ||
   fail "the key that ended the hold ended the solid part"
 # A key after that ends the part.
 xdotool key space
@@ -172,8 +194,7 @@ echo "pause in the solid part: the picture stands still, the next key resumes it
 
 # Ctrl+Break while held ends the program.
 xdotool key Pause
-sleep 0.3
-paused_title || fail "the window's title does not say paused in the glenz part"
+await 10 "the window's title says paused in the glenz part" paused_title
 xdotool key ctrl+Pause
 wait_for_end 10
 [[ "$code" == 255 ]] || fail "Ctrl+Break while held ended the program with $code, not 255"
@@ -181,9 +202,9 @@ echo "Ctrl+Break while held: exit code 255"
 
 # Closing the window while held ends the program too.
 start_window
-sleep 0.5
+await_title
 xdotool key Pause
-sleep 0.3
+await 10 "the window's title says paused at the title" paused_title
 "$send_close" "$window_id" || fail "cannot ask the window to close"
 wait_for_end 10
 [[ "$code" == 255 ]] || fail "closing the window while held ended the program with $code, not 255"
@@ -191,11 +212,10 @@ echo "close while held: exit code 255"
 
 # And so does a signal.
 start_window
-sleep 0.5
 xdotool key Return
 match_frame held-signal 0 359 20
 xdotool key Pause
-sleep 0.3
+await 10 "the window's title says paused in the solid part" paused_title
 kill -TERM "$window_pid"
 wait_for_end 10
 [[ "$code" == 255 ]] || fail "SIGTERM while held ended the program with $code, not 255"
@@ -203,7 +223,7 @@ echo "SIGTERM while held: exit code 255"
 
 # --- Closing the window at the title ------------------------------------------------------------
 start_window
-sleep 0.5
+await_title
 "$send_close" "$window_id" || fail "cannot ask the window to close"
 wait_for_end 10
 [[ "$code" == 255 ]] || fail "closing the window ended the program with $code, not 255"
@@ -211,7 +231,6 @@ echo "close at the title: exit code 255"
 
 # --- Closing the window during the solid part ---------------------------------------------------
 start_window
-sleep 0.5
 xdotool key Return
 match_frame closing 0 359 20
 "$send_close" "$window_id" || fail "cannot ask the window to close"
@@ -221,16 +240,15 @@ echo "close during the solid part: exit code 255"
 
 # --- SIGINT at the title, SIGTERM during the glenz part ---------------------------------------------
 start_window
-sleep 0.5
+await_title
 kill -INT "$window_pid"
 wait_for_end 10
 [[ "$code" == 255 ]] || fail "SIGINT ended the program with $code, not 255"
 echo "SIGINT at the title: exit code 255"
 
 start_window
-sleep 0.5
 xdotool key Return
-sleep 0.5
+match_frame terminating 0 359 20
 xdotool key space
 match_frame terminated 360 719 20
 kill -TERM "$window_pid"
@@ -243,8 +261,8 @@ echo "SIGTERM during the glenz part: exit code 255"
 # presents with the same script.
 script="0:Enter 60:Space 120:Space"
 timeout 60 "$kalvorin" --headless --keys "$script" --dump-frames "$out/scripted-headless" \
-  --record "$out/scripted-headless.mp4" || fail "the headless run with --keys failed"
-start_window --keys "$script" --dump-frames "$out/scripted-frames" --record "$out/scripted-window.mp4"
+  --record "$out/scripted-headless.mp4" --lossless || fail "the headless run with --keys failed"
+start_window --keys "$script" --dump-frames "$out/scripted-frames" --record "$out/scripted-window.mp4" --lossless
 wait_for_end 30
 [[ "$code" == 0 ]] || fail "the window run with --keys ended with exit code $code, not 0"
 frames=$(find "$out/scripted-frames" -name 'frame-*.png' | wc -l)
@@ -252,10 +270,46 @@ frames=$(find "$out/scripted-frames" -name 'frame-*.png' | wc -l)
 diff -r -q "$out/scripted-frames" "$out/scripted-headless" >/dev/null ||
   fail "the window run with --keys presented other frames than the headless run"
 # The recording is encoded off the window's thread, each frame stamped with
-# its refresh: the same frames at the same refreshes make the same file.
-cmp -s "$out/scripted-window.mp4" "$out/scripted-headless.mp4" ||
-  fail "the window's MP4 recording differs from the headless run's"
-echo "--keys in the window: the headless run's 120 frames and MP4, exit code 0"
+# the refresh it was written in, counted from the first frame's. On the real
+# clock, a host late by more than a refresh (a loaded machine) has the
+# emulated clock jump ahead, and a frame lasts a refresh or two more than in
+# the headless run: the frames are the same, their stamps (and so the file)
+# not. So: the same pictures, encoded the same (the lossless copy's samples
+# do not depend on how long each lasts), in the same order; stamps of whole
+# refreshes from 0 that only go up; the same file where every stamp is the
+# headless run's.
+samples() {  # samples FILE.mp4: "TIME CRC-32" of each sample, in order
+  "$mp4_check" info "$1" | sed -n '/"packets": \[/,/^  \]/p' |
+    sed -nE 's/.*"pts": ([0-9]+),.*"crc": ([0-9]+).*/\1 \2/p'
+}
+headless_samples=$(samples "$out/scripted-headless.mp4") || fail "cannot read the headless run's MP4"
+window_samples=$(samples "$out/scripted-window.mp4") || fail "cannot read the window's MP4"
+[[ $(wc -l <<<"$window_samples") == 120 ]] ||
+  fail "the window's MP4 holds $(wc -l <<<"$window_samples") samples, not 120"
+[[ $(cut -d' ' -f2 <<<"$window_samples") == $(cut -d' ' -f2 <<<"$headless_samples") ]] ||
+  fail "the window's MP4 holds other pictures than the headless run's, or in another order"
+refresh_units=1796  # a refresh in the MP4's timescale (125,875 a second)
+awk -v unit=$refresh_units 'NR == 1 && $1 != 0 { exit 1 } $1 % unit != 0 || (NR > 1 && $1 <= last) { exit 1 }
+  { last = $1 }' <<<"$window_samples" ||
+  fail "the window's MP4 stamps are not whole refreshes from 0 that go up: $(cut -d' ' -f1 <<<"$window_samples" | tr '\n' ' ')"
+later=$(awk -v unit=$refresh_units 'NR > 1 && $1 - last != unit { n++ } { last = $1 } END { print n + 0 }' \
+  <<<"$window_samples")
+if [[ $(cut -d' ' -f1 <<<"$window_samples") == $(cut -d' ' -f1 <<<"$headless_samples") ]]; then
+  cmp -s "$out/scripted-window.mp4" "$out/scripted-headless.mp4" ||
+    fail "the window's MP4 recording differs from the headless run's, with the same frames at the same refreshes"
+fi
+echo "--keys in the window: the headless run's 120 frames and MP4 pictures ($later stamped more than a refresh after the one before), exit code 0"
+
+# Paced by the host's refresh (--vsync), the emulated clock moves a refresh
+# at a time whatever the load: the share copy is the headless run's, byte for byte.
+timeout 60 "$kalvorin" --headless --keys "$script" --record "$out/scripted-headless-share.mp4" ||
+  fail "the headless run with --keys failed"
+start_window --vsync --keys "$script" --record "$out/scripted-vsync.mp4"
+wait_for_end 30
+[[ "$code" == 0 ]] || fail "the window run with --vsync --keys ended with exit code $code, not 0"
+cmp -s "$out/scripted-vsync.mp4" "$out/scripted-headless-share.mp4" ||
+  fail "the window's MP4 recording (--vsync) differs from the headless run's"
+echo "--vsync --keys in the window: the headless run's MP4"
 
 # The script's Enter ends the title; the user's keys end the parts.
 start_window --keys "0:Enter"
@@ -285,20 +339,18 @@ echo "sizes: --scale 16 opens $geometry, at least 320x240"
 timeout 60 "$kalvorin" --headless --dump-text "$out/headless-title.txt" || fail "the headless title run failed"
 mkdir -p "$out/shots"
 run_in=$out/shots start_window --dump-text -
-sleep 0.5
-for _ in $(seq 50); do [[ $(wc -l <"$out/window.log") -ge 25 ]] && break; sleep 0.1; done
+await 20 "--dump-text - in the window writes 25 lines" eval '(($(wc -l <"$out/window.log") >= 25))'
 head -n 25 "$out/window.log" | cmp -s - "$out/headless-title.txt" ||
   fail "--dump-text - in the window did not write the title screen while it waits"
 xdotool key alt+s
-for _ in $(seq 50); do grep -q "screenshot" "$out/window.log" && break; sleep 0.1; done
+await 10 "the window says it took a screenshot" grep -q "screenshot" "$out/window.log"
 [[ $(identify -format '%wx%h' "$out/shots/kalvorin-0001.png" 2>/dev/null) == 720x400 ]] ||
   fail "Alt+S wrote no 720x400 kalvorin-0001.png"
 echo "--dump-text - in the window: the title at once; Alt+S: kalvorin-0001.png"
 stop "$window_pid"; window_pid=
 run_in=/sys start_window
-sleep 0.5
 xdotool key alt+s
-for _ in $(seq 50); do grep -q "kalvorin: cannot write" "$out/window.log" && break; sleep 0.1; done
+await 10 "the window says it cannot write the screenshot" grep -q "kalvorin: cannot write" "$out/window.log"
 grep -qE "^kalvorin: cannot write 'kalvorin-0001.png': (Permission denied|Operation not permitted|Read-only file system)$" \
   "$out/window.log" || fail "a screenshot in /sys did not give the system's reason"
 kill -0 "$window_pid" 2>/dev/null || fail "a screenshot that could not be written ended the program"

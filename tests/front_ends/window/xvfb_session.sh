@@ -19,6 +19,9 @@
 #   shot FILE [WHAT]           a screenshot of $window_id; a failure names WHAT
 #   wait_for_end SECONDS [WHY] the end of $window_pid, its exit code in $code;
 #                              a failure (WHY) when it runs on after SECONDS
+#   await SECONDS WHAT COMMAND...
+#                              runs COMMAND every 0.1 s until it succeeds; a
+#                              failure (not within SECONDS s: WHAT) after SECONDS
 #   start_measured NAME OPTION...
 #                              a measurement's run of $kalvorin OPTION...
 #                              under /usr/bin/time (its --stats in
@@ -85,6 +88,15 @@ wait_for_end() {
   wait "$window_pid"
   code=$?
   window_pid=
+}
+
+await() {
+  local seconds=$1 what=$2 deadline=$((SECONDS + $1))
+  shift 2
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "not within $seconds s: $what"
+    sleep 0.1
+  done
 }
 
 start_measured() {
