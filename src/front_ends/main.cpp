@@ -19,9 +19,31 @@ namespace {
 
 using namespace kalvorin::front_ends;
 
+// The line as it is said: an argument it quotes may hold a line break or a
+// terminal's escape, which are written out (\n, \t, \xNN) so that the
+// line stays one line and the terminal is left as it was.
+std::string one_line(const std::string& line) {
+    std::string said;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            said += "\\n";
+        } else if (c == '\t') {
+            said += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            said += escape;
+        } else {
+            said += c;
+        }
+    }
+    return said;
+}
+
 // A usage error: its line, then where the usage is; exit code 2.
 int refuse(const std::string& line) {
-    std::fprintf(stderr, "kalvorin: %s\n%s\n", line.c_str(), usage_hint);
+    std::fprintf(stderr, "kalvorin: %s\n%s\n", one_line(line).c_str(), usage_hint);
     return 2;
 }
 

@@ -159,6 +159,10 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
           frames + "--headless --keys '0:Enter 18446744073709551617:Space'",
           // A slip of an option's name: the line names the option meant.
           frames + "--headless --stat",
+          // An argument holding a line break or a terminal's escape is
+          // still said on one line, the control characters written out.
+          frames + "--headless \"$(printf '%s\\n%s' --bo gus)\"",
+          frames + "--headless --keys \"$(printf '0:En\\033[2Jter')\"",
           // Standard output is the terminal the demo is drawn in.
           frames + "--terminal --dump-text -", frames + "--terminal --record -", frames + "--terminal --scale 3"}) {
         const Result r = run(arguments);
@@ -172,6 +176,8 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
     }
     EXPECT_EQ(run("--headless --stat").err,
               "kalvorin: unknown option '--stat': did you mean --stats?\nsee 'kalvorin --help'\n");
+    EXPECT_EQ(run("--headless \"$(printf '%s\\t%s\\177' --a b)\"").err,
+              "kalvorin: unknown option '--a\\tb\\x7f'\nsee 'kalvorin --help'\n");
 }
 
 TEST_F(Cli, AReaderThatGoesAwayIsAnOutputThatCannotBeWritten) {
