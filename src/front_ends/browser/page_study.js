@@ -16,7 +16,6 @@ const kalvorinPageStudy = (page, recorder) => {
   const playButton = document.getElementById("play");
   const keysButton = document.getElementById("keys");
   const overlayButtons = [...studyBar.querySelectorAll("[data-overlay]")];
-  const OVERLAY_NAMES = ["faces", "order", "corners", "sort", "palette", "pixel", "numbers"];
   const STUDY_INPUT = 256;       // the bytes kalvorin_study_input holds
   const HASH_WHILE_PLAYING = 1000;  // ms: how often the address follows a view that plays
   const STAY_BUCKETS = 33;
@@ -84,10 +83,11 @@ const kalvorinPageStudy = (page, recorder) => {
 
     stays() { return [...new Uint32Array(this.memory(), this.exports.kalvorin_study_stays(), STAY_BUCKETS)]; }
 
-    // A study key by its name in the shared key table; what it asks of the
-    // page (-1: no such key, 1: copy the view's text, 2: leave).
-    key(name, digit = 0) {
-      const answer = this.exports.kalvorin_study_key(this.input(name), digit);
+    // A study key by its name in the shared key table, or by the character
+    // it types (`repeat`: held); what it asks of the page (-1: no such key,
+    // or a repeat it does not take; 1: copy the view's text, 2: leave).
+    key(name, repeat = false) {
+      const answer = this.exports.kalvorin_study_key(this.input(name), repeat ? 1 : 0);
       if (answer >= 0) this.dirty = true;
       return answer;
     }
@@ -131,15 +131,7 @@ const kalvorinPageStudy = (page, recorder) => {
     }
 
     // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y.
-    hash() {
-      const s = this.state();
-      let hash = `#study&frame=${s.position < 0 ? "title" : s.position}`;
-      const overlays = OVERLAY_NAMES.filter((name, i) => (s.overlays >> i) & 1);
-      if (overlays.length > 0) hash += `&overlay=${overlays.join(",")}`;
-      if (s.step >= 0) hash += `&step=${s.step}`;
-      if (s.pixel[0] !== 160 || s.pixel[1] !== 100) hash += `&pixel=${s.pixel[0]},${s.pixel[1]}`;
-      return hash;
-    }
+    hash() { return `#study&${this.text(this.exports.kalvorin_study_address())}`; }
   }
 
   let study = null;
@@ -252,8 +244,8 @@ const kalvorinPageStudy = (page, recorder) => {
   }
 
   // A study key (by its name in the shared table) from the keyboard or a button.
-  function studyKey(name, digit = 0) {
-    const answer = study.key(name, digit);
+  function studyKey(name, repeat = false) {
+    const answer = study.key(name, repeat);
     if (answer === 1) copyStudyText();
     if (answer === 2) {
       leaveStudy();
@@ -272,18 +264,14 @@ const kalvorinPageStudy = (page, recorder) => {
     if (navigator.clipboard?.writeText) navigator.clipboard.writeText(text).catch(() => {});
   }
 
-  // A key event as the shared table names the key: [name, digit], or null.
-  const STUDY_ARROWS = { ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down" };
-  const STUDY_NAMED = { " ": "Space", PageDown: "PgDn", PageUp: "PgUp", Home: "Home", End: "End", Escape: "Esc",
-                        "+": "+", "=": "+", "-": "-", "]": "]", "[": "[", "?": "?" };
+  // A key event by the name the study's keys know it by (the shared table's,
+  // or the character it types), or null.
+  const STUDY_NAMED = { ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down", PageDown: "PgDn",
+                        PageUp: "PgUp", Home: "Home", End: "End", Escape: "Esc", "=": "+" };
   function studyKeyOf(event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return null;
-    if (event.key in STUDY_ARROWS) return [(event.shiftKey ? "Shift+" : "") + STUDY_ARROWS[event.key], 0];
-    if (event.repeat) return null;  // only the arrows repeat
-    if (Object.hasOwn(STUDY_NAMED, event.key)) return [STUDY_NAMED[event.key], 0];
-    if (/^[1-8]$/.test(event.key)) return ["1-8", Number(event.key)];
-    if (/^[fovrpxnc]$/i.test(event.key)) return [event.key.toUpperCase(), 0];
-    return null;
+    if (!Object.hasOwn(STUDY_NAMED, event.key)) return event.key.length === 1 ? event.key : null;
+    return (event.shiftKey && event.key.startsWith("Arrow") ? "Shift+" : "") + STUDY_NAMED[event.key];
   }
 
   // The pointer's place in the canvas's pixels.
@@ -348,8 +336,8 @@ const kalvorinPageStudy = (page, recorder) => {
     // A key pressed on the page while the study is on.
     keydown(event) {
       if (event.isComposing) return;
-      const key = studyKeyOf(event);
-      if (key !== null && studyKey(...key) >= 0) event.preventDefault();
+      const name = studyKeyOf(event);
+      if (name !== null && studyKey(name, event.repeat) >= 0) event.preventDefault();
     },
     // A tap or a click on the picture while the study is on.
     press(event) {

@@ -5,9 +5,9 @@
 // the last row; with block symbols the frame as the front end draws it and
 // the view's text beside it (or below it). The status line is the last row.
 //
-// One thread: the keys, the signals and, while playing, the next refresh's
-// time are waited for in one ppoll; each refresh played moves the controls
-// on by its dots (the Pacer's clock), and only what changed is written.
+// One thread: the keys, the signals and, while playing, the player's next
+// refresh (study_player.h) are waited for in one ppoll, and only what changed
+// is written.
 #include "front_ends/terminal/terminal_study.h"
 
 #include <glib.h>
@@ -27,14 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/run/pacer.h"
 #include "front_ends/picture/picture.h"
 #include "front_ends/run/run_stats.h"
 #include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_player.h"
 #include "front_ends/study/study_recording.h"
-#include "front_ends/study/study_controls.h"
-#include "front_ends/study/study_status.h"
-#include "front_ends/study/study_view.h"
 #include "front_ends/terminal/terminal.h"
 #include "front_ends/terminal/terminal_keys.h"
 #include "front_ends/terminal/terminal_queries.h"
@@ -47,17 +44,6 @@
 namespace kalvorin::front_ends {
 
 namespace {
-
-// The overlay each toggle command shows.
-constexpr struct {
-    unsigned overlay;
-    StudyCommand toggle;
-} overlay_toggles[] = {
-    {overlay_faces, StudyCommand::toggle_faces},     {overlay_order, StudyCommand::toggle_order},
-    {overlay_corners, StudyCommand::toggle_corners}, {overlay_sort, StudyCommand::toggle_sort},
-    {overlay_palette, StudyCommand::toggle_palette}, {overlay_pixel, StudyCommand::toggle_pixel},
-    {overlay_numbers, StudyCommand::toggle_numbers},
-};
 
 // How long an Esc waits for the rest of an escape sequence.
 constexpr std::int64_t escape_timeout_ns = 100'000'000;
@@ -84,18 +70,17 @@ std::string clipboard_sequence(const std::string& text) {
 class TerminalStudy {
 public:
     TerminalStudy(const Timeline& timeline, TerminalSession& session, PictureStyle style, Environment environment,
-                  TerminalGeometry geometry, TimelinePosition start)
+                  TerminalGeometry geometry, const StudyOptions& study)
         : timeline_(timeline),
           session_(session),
           style_(std::move(style)),
           environment_(std::move(environment)),
           geometry_(geometry),
-          controls_(timeline, start),
+          player_(timeline, {steady_nanoseconds, processor_nanoseconds}),
           view_picture_(style_) {
+        player_.start(study);  // record_study_run has checked it
         if (style_.kind == PictureKind::symbols) symbols_ = std::make_unique<PictureEncoder>(style_, environment_);
     }
-
-    StudyControls& controls() { return controls_; }
 
     // --stats: the refreshes played and the frames they showed, the screens
     // drawn and written and what they cost, the processor's share.
@@ -109,7 +94,6 @@ private:
     void feed(std::string_view bytes);
     bool read_input();
     void press(const TerminalKey& key);
-    void play_refreshes();
     void draw();
     void draw_pixels(std::string& out);
     void draw_symbols(std::string& out);
@@ -121,19 +105,15 @@ private:
     PictureStyle style_;
     Environment environment_;
     TerminalGeometry geometry_;
-    StudyControls controls_;
+    StudyPlayer player_;
     KeyDecoder decoder_;
     std::int64_t escape_deadline_ = never;
-    Pacer pacer_;
-    std::int64_t played_refresh_ = 0;  // while playing: the refresh the controls were last moved on at
     std::optional<int> leave_code_;
     std::string notice_;  // said on the status line until the next key
 
     // --stats.
-    std::uint64_t refreshes_played_ = 0, frames_played_ = 0, screens_ = 0, bytes_ = 0;
+    std::uint64_t screens_ = 0, bytes_ = 0;
     Cost draw_cost_, write_cost_;
-    std::int64_t started_ns_ = 0;
-    ProcessorTime started_cpu_{};
 
     // What the terminal shows.
     bool clear_ = true;
@@ -161,13 +141,10 @@ private:
 };
 
 int TerminalStudy::run(std::string_view early_input) {
-    pacer_.start();
-    started_ns_ = pacer_.real_now();
-    started_cpu_ = processor_time();
     draw();
     feed(early_input);
     while (!leave_code_) {
-        const std::int64_t now = pacer_.real_now();
+        const std::int64_t now = player_.pacer().real_now();
         if (now >= escape_deadline_) {
             std::vector<TerminalKey> keys;
             decoder_.timeout(keys);
@@ -175,15 +152,15 @@ int TerminalStudy::run(std::string_view early_input) {
             for (const TerminalKey& key : keys) press(key);
             if (leave_code_) break;
         }
-        play_refreshes();
+        player_.tick();
         draw();
         // Until the next refresh while playing, a key, a signal or the Esc's timeout.
         std::int64_t until = escape_deadline_;
-        if (controls_.playing()) until = std::min(until, pacer_.real_time_of((played_refresh_ + 1) * dots_per_refresh));
+        if (player_.playing()) until = std::min(until, player_.next_tick_at());
         timespec timeout{};
         timespec* timeout_ptr = nullptr;
         if (until != never) {
-            const std::int64_t ns = std::max<std::int64_t>(until - pacer_.real_now(), 0);
+            const std::int64_t ns = std::max<std::int64_t>(until - player_.pacer().real_now(), 0);
             timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
             timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
             timeout_ptr = &timeout;
@@ -207,7 +184,7 @@ int TerminalStudy::run(std::string_view early_input) {
 void TerminalStudy::feed(std::string_view bytes) {
     std::vector<TerminalKey> keys;
     decoder_.feed(bytes, keys);
-    escape_deadline_ = decoder_.pending() ? pacer_.real_now() + escape_timeout_ns : never;
+    escape_deadline_ = decoder_.pending() ? player_.pacer().real_now() + escape_timeout_ns : never;
     for (const TerminalKey& key : keys) {
         if (leave_code_) return;
         press(key);
@@ -223,18 +200,17 @@ bool TerminalStudy::read_input() {
 }
 
 void TerminalStudy::press(const TerminalKey& key) {
-    const std::optional<StudyKeyPress> pressed = study_key_press(key);
-    if (!pressed) return;
+    const std::optional<StudyKeyCommand> command = study_command_named(study_key_name(key));
+    if (!command) return;
     notice_.clear();
-    const bool was_playing = controls_.playing();
-    switch (controls_.apply(pressed->command, pressed->digit)) {
+    switch (player_.apply(*command)) {
     case StudyRequest::none: break;
     case StudyRequest::leave:
         // Ctrl-Break ends it as the signals do; Esc and Ctrl+C leave.
         leave_code_ = key.kind == TerminalKey::Kind::ctrl_break ? 255 : 0;
         return;
     case StudyRequest::copy_text: {
-        const StudyView view = draw_study_view(timeline_, controls_.position(), controls_.settings(), 320, 240);
+        const StudyView view = draw_study_view(timeline_, player_.position(), player_.settings(), 320, 240);
         session_.write_all(clipboard_sequence(view.text));
         const auto lines = std::count(view.text.begin(), view.text.end(), '\n');
         notice_ = view.text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
@@ -242,19 +218,6 @@ void TerminalStudy::press(const TerminalKey& key) {
         break;
     }
     }
-    // Playing starts from the refresh it starts in.
-    if (controls_.playing() && !was_playing) played_refresh_ = refresh_index(pacer_.real_dots());
-}
-
-void TerminalStudy::play_refreshes() {
-    if (!controls_.playing()) return;
-    const std::int64_t refresh = refresh_index(pacer_.real_dots());
-    if (refresh <= played_refresh_) return;
-    const TimelinePosition before = controls_.position();
-    controls_.advance((refresh - played_refresh_) * dots_per_refresh);
-    refreshes_played_ += static_cast<std::uint64_t>(refresh - played_refresh_);
-    if (controls_.position() != before) ++frames_played_;
-    played_refresh_ = refresh;
 }
 
 // --- The screen ---------------------------------------------------------------------------------
@@ -291,22 +254,16 @@ void TerminalStudy::draw() {
 }
 
 void TerminalStudy::print_stats() const {
-    const double wall = static_cast<double>(pacer_.real_now() - started_ns_) / 1e9;
-    const ProcessorTime now = processor_time();
-    const double cpu = now.user - started_cpu_.user + now.system - started_cpu_.system;
-    const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
-    std::fprintf(
-        stderr,
-        "kalvorin: study: %llu refreshes played, %llu frames shown (%.2f refreshes a frame); %llu screens, "
-        "drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu bytes; %s, %dx%d cells of "
-        "%dx%d pixels\n",
-        n(refreshes_played_), n(frames_played_),
-        frames_played_ == 0 ? 0.0 : static_cast<double>(refreshes_played_) / static_cast<double>(frames_played_),
-        n(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(), write_cost_.mean_ms(), write_cost_.max_ms(), n(bytes_),
-        picture_style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width, geometry_.cell_height);
-    std::fprintf(stderr, "kalvorin: study: CPU %.1f%% of one core over %.1f s (user %.2f s, system %.2f s)\n",
-                 wall > 0 ? 100.0 * cpu / wall : 0.0, wall, now.user - started_cpu_.user,
-                 now.system - started_cpu_.system);
+    const std::vector<std::string> lines = player_.stats_lines();
+    std::fprintf(stderr, "kalvorin: %s\n", lines.front().c_str());
+    std::fprintf(stderr,
+                 "kalvorin: study: %llu screens, drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu "
+                 "bytes; %s, %dx%d cells of %dx%d pixels\n",
+                 static_cast<unsigned long long>(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(),
+                 write_cost_.mean_ms(), write_cost_.max_ms(), static_cast<unsigned long long>(bytes_),
+                 picture_style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width,
+                 geometry_.cell_height);
+    for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "kalvorin: %s\n", lines[i].c_str());
 }
 
 void TerminalStudy::draw_pixels(std::string& out) {
@@ -315,12 +272,12 @@ void TerminalStudy::draw_pixels(std::string& out) {
     const int rows = std::max(geometry_.rows - 1, 1);
     const int columns = std::max(geometry_.columns - (style_.through_tmux ? 1 : 0), 1);
     const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
-    const StudySettings& settings = controls_.settings();
-    if (!clear_ && shown_position_ == controls_.position() && same_view(shown_settings_, settings) &&
+    const StudySettings& settings = player_.settings();
+    if (!clear_ && shown_position_ == player_.position() && same_view(shown_settings_, settings) &&
         shown_width_ == width && shown_height_ == height)
         return;
-    StudyView view = draw_study_view(timeline_, controls_.position(), settings, width, height);
-    shown_position_ = controls_.position();
+    StudyView view = draw_study_view(timeline_, player_.position(), settings, width, height);
+    shown_position_ = player_.position();
     shown_settings_ = settings;
     shown_width_ = width;
     shown_height_ = height;
@@ -328,8 +285,8 @@ void TerminalStudy::draw_pixels(std::string& out) {
 }
 
 void TerminalStudy::draw_symbols(std::string& out) {
-    const TimelinePosition position = controls_.position();
-    const StudySettings& settings = controls_.settings();
+    const TimelinePosition position = player_.position();
+    const StudySettings& settings = player_.settings();
     // The view's text, where an overlay or the keys' list gives it one,
     // drawn again only for another place or other settings.
     if (!text_of_ || text_of_->position != position || !same_view(text_of_->settings, settings)) {
@@ -389,7 +346,7 @@ void TerminalStudy::draw_text(const std::vector<std::string>& lines, const Study
 
 void TerminalStudy::draw_status(std::string& out) {
     // A notice goes first, so that it shows however narrow the terminal.
-    std::string status = study_status_line(timeline_, controls_);
+    std::string status = player_.status_line();
     if (!notice_.empty()) status = notice_ + "  " + status;
     status = clip_to_columns(status, geometry_.columns);
     if (status == status_shown_) return;
@@ -423,18 +380,7 @@ int run_terminal_study(const Options& options) {
     if (!taken.style.notice.empty()) std::printf("kalvorin: %s\n", taken.style.notice.c_str());
 
     const auto shown =
-        std::make_unique<TerminalStudy>(timeline, session, taken.style, taken.environment, taken.geometry, study.frame);
-    StudyControls& controls = shown->controls();
-    for (const auto& [overlay, toggle] : overlay_toggles)
-        if ((study.overlays & overlay) != 0) controls.apply(toggle);
-    if (study.pixel) controls.point_at_pixel(*study.pixel);
-    if (study.step) {
-        // The replay at its last step, then back to the one asked for.
-        controls.apply(StudyCommand::replay_forward);
-        const std::size_t steps = replay_step_count(timeline, study.frame);
-        for (std::size_t s = steps - 1; s > static_cast<std::size_t>(*study.step); --s)
-            controls.apply(StudyCommand::replay_back);
-    }
+        std::make_unique<TerminalStudy>(timeline, session, taken.style, taken.environment, taken.geometry, study);
     const int code = shown->run(taken.early_input);
     session.give_back();
     if (options.stats) shown->print_stats();
