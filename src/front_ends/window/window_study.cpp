@@ -16,6 +16,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -24,55 +26,40 @@
 #include <vector>
 
 #include "front_ends/run/run_stats.h"
-#include "front_ends/study/study_canvas.h"
 #include "front_ends/study/study_player.h"
 #include "front_ends/study/study_recording.h"
 #include "front_ends/window/full_screen.h"
 #include "front_ends/window/opening.h"
 #include "front_ends/window/study_picture.h"
-#include "front_ends/window/study_window_keys.h"
 #include "front_ends/window/window_events.h"
 
 namespace kalvorin::front_ends {
 
+std::string study_key_name(std::int32_t key, std::uint16_t modifiers) {
+    if ((modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return {};
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    static constexpr std::pair<SDL_Keycode, const char*> named[] = {
+        {SDLK_RIGHT, "Right"},   {SDLK_LEFT, "Left"},   {SDLK_UP, "Up"},      {SDLK_DOWN, "Down"},
+        {SDLK_PAGEDOWN, "PgDn"}, {SDLK_PAGEUP, "PgUp"}, {SDLK_HOME, "Home"},  {SDLK_END, "End"},
+        {SDLK_ESCAPE, "Esc"},    {SDLK_KP_PLUS, "+"},   {SDLK_KP_MINUS, "-"},
+    };
+    for (std::size_t i = 0; i < std::size(named); ++i)
+        if (named[i].first == key) return std::string(shift && i < 4 ? "Shift+" : "") + named[i].second;
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return std::string(1, static_cast<char>('1' + (key - SDLK_KP_1)));
+    if (key < ' ' || key > '~') return {};
+    // What the key types: with Shift, on a US keyboard's layout.
+    char typed = static_cast<char>(key);
+    if (shift && typed == '=') typed = '+';
+    if (shift && typed == '/') typed = '?';
+    const bool same_shifted =
+        std::isalpha(static_cast<unsigned char>(typed)) != 0 || typed == ' ' || typed == '+' || typed == '?';
+    if (shift && !same_shifted) return {};
+    return std::string(1, typed);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// What `c` copied, shown over the view until the next command: its lines
-// (as many as fit) on a dark ground in the middle of the view, headed by
-// what happened to them.
-void draw_copied_panel(StudyView& view, const std::string& text) {
-    const int scale = study_text_scale(view.width, view.height);
-    const int line = StudyCanvas::text_height(scale), pad = 6 * scale;
-    std::vector<std::string> lines{"copied to the clipboard:"};
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    const std::size_t fit = static_cast<std::size_t>(std::max(1, (view.height - 2 * pad) / line));
-    if (lines.size() > fit) {
-        lines.resize(fit);
-        lines.back() = "...";
-    }
-    int w = 0;
-    for (const std::string& l : lines) w = std::max(w, StudyCanvas::text_width(l, scale));
-    w = std::min(w + 2 * pad, view.width);
-    const int h = std::min(static_cast<int>(lines.size()) * line + 2 * pad, view.height);
-    StudyCanvas panel(w, h, 0xFF182030);
-    const int edge = scale;
-    for (const PixelRect& side : {PixelRect{0, 0, w, edge}, PixelRect{0, h - edge, w, edge}, PixelRect{0, 0, edge, h},
-                                  PixelRect{w - edge, 0, edge, h}})
-        panel.fill(side, 0xFFFFD060);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        panel.text(pad, pad + static_cast<int>(i) * line, lines[i], i == 0 ? 0xFFFFD060 : 0xFFFFFFFF, scale);
-    const int x0 = (view.width - w) / 2, y0 = (view.height - h) / 2;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(panel.pixels().data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w,
-                    view.pixels.data() + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(view.width) +
-                        static_cast<std::size_t>(x0));
-}
 
 class WindowStudy {
 public:
@@ -248,7 +235,7 @@ void WindowStudy::draw() {
     settings.integer_scale = options_.integer_scale;
     const auto start = Clock::now();
     view_ = draw_study_view(player_.timeline(), player_.position(), settings, size.w, size.h);
-    if (copied_) draw_copied_panel(view_, *copied_);
+    if (copied_) draw_study_notice(view_, "copied to the clipboard:", *copied_);
     const auto drawn = Clock::now();
     view_cost_.add(drawn - start);
     drawn_size_ = size;

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "front_ends/study/study_player.h"
-#include "front_ends/terminal/terminal_study_keys.h"
+#include "front_ends/study/study_view.h"
+#include "front_ends/terminal/terminal_study.h"
 #include "front_ends/terminal/terminal_study_layout.h"
 
 namespace kalvorin::front_ends {

@@ -6,7 +6,7 @@
 
 #include "front_ends/study/study_player.h"
 #include "front_ends/window/study_picture.h"
-#include "front_ends/window/study_window_keys.h"
+#include "front_ends/window/window_study.h"
 
 namespace kalvorin::front_ends {
 namespace {
