@@ -11,18 +11,11 @@
 #include "front_ends/terminal/terminal_study.h"
 
 #include <glib.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +27,7 @@
 #include "front_ends/study/study_player.h"
 #include "front_ends/study/study_recording.h"
 #include "front_ends/terminal/terminal.h"
-#include "front_ends/terminal/terminal_keys.h"
+#include "front_ends/terminal/terminal_input.h"
 #include "front_ends/terminal/terminal_queries.h"
 #include "front_ends/terminal/terminal_session.h"
 #include "front_ends/terminal/terminal_study_layout.h"
@@ -59,10 +52,6 @@ std::string study_key_name(const TerminalKey& key) {
 }
 
 namespace {
-
-// How long an Esc waits for the rest of an escape sequence.
-constexpr std::int64_t escape_timeout_ns = 100'000'000;
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
 void move_to(std::string& out, int column, int row) {
     out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
@@ -92,6 +81,7 @@ public:
           environment_(std::move(environment)),
           geometry_(geometry),
           player_(timeline, {steady_nanoseconds, processor_nanoseconds}),
+          input_(session, player_.pacer()),
           view_picture_(style_) {
         player_.start(study);  // record_study_run has checked it
         if (style_.kind == PictureKind::symbols) symbols_ = std::make_unique<PictureEncoder>(style_, environment_);
@@ -106,8 +96,7 @@ public:
     int run(std::string_view early_input);
 
 private:
-    void feed(std::string_view bytes);
-    bool read_input();
+    void take(const std::vector<TerminalKey>& keys);
     void press(const TerminalKey& key);
     void draw();
     void draw_pixels(std::string& out);
@@ -121,8 +110,7 @@ private:
     Environment environment_;
     TerminalGeometry geometry_;
     StudyPlayer player_;
-    KeyDecoder decoder_;
-    std::int64_t escape_deadline_ = never;
+    TerminalInput input_;
     std::optional<int> leave_code_;
     std::string notice_;  // said on the status line until the next key
 
@@ -157,61 +145,24 @@ private:
 
 int TerminalStudy::run(std::string_view early_input) {
     draw();
-    feed(early_input);
+    take(input_.feed(early_input));
     while (!leave_code_) {
-        const std::int64_t now = player_.pacer().real_now();
-        if (now >= escape_deadline_) {
-            std::vector<TerminalKey> keys;
-            decoder_.timeout(keys);
-            escape_deadline_ = decoder_.pending() ? now + escape_timeout_ns : never;
-            for (const TerminalKey& key : keys) press(key);
-            if (leave_code_) break;
-        }
         player_.tick();
         draw();
-        // Until the next refresh while playing, a key, a signal or the Esc's timeout.
-        std::int64_t until = escape_deadline_;
-        if (player_.playing()) until = std::min(until, player_.next_tick_at());
-        timespec timeout{};
-        timespec* timeout_ptr = nullptr;
-        if (until != never) {
-            const std::int64_t ns = std::max<std::int64_t>(until - player_.pacer().real_now(), 0);
-            timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-            timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-            timeout_ptr = &timeout;
-        }
-        pollfd fds[2] = {{session_.wake_input(), POLLIN, 0}, {session_.input(), POLLIN, 0}};
-        if (::ppoll(fds, 2, timeout_ptr, nullptr) <= 0) continue;
-        if (fds[0].revents != 0) {
-            const TerminalSession::Events events = session_.take_events();
-            if (events.ctrl_break) leave_code_ = 255;
-            if (events.resized) {
-                geometry_ = session_.geometry(geometry_);
-                clear_ = true;
-            }
-            if (events.taken_again) clear_ = true;
-        }
-        if (fds[1].revents != 0 && !read_input()) leave_code_ = 255;  // the terminal has gone
+        // Until the next refresh while playing, a key or a signal.
+        const TerminalInput::Taken taken =
+            input_.wait(player_.playing() ? player_.next_tick_at() : TerminalInput::never);
+        if (taken.events.ctrl_break || taken.gone) leave_code_ = 255;  // a signal, or the terminal has gone
+        if (taken.events.resized) geometry_ = session_.geometry(geometry_);
+        if (taken.events.resized || taken.events.taken_again) clear_ = true;
+        take(taken.keys);
     }
     return *leave_code_;
 }
 
-void TerminalStudy::feed(std::string_view bytes) {
-    std::vector<TerminalKey> keys;
-    decoder_.feed(bytes, keys);
-    escape_deadline_ = decoder_.pending() ? player_.pacer().real_now() + escape_timeout_ns : never;
-    for (const TerminalKey& key : keys) {
-        if (leave_code_) return;
-        press(key);
-    }
-}
-
-bool TerminalStudy::read_input() {
-    char bytes[4096];
-    const ssize_t n = ::read(session_.input(), bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
-    if (n > 0) feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-    return true;
+void TerminalStudy::take(const std::vector<TerminalKey>& keys) {
+    for (const TerminalKey& key : keys)
+        if (!leave_code_) press(key);
 }
 
 void TerminalStudy::press(const TerminalKey& key) {
