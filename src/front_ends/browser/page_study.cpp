@@ -53,7 +53,7 @@ private:
 constexpr std::int64_t most_ticks = 4;
 // How long a frame stayed shown while playing, in refreshes: 1 to
 // stay_buckets - 1, the last bucket for all longer ones.
-constexpr int stay_buckets = 33;
+constexpr std::int64_t stay_buckets = 33;
 
 struct PageStudy {
     std::vector<ScriptItem> script;
@@ -62,16 +62,16 @@ struct PageStudy {
     std::optional<StudyPlayer> player;
     StudyView view;
     std::string status;
-    std::array<std::uint32_t, stay_buckets> stays{};
 };
 PageStudy study;
 
 // The buffer the page writes a key's name or its settings into.
 char study_input[256];
 
-// What kalvorin_study_state gives the page.
-std::int32_t study_state[16];
-std::int32_t view_info[14];
+std::string json_rect(const PixelRect& r) {
+    return "[" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
+           std::to_string(r.h) + "]";
+}
 
 }  // namespace
 
@@ -130,13 +130,6 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_settings) const char* kalvorin_study_setting
     return study.status.empty() ? nullptr : study.status.c_str();
 }
 
-// The address of the view shown (NUL-terminated), as kalvorin_study_settings reads it.
-KALVORIN_PAGE_EXPORT(kalvorin_study_address) const char* kalvorin_study_address() {
-    using namespace kalvorin::front_ends;
-    study.status = study_address(study.player->position(), study.player->settings());
-    return study.status.c_str();
-}
-
 // Jumps to a place (the scrub bar's value; the controls keep it within the
 // timeline). A number that names no place at all (not finite) is no jump.
 KALVORIN_PAGE_EXPORT(kalvorin_study_jump) void kalvorin_study_jump(double position) {
@@ -152,57 +145,44 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_tick) int kalvorin_study_tick() {
     return study.player->tick() ? 1 : 0;
 }
 
-// The controls' state, sixteen numbers: the position (-1 the title), playing,
-// the overlays' bits, the replay's step (-1 none), the pixel's x and y, the
-// speed's numerator and denominator, the key list shown, the frames, whether
-// there is a title, the refreshes ticked, the frames played, the colour lit
-// (-1 none), the run's exit code.
-KALVORIN_PAGE_EXPORT(kalvorin_study_state) const std::int32_t* kalvorin_study_state() {
+// The study's state as a JSON object (NUL-terminated): the place (-1 the
+// title), playing, the overlays' bits, the replay's step (-1 none), the
+// pixel, the speed, the key list shown, the run's frames, title and exit
+// code, the refreshes ticked and the frames played while playing, how many
+// of those stayed 0..32 refreshes (32: or more), the colour lit (-1 none),
+// the status line, the view's address (as kalvorin_study_settings reads it)
+// and the view last drawn: its size, the picture's place, whether the frame
+// drawn again is the one presented, its text (where and how long) and the
+// palette's grid (null where not drawn).
+KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     using namespace kalvorin::front_ends;
-    const StudyPlayer& c = *study.player;
-    const StudyControls& controls = c.controls();
-    const StudySettings& s = c.settings();
-    const std::int32_t values[] = {static_cast<std::int32_t>(c.position()),
-                                   c.playing(),
-                                   static_cast<std::int32_t>(s.overlays),
-                                   s.step ? *s.step : -1,
-                                   s.pixel.x,
-                                   s.pixel.y,
-                                   controls.speed().numerator,
-                                   controls.speed().denominator,
-                                   s.keys,
-                                   static_cast<std::int32_t>(study.timeline.frame_count()),
-                                   study.timeline.title.has_value(),
-                                   static_cast<std::int32_t>(c.play_stats().refreshes_ticked()),
-                                   static_cast<std::int32_t>(c.play_stats().frames_played()),
-                                   s.lit ? *s.lit : -1,
-                                   study.timeline.exit_code,
-                                   0};
-    std::copy(std::begin(values), std::end(values), study_state);
-    return study_state;
-}
-
-// How many frames played stayed shown for 0..32 refreshes (32: or more).
-KALVORIN_PAGE_EXPORT(kalvorin_study_stays) const std::uint32_t* kalvorin_study_stays() {
-    using namespace kalvorin::front_ends;
-    study.stays.fill(0);
-    for (const auto& [stay, frames] : study.player->play_stats().shown_for())
-        study.stays[static_cast<std::size_t>(std::min<std::int64_t>(stay, stay_buckets - 1))] +=
-            static_cast<std::uint32_t>(frames);
-    return study.stays.data();
-}
-
-// The status line, NUL-terminated.
-KALVORIN_PAGE_EXPORT(kalvorin_study_status) const char* kalvorin_study_status() {
-    using namespace kalvorin::front_ends;
-    study.status = study.player->status_line();
+    const StudyPlayer& p = *study.player;
+    const StudySettings& s = p.settings();
+    const StudyPlayStats& played = p.play_stats();
+    std::array<std::uint64_t, stay_buckets> stays{};
+    for (const auto& [stay, frames] : played.shown_for()) stays[std::min(stay, stay_buckets - 1)] += frames;
+    std::string stay_list;
+    for (const std::uint64_t n : stays) stay_list += (stay_list.empty() ? "" : ",") + std::to_string(n);
+    const StudyView& v = study.view;
+    const auto n = [](auto value) { return std::to_string(value); };
+    const auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
+    study.status =
+        "{\"position\":" + n(p.position()) + ",\"playing\":" + flag(p.playing()) + ",\"overlays\":" + n(s.overlays) +
+        ",\"step\":" + n(s.step.value_or(-1)) + ",\"pixel\":[" + n(s.pixel.x) + "," + n(s.pixel.y) + "],\"speed\":[" +
+        n(p.controls().speed().numerator) + "," + n(p.controls().speed().denominator) + "],\"keys\":" + flag(s.keys) +
+        ",\"frames\":" + n(study.timeline.frame_count()) + ",\"title\":" + flag(study.timeline.title.has_value()) +
+        ",\"exitCode\":" + n(study.timeline.exit_code) + ",\"ticks\":" + n(played.refreshes_ticked()) +
+        ",\"framesPlayed\":" + n(played.frames_played()) + ",\"stays\":[" + stay_list +
+        "],\"lit\":" + n(s.lit.value_or(-1)) + ",\"status\":\"" + p.status_line() + "\",\"address\":\"" +
+        study_address(p.position(), s) + "\",\"view\":{\"width\":" + n(v.width) + ",\"height\":" + n(v.height) +
+        ",\"picture\":" + json_rect(v.picture) + ",\"exact\":" + flag(v.exact) +
+        ",\"text\":" + n(reinterpret_cast<std::uintptr_t>(v.text.data())) + ",\"length\":" + n(v.text.size()) +
+        ",\"grid\":" + (v.palette_grid ? json_rect(*v.palette_grid) : std::string("null")) + "}}";
     return study.status.c_str();
 }
 
-// The view at width x height pixels, as RGBA bytes for the canvas; with it
-// (kalvorin_study_view_info) its size, the picture's place, whether the frame
-// drawn again is the one presented, the view's text (where and how long) and
-// the palette's grid (whether drawn, and its place).
+// The view at width x height pixels, as RGBA bytes for the canvas (its size
+// and the rest in kalvorin_study_state's view).
 KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int width, int height) {
     using namespace kalvorin::front_ends;
     width = std::clamp(width, 1, study_view_max_side);
@@ -224,27 +204,6 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int wi
         p = (std::rotl(p, 16) & 0x00FF00FFu) | (p & 0xFF00FF00u);
     }
     return study.view.pixels.data();
-}
-
-KALVORIN_PAGE_EXPORT(kalvorin_study_view_info) const std::int32_t* kalvorin_study_view_info() {
-    using namespace kalvorin::front_ends;
-    const StudyView& v = study.view;
-    const std::int32_t values[] = {v.width,
-                                   v.height,
-                                   v.picture.x,
-                                   v.picture.y,
-                                   v.picture.w,
-                                   v.picture.h,
-                                   v.exact,
-                                   static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(v.text.data())),
-                                   static_cast<std::int32_t>(v.text.size()),
-                                   v.palette_grid.has_value(),
-                                   v.palette_grid ? v.palette_grid->x : 0,
-                                   v.palette_grid ? v.palette_grid->y : 0,
-                                   v.palette_grid ? v.palette_grid->w : 0,
-                                   v.palette_grid ? v.palette_grid->h : 0};
-    std::copy(std::begin(values), std::end(values), view_info);
-    return view_info;
 }
 
 // The pointer at x,y of the view last drawn (`press`: pressed there): over

@@ -18,7 +18,6 @@ const kalvorinPageStudy = (page, recorder) => {
   const overlayButtons = [...studyBar.querySelectorAll("[data-overlay]")];
   const STUDY_INPUT = 256;       // the bytes kalvorin_study_input holds
   const HASH_WHILE_PLAYING = 1000;  // ms: how often the address follows a view that plays
-  const STAY_BUCKETS = 33;
 
   class Study {
     constructor(module) {
@@ -74,14 +73,8 @@ const kalvorinPageStudy = (page, recorder) => {
       return length;
     }
 
-    state() {
-      const s = new Int32Array(this.memory(), this.exports.kalvorin_study_state(), 16);
-      return { position: s[0], playing: s[1] === 1, overlays: s[2], step: s[3], pixel: [s[4], s[5]],
-               speed: [s[6], s[7]], keys: s[8] === 1, frames: s[9], title: s[10] === 1, ticks: s[11],
-               framesPlayed: s[12], lit: s[13], exitCode: s[14] };
-    }
-
-    stays() { return [...new Uint32Array(this.memory(), this.exports.kalvorin_study_stays(), STAY_BUCKETS)]; }
+    // The player's state and the view last drawn (kalvorin_study_state says what).
+    state() { return JSON.parse(this.text(this.exports.kalvorin_study_state())); }
 
     // A study key by its name in the shared key table, or by the character
     // it types (`repeat`: held); what it asks of the page (-1: no such key,
@@ -114,15 +107,14 @@ const kalvorinPageStudy = (page, recorder) => {
       const begun = performance.now();
       const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height);
       const drawn = performance.now();
-      const info = new Int32Array(this.memory(), this.exports.kalvorin_study_view_info(), 14);
-      const [width, height, x, y, w, h, exact, text, length, grid, gx, gy, gw, gh] = info;
+      const { view } = this.state();
+      const { width, height } = view;
       context.putImageData(new ImageData(new Uint8ClampedArray(this.memory(), pixels, width * height * 4), width,
                                          height), 0, 0);
       this.drawMs += drawn - begun;
       this.putMs += performance.now() - drawn;
       ++this.draws;
-      this.view = { width, height, picture: [x, y, w, h], exact: exact === 1, text, length,
-                    grid: grid === 1 ? [gx, gy, gw, gh] : null };
+      this.view = view;
     }
 
     viewText() {
@@ -131,7 +123,7 @@ const kalvorinPageStudy = (page, recorder) => {
     }
 
     // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y.
-    hash() { return `#study&${this.text(this.exports.kalvorin_study_address())}`; }
+    hash() { return `#study&${this.state().address}`; }
   }
 
   let study = null;
@@ -226,7 +218,7 @@ const kalvorinPageStudy = (page, recorder) => {
     const s = study.state();
     if (s.playing) requestStudyFrame();
     if (!wasDirty && !now && s.playing === study.wasPlaying) return;
-    statusLine.textContent = study.text(study.exports.kalvorin_study_status());
+    statusLine.textContent = s.status;
     scrub.min = s.title ? -1 : 0;
     scrub.max = Math.max(0, s.frames - 1);
     scrub.value = s.position;
@@ -346,7 +338,7 @@ const kalvorinPageStudy = (page, recorder) => {
     },
     // What the page's tests read of the study (null when it is not on).
     state: () => study === null ? null : {
-      ...study.state(), stays: study.stays(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
+      ...study.state(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
       canvas: [canvas.width, canvas.height], picture: study.view?.picture ?? null, exact: study.view?.exact ?? null,
       grid: study.view?.grid ?? null,
       copied: study.copied, hash: location.hash,
