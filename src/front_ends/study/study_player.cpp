@@ -141,18 +141,23 @@ StudyPlayer::StudyPlayer(const Timeline& timeline, StudyClocks clocks)
 std::string StudyPlayer::start(const StudyOptions& study) {
     if (std::string why = missing_study_start(timeline_, study); !why.empty()) return why;
     if (playing()) apply({StudyCommand::play_pause});
+    const StudySettings before = settings();
+    const TimelinePosition from = position();
     controls_.jump(study.frame);
     controls_.show_overlays(study.overlays);
     if (study.pixel) controls_.point_at_pixel(*study.pixel);
     if (study.step) controls_.show_step(*study.step);
+    note(from, before);
     return {};
 }
 
 StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
     const bool was_playing = playing();
     const TimelinePosition from = position();
+    const StudySettings before = settings();
     const StudySpeed speed = controls_.speed();
     const StudyRequest request = controls_.apply(command.command, command.digit);
+    note(from, before);
     const bool changed = position() != from || controls_.speed().numerator != speed.numerator ||
                          controls_.speed().denominator != speed.denominator;
     // Playing starts again from now where a command moved it or changed its speed.
@@ -163,7 +168,9 @@ StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
 
 void StudyPlayer::jump(TimelinePosition position) {
     const TimelinePosition from = this->position();
+    const StudySettings before = settings();
     controls_.jump(position);
+    note(from, before);
     if (playing() && this->position() != from) {
         play_stops();
         play_starts();
@@ -180,9 +187,21 @@ bool StudyPlayer::point(const StudyView& view, StudyPoint at, StudyPointer how) 
             if ((settings().overlays & overlay_pixel) != 0) controls_.point_at_pixel(*pixel);
         }
     }
-    const StudySettings& after = settings();
-    return after.lit != before.lit || after.overlays != before.overlays || after.pixel.x != before.pixel.x ||
-           after.pixel.y != before.pixel.y;
+    const std::uint64_t changes = changes_;
+    note(position(), before);
+    return changes_ != changes;
+}
+
+void StudyPlayer::note(TimelinePosition position, const StudySettings& settings) {
+    const StudySettings& now = this->settings();
+    if (position != this->position() || now.overlays != settings.overlays || now.pixel.x != settings.pixel.x ||
+        now.pixel.y != settings.pixel.y || now.step != settings.step || now.corner != settings.corner ||
+        now.labels != settings.labels || now.keys != settings.keys || now.lit != settings.lit)
+        ++changes_;
+}
+
+std::string StudyPlayer::view_text() const {
+    return draw_study_view(timeline_, position(), settings(), study_view_min_width, study_view_min_height).text;
 }
 
 std::int64_t StudyPlayer::next_tick_at() const { return pacer_.real_time_of((ticked_ + 1) * dots_per_refresh); }
@@ -194,6 +213,7 @@ bool StudyPlayer::tick() {
     ticked_ += due;
     stats_.wake(due);
     const TimelinePosition from = position();
+    const StudySettings settings_before = settings();
     const std::int64_t played = clocks_.most_refreshes > 0 ? std::min(due, clocks_.most_refreshes) : due;
     for (std::int64_t r = 0; r < played && playing(); ++r) {
         const TimelinePosition before = position();
@@ -201,6 +221,7 @@ bool StudyPlayer::tick() {
         stats_.refresh(position() != before);
     }
     if (!playing()) play_stops();  // the last frame
+    note(from, settings_before);
     return position() != from || !playing();
 }
 

@@ -123,6 +123,11 @@ public:
     const StudySettings& settings() const { return controls_.settings(); }
     bool playing() const { return controls_.playing(); }
     const Pacer& pacer() const { return pacer_; }
+    // How many times the place or the settings have changed: a view drawn
+    // at one count is the view until the count moves on.
+    std::uint64_t changes() const { return changes_; }
+    // The view's text (what `c` copies; the status line is not part of it).
+    std::string view_text() const;
 
     // Carries out a command; what it asks of the front end besides a new view.
     StudyRequest apply(StudyKeyCommand command);
@@ -150,12 +155,15 @@ public:
 private:
     void play_starts();
     void play_stops();
+    // Counts a change since `position` and `settings`.
+    void note(TimelinePosition position, const StudySettings& settings);
 
     const Timeline& timeline_;
     StudyClocks clocks_;
     StudyControls controls_;
     Pacer pacer_;
     StudyPlayStats stats_;
+    std::uint64_t changes_ = 0;
     std::int64_t ticked_ = 0;  // the refreshes since playing started that were ticked
     std::int64_t made_ns_ = 0, made_cpu_ = 0;
     std::int64_t play_ns_ = 0, play_cpu_ = 0;  // real and processor time while playing

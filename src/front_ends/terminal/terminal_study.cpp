@@ -57,12 +57,6 @@ void move_to(std::string& out, int column, int row) {
     out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
 
-// Two settings draw the same view (the status line aside: the terminal shows its own).
-bool same_view(const StudySettings& a, const StudySettings& b) {
-    return a.overlays == b.overlays && a.pixel.x == b.pixel.x && a.pixel.y == b.pixel.y && a.step == b.step &&
-           a.corner == b.corner && a.labels == b.labels && a.keys == b.keys && a.lit == b.lit;
-}
-
 // The text as OSC 52 sets the clipboard to it.
 std::string clipboard_sequence(const std::string& text) {
     gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
@@ -128,19 +122,12 @@ private:
     ColourLookup colours_{};
     StudyLayoutWidth text_width_;
     StudyLayout layout_{};
-    struct TextOf {
-        TimelinePosition position;
-        StudySettings settings;
-        std::vector<std::string> lines;
-    };
-    std::optional<TextOf> text_of_;  // the view's text, and what it is of
+    std::vector<std::string> text_;                 // the view's text, as lines
+    std::optional<std::uint64_t> text_of_, shown_;  // the player's changes they are of
     std::vector<std::string> text_shown_;
     std::string status_shown_;
     bool shown_title_ = false;
-    // Pixels: what the view shown was drawn of.
-    TimelinePosition shown_position_ = 0;
-    StudySettings shown_settings_;
-    int shown_width_ = 0, shown_height_ = 0;
+    int shown_width_ = 0, shown_height_ = 0;  // pixels: the view's size
 };
 
 int TerminalStudy::run(std::string_view early_input) {
@@ -176,11 +163,11 @@ void TerminalStudy::press(const TerminalKey& key) {
         leave_code_ = key.kind == TerminalKey::Kind::ctrl_break ? 255 : 0;
         return;
     case StudyRequest::copy_text: {
-        const StudyView view = draw_study_view(timeline_, player_.position(), player_.settings(), 320, 240);
-        session_.write_all(clipboard_sequence(view.text));
-        const auto lines = std::count(view.text.begin(), view.text.end(), '\n');
-        notice_ = view.text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
-                                    : "copied to the clipboard (" + std::to_string(lines) + " lines)";
+        const std::string text = player_.view_text();
+        session_.write_all(clipboard_sequence(text));
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        notice_ = text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
+                               : "copied to the clipboard (" + std::to_string(lines) + " lines)";
         break;
     }
     }
@@ -238,13 +225,9 @@ void TerminalStudy::draw_pixels(std::string& out) {
     const int rows = std::max(geometry_.rows - 1, 1);
     const int columns = std::max(geometry_.columns - (style_.through_tmux ? 1 : 0), 1);
     const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
-    const StudySettings& settings = player_.settings();
-    if (!clear_ && shown_position_ == player_.position() && same_view(shown_settings_, settings) &&
-        shown_width_ == width && shown_height_ == height)
-        return;
-    StudyView view = draw_study_view(timeline_, player_.position(), settings, width, height);
-    shown_position_ = player_.position();
-    shown_settings_ = settings;
+    if (!clear_ && shown_ == player_.changes() && shown_width_ == width && shown_height_ == height) return;
+    StudyView view = draw_study_view(timeline_, player_.position(), player_.settings(), width, height);
+    shown_ = player_.changes();
     shown_width_ = width;
     shown_height_ = height;
     view_picture_.encode(std::move(view.pixels), view.width, view.height, columns, rows, out);
@@ -255,12 +238,11 @@ void TerminalStudy::draw_symbols(std::string& out) {
     const StudySettings& settings = player_.settings();
     // The view's text, where an overlay or the keys' list gives it one,
     // drawn again only for another place or other settings.
-    if (!text_of_ || text_of_->position != position || !same_view(text_of_->settings, settings)) {
-        text_of_ = TextOf{position, settings, {}};
-        if (settings.overlays != 0 || settings.keys)
-            text_of_->lines = split_lines(draw_study_view(timeline_, position, settings, 320, 240).text);
+    if (text_of_ != player_.changes()) {
+        text_of_ = player_.changes();
+        text_ = settings.overlays != 0 || settings.keys ? split_lines(player_.view_text()) : std::vector<std::string>{};
     }
-    const std::vector<std::string>& lines = text_of_->lines;
+    const std::vector<std::string>& lines = text_;
     const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());
     // A new layout, or the title's text screen for a frame or back: all again.
     if (!(layout == layout_) || (position == title_position) != shown_title_) {

@@ -12,21 +12,18 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "front_ends/picture/picture.h"
 #include "front_ends/terminal/terminal_picture.h"
+#include "front_ends/terminal/terminal_sixel.h"
 
 namespace kalvorin::front_ends {
 
 class ViewPicture {
 public:
-    explicit ViewPicture(const PictureStyle& style);
-    ~ViewPicture();
-    ViewPicture(const ViewPicture&) = delete;
-    ViewPicture& operator=(const ViewPicture&) = delete;
+    explicit ViewPicture(const PictureStyle& style) : style_(style) {}
 
     // The terminal shows nothing of the view: the next one goes whole.
     void invalidate() { shown_ = false; }
@@ -45,15 +42,14 @@ private:
     void encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out);
     void encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out);
 
-    struct Sixel;
     PictureStyle style_;
-    std::unique_ptr<Sixel> sixel_;
+    SixelWriter sixel_;
     bool shown_ = false;
     bool placed_ = false;  // kitty through tmux: the placeholders are in place
     int width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
     std::vector<Rgb32> shown_pixels_;
     std::vector<std::uint32_t> ids_;  // sixel: each pixel's colour in its strip, numbered
-    std::vector<std::uint8_t> bytes_, compressed_;
+    std::vector<std::uint8_t> indices_, bytes_, compressed_;
     int colours_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 
+#include "front_ends/window/presentation.h"
 #include "front_ends/window/window_screen.h"
 #include "front_ends/window/x11_desktop.h"
 
@@ -91,16 +92,9 @@ void StudyPicture::copy() {
     // texture is stretched over the whole drawable.
     placed_ = texture_w_ <= out_w && texture_h_ <= out_h ? PixelRect{0, 0, texture_w_, texture_h_}
                                                          : PixelRect{0, 0, out_w, out_h};
-    if (placed_.w != out_w || placed_.h != out_h) {
-        // Only where the picture does not cover the drawable (a software
-        // renderer would otherwise fill all of it first).
-        const PixelRect picture = placed_;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        const SDL_Rect right{picture.w, 0, out_w - picture.w, out_h};
-        const SDL_Rect below{0, picture.h, picture.w, out_h - picture.h};
-        if (right.w > 0 && right.h > 0) SDL_RenderFillRect(renderer_, &right);
-        if (below.w > 0 && below.h > 0) SDL_RenderFillRect(renderer_, &below);
-    }
+    // Only where the picture does not cover the drawable (a software
+    // renderer would otherwise fill all of it first).
+    if (placed_.w != out_w || placed_.h != out_h) fill_bars(renderer_, out_w, out_h, placed_);
     const SDL_Rect to{placed_.x, placed_.y, placed_.w, placed_.h};
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
     SDL_RenderPresent(renderer_);
