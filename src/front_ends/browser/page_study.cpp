@@ -187,7 +187,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int wi
     using namespace kalvorin::front_ends;
     width = std::clamp(width, 1, study_view_max_side);
     height = std::clamp(height, 1, study_view_max_side);
-    study.view = draw_study_view(study.timeline, study.player->position(), study.player->settings(), width, height);
+    study.view = study.player->view(width, height);
     // 0xFFRRGGBB, as little-endian bytes BB GG RR FF, to the canvas's RR GG BB FF:
     // bytes 0 and 2 swapped, two pixels at a time.
     std::vector<Rgb32>& pixels = study.view.pixels;

@@ -23,21 +23,7 @@ const kalvorinPageStudy = (page, recorder) => {
     constructor(module) {
       this.output = "";
       const waits = () => { throw new Error("the study's run asked to wait"); };
-      this.instance = new WebAssembly.Instance(module, {
-        kalvorin: {
-          now: () => performance.now(),
-          sleep: waits,
-          frame_written: () => {},
-          ended: (code) => { throw new Ended(code); },
-        },
-        wasi_snapshot_preview1: {
-          fd_write: (fd, iovs, count, written) => Run.prototype.write.call(this, fd, iovs, count, written),
-          fd_close: () => 8,
-          fd_fdstat_get: () => 8,
-          fd_seek: () => 70,
-          proc_exit: (code) => { throw new Ended(code); },
-        },
-      });
+      this.instance = page.instantiate(module, this, waits, () => {});
       this.exports = this.instance.exports;
       this.exports._initialize();
       this.refusal = Run.prototype.parseSettings.call(this);

@@ -57,8 +57,7 @@ int run_headless_study(const Options& options) {
             refused = true;
             outputs.fail(why);
         }
-        const StudyView view =
-            draw_study_view(timeline, player.position(), player.settings(), study.view_width, study.view_height);
+        const StudyView view = player.view(study.view_width, study.view_height);
         if (!view.exact)
             outputs.fail("the study's redraw of frame " + std::to_string(study.frame) +
                          " is not the frame the run presented");

@@ -200,9 +200,15 @@ void StudyPlayer::note(TimelinePosition position, const StudySettings& settings)
         ++changes_;
 }
 
-std::string StudyPlayer::view_text() const {
-    return draw_study_view(timeline_, position(), settings(), study_view_min_width, study_view_min_height).text;
+StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const {
+    StudySettings shown = settings();
+    if (look.status) shown.status = status_line();
+    shown.square_pixels = look.square_pixels;
+    shown.integer_scale = look.integer_scale;
+    return draw_study_view(timeline_, position(), shown, width, height);
 }
+
+std::string StudyPlayer::view_text() const { return view(study_view_min_width, study_view_min_height).text; }
 
 std::int64_t StudyPlayer::next_tick_at() const { return pacer_.real_time_of((ticked_ + 1) * dots_per_refresh); }
 

@@ -108,6 +108,13 @@ enum class StudyPointer {
     leaves,   // it left the view
 };
 
+// How a home shows the view, besides its settings.
+struct StudyLook {
+    bool status = false;  // the status line along the view's foot
+    bool square_pixels = false;
+    bool integer_scale = false;
+};
+
 class StudyPlayer {
 public:
     // At frame 0 (or the title where the run has no frame), nothing shown, paused.
@@ -126,6 +133,8 @@ public:
     // How many times the place or the settings have changed: a view drawn
     // at one count is the view until the count moves on.
     std::uint64_t changes() const { return changes_; }
+    // The view of the place and the settings, width x height pixels.
+    StudyView view(int width, int height, const StudyLook& look = {}) const;
     // The view's text (what `c` copies; the status line is not part of it).
     std::string view_text() const;
 

@@ -53,8 +53,12 @@ std::string study_key_name(const TerminalKey& key) {
 
 namespace {
 
-void move_to(std::string& out, int column, int row) {
-    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+// A line of `columns` cells at (column, row) in the colours of `sgr`: the
+// text cut to them, blanks after it.
+void put_line(std::string& out, int column, int row, const char* sgr, std::string_view text, int columns) {
+    const std::string shown = clip_to_columns(text, columns);
+    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + "H\x1b[" + sgr + 'm' + shown;
+    out.append(static_cast<std::size_t>(std::max(columns - columns_of(shown), 0)), ' ');
 }
 
 // The text as OSC 52 sets the clipboard to it.
@@ -97,6 +101,8 @@ private:
     void draw_symbols(std::string& out);
     void draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out);
     void draw_status(std::string& out);
+    // The terminal was cleared: what it shows goes again.
+    void forget_shown();
 
     const Timeline& timeline_;
     TerminalSession& session_;
@@ -181,11 +187,7 @@ void TerminalStudy::draw() {
     if (style_.synchronized) out += "\x1b[?2026h";
     if (clear_) {
         out += "\x1b[?25l\x1b[0;40m\x1b[2J";
-        view_picture_.invalidate();
-        if (symbols_) symbols_->invalidate();
-        title_painter_.invalidate();
-        text_shown_.clear();
-        status_shown_.clear();
+        forget_shown();
         redrawn_.reset();
     }
     const std::size_t before = out.size();
@@ -226,7 +228,7 @@ void TerminalStudy::draw_pixels(std::string& out) {
     const int columns = std::max(geometry_.columns - (style_.through_tmux ? 1 : 0), 1);
     const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
     if (!clear_ && shown_ == player_.changes() && shown_width_ == width && shown_height_ == height) return;
-    StudyView view = draw_study_view(timeline_, player_.position(), player_.settings(), width, height);
+    StudyView view = player_.view(width, height);
     shown_ = player_.changes();
     shown_width_ = width;
     shown_height_ = height;
@@ -250,10 +252,7 @@ void TerminalStudy::draw_symbols(std::string& out) {
         if (!clear_) {
             clear_ = true;
             out += "\x1b[0;40m\x1b[2J";
-            if (symbols_) symbols_->invalidate();
-            title_painter_.invalidate();
-            text_shown_.clear();
-            status_shown_.clear();
+            forget_shown();
         }
     }
     if (position == title_position) {
@@ -277,33 +276,31 @@ void TerminalStudy::draw_symbols(std::string& out) {
 }
 
 void TerminalStudy::draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out) {
-    std::vector<std::string> shown(static_cast<std::size_t>(std::max(area.rows, 0)));
-    for (std::size_t i = 0; i < shown.size() && i < lines.size(); ++i)
-        shown[i] = clip_to_columns(lines[i], area.columns);
-    if (text_shown_.size() != shown.size()) text_shown_.assign(shown.size(), std::string(1, '\0'));
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] == text_shown_[i]) continue;
-        move_to(out, area.left, area.top + static_cast<int>(i));
-        out += "\x1b[0;37;40m";
-        out += shown[i];
-        const int pad = area.columns - columns_of(shown[i]);
-        if (pad > 0) out.append(static_cast<std::size_t>(pad), ' ');
-        text_shown_[i] = shown[i];
+    const std::size_t rows = static_cast<std::size_t>(std::max(area.rows, 0));
+    if (text_shown_.size() != rows) text_shown_.assign(rows, std::string(1, '\0'));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string& line = i < lines.size() ? lines[i] : std::string();
+        if (line == text_shown_[i]) continue;
+        put_line(out, area.left, area.top + static_cast<int>(i), "0;37;40", line, area.columns);
+        text_shown_[i] = line;
     }
 }
 
 void TerminalStudy::draw_status(std::string& out) {
     // A notice goes first, so that it shows however narrow the terminal.
-    std::string status = player_.status_line();
-    if (!notice_.empty()) status = notice_ + "  " + status;
-    status = clip_to_columns(status, geometry_.columns);
+    const std::string status = (notice_.empty() ? "" : notice_ + "  ") + player_.status_line();
     if (status == status_shown_) return;
     status_shown_ = status;
-    move_to(out, 0, std::max(geometry_.rows - 1, 0));
-    out += "\x1b[0;30;47m" + status;
-    const int pad = geometry_.columns - columns_of(status);
-    if (pad > 0) out.append(static_cast<std::size_t>(pad), ' ');
+    put_line(out, 0, std::max(geometry_.rows - 1, 0), "0;30;47", status, geometry_.columns);
     out += "\x1b[0m";
+}
+
+void TerminalStudy::forget_shown() {
+    view_picture_.invalidate();
+    if (symbols_) symbols_->invalidate();
+    title_painter_.invalidate();
+    text_shown_.clear();
+    status_shown_.clear();
 }
 
 }  // namespace

@@ -108,8 +108,7 @@ private:
     PixelRect size_{};            // the size of view to draw
     std::string error_;
 
-    Cost view_cost_;  // draw_study_view, and the copied panel
-    PixelRect drawn_size_{};
+    Cost view_cost_;                        // draw_study_view, and the copied panel
     Cost play_view_cost_, play_show_cost_;  // per view drawn while playing
 };
 
@@ -228,25 +227,19 @@ void WindowStudy::draw() {
         size_ = picture_.size(study_view_min_width, study_view_min_height);
         size_stale_ = false;
     }
-    const PixelRect size = size_;
-    StudySettings settings = player_.settings();
-    settings.status = player_.status_line();
-    settings.square_pixels = options_.square_pixels;
-    settings.integer_scale = options_.integer_scale;
     const auto start = Clock::now();
-    view_ = draw_study_view(player_.timeline(), player_.position(), settings, size.w, size.h);
+    view_ = player_.view(size_.w, size_.h, {true, options_.square_pixels, options_.integer_scale});
     if (copied_) draw_study_notice(view_, "copied to the clipboard:", *copied_);
     const auto drawn = Clock::now();
     view_cost_.add(drawn - start);
-    drawn_size_ = size;
     if (std::string e = picture_.show(view_.pixels.data(), view_.width, view_.height); !e.empty()) error_ = e;
     if (player_.playing()) {
         play_view_cost_.add(drawn - start);
         play_show_cost_.add(Clock::now() - drawn);
     }
     view_stale_ = pointer_stale_ = present_stale_ = false;
-    if (settings.status != title_) {
-        title_ = settings.status;
+    if (const std::string status = player_.status_line(); status != title_) {
+        title_ = status;
         SDL_SetWindowTitle(window_.window, ("Kalvorin study: " + title_).c_str());
     }
     // The palette's grid may have come or gone under a still pointer: the
@@ -261,7 +254,7 @@ std::vector<std::string> WindowStudy::stats_lines() const {
                   "study: %llu views drawn at %dx%d: the view %.3f ms mean (%.3f max), handed to SDL %.3f ms mean, "
                   "drawn and presented %.3f ms mean (%.3f max); while playing, %llu views: %.3f ms + %.3f ms "
                   "mean each (%s)",
-                  static_cast<unsigned long long>(view_cost_.count), drawn_size_.w, drawn_size_.h, view_cost_.mean_ms(),
+                  static_cast<unsigned long long>(view_cost_.count), size_.w, size_.h, view_cost_.mean_ms(),
                   view_cost_.max_ms(), picture_.upload.mean_ms(), picture_.present.mean_ms(), picture_.present.max_ms(),
                   static_cast<unsigned long long>(play_view_cost_.count), play_view_cost_.mean_ms(),
                   play_show_cost_.mean_ms(), window_.description().c_str());
