@@ -31,7 +31,7 @@
 #include "front_ends/terminal/terminal_queries.h"
 #include "front_ends/terminal/terminal_session.h"
 #include "front_ends/terminal/terminal_study_layout.h"
-#include "front_ends/terminal/terminal_study_picture.h"
+#include "front_ends/terminal/terminal_rgb_picture.h"
 #include "front_ends/terminal/terminal_text.h"
 #include "pc_emulated/keys.h"
 
@@ -120,7 +120,7 @@ private:
 
     // What the terminal shows.
     bool clear_ = true;
-    ViewPicture view_picture_;
+    TerminalRgbPicture view_picture_;
     std::unique_ptr<PictureEncoder> symbols_;
     TextPainter title_painter_;
     std::optional<TimelinePosition> redrawn_;  // the frame in picture_

@@ -6,7 +6,7 @@
 // outputs written and completed as the headless run writes them; one that
 // fails ends it there, the window never shown. Only then is the window shown,
 // on the view of the place the player stands at (study_player.h), drawn at
-// the window's size (study_picture.h).
+// the window's size (window_rgb_picture.h).
 //
 // A view is drawn only when something changed: a command, the pointer, the
 // window's size, or while playing the frame moving on. Paused, the window
@@ -30,7 +30,7 @@
 #include "front_ends/study/study_recording.h"
 #include "front_ends/window/full_screen.h"
 #include "front_ends/window/opening.h"
-#include "front_ends/window/study_picture.h"
+#include "front_ends/window/window_rgb_picture.h"
 #include "front_ends/window/window_events.h"
 
 namespace kalvorin::front_ends {
@@ -92,7 +92,7 @@ private:
     const Options& options_;
     const OpenWindow& window_;
     StudyPlayer player_;
-    StudyPicture picture_;
+    WindowRgbPicture picture_;
     FullScreen full_screen_;
     StudyView view_;                     // the view shown
     std::optional<std::string> copied_;  // what `c` copied, shown until the next command

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "front_ends/study/study_player.h"
-#include "front_ends/window/study_picture.h"
+#include "front_ends/window/window_rgb_picture.h"
 #include "front_ends/window/window_study.h"
 
 namespace kalvorin::front_ends {
@@ -110,7 +110,7 @@ struct PointerCase {
     StudyPoint want;
 };
 
-TEST(StudyPicture, ThePointerInTheView) {
+TEST(WindowRgbPicture, ThePointerInTheView) {
     const PointerCase cases[] = {
         // A view the size of the window.
         {300, 450, {0, 0, 960, 720}, {0, 0, 960, 720}, {0, 0, 960, 720}, 960, 720, {300, 450}},

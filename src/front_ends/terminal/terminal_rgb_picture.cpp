@@ -1,4 +1,4 @@
-#include "front_ends/terminal/terminal_study_picture.h"
+#include "front_ends/terminal/terminal_rgb_picture.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,8 @@
 
 namespace kalvorin::front_ends {
 
-bool ViewPicture::encode(std::vector<Rgb32>&& view, int width, int height, int columns, int rows, std::string& out) {
+bool TerminalRgbPicture::encode(std::vector<Rgb32>&& view, int width, int height, int columns, int rows,
+                                std::string& out) {
     const std::size_t count =
         static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
     if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0 || view.size() < count) return false;
@@ -32,7 +33,8 @@ bool ViewPicture::encode(std::vector<Rgb32>&& view, int width, int height, int c
     return true;
 }
 
-void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, int rows, bool whole, std::string& out) {
+void TerminalRgbPicture::encode_sixel(const Rgb32* pixels, int width, int height, int rows, bool whole,
+                                      std::string& out) {
     // Strips of whole cell rows, each a whole number of sixel bands (six
     // pixels) high but the last: the cells' rows 6 / gcd(cell height, 6) at a time.
     const int cell_height = std::max(height / rows, 1);
@@ -52,7 +54,7 @@ void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, int r
 // for its own colours only (libsixel's work for each band grows with the
 // colours the image has): a register each where it has at most 256, else
 // the 256 most used, each other colour drawn in the nearest of them.
-void ViewPicture::encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out) {
+void TerminalRgbPicture::encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out) {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // The strip's colours, numbered as they come, each pixel's number, and
     // how many pixels each has: a run of one colour is looked up once, in a
@@ -127,7 +129,8 @@ void ViewPicture::encode_strip(const Rgb32* pixels, int width, int height, int r
     sixel_.append(out, 0, row, indices_.data(), width, height, palette.data(), registers);
 }
 
-void ViewPicture::encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out) {
+void TerminalRgbPicture::encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows,
+                                      std::string& out) {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     bytes_.resize(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
@@ -135,7 +138,7 @@ void ViewPicture::encode_kitty(const Rgb32* pixels, int width, int height, int c
         bytes_[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
         bytes_[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
     }
-    // The view before goes with its placement; the new one takes its cells,
+    // The picture before goes with its placement; the new one takes its cells,
     // the cursor left where it was.
     if (!style_.through_tmux) out += "\x1b[1;1H\x1b_Ga=d,d=I,i=" + std::to_string(kitty_image_id) + ",q=2\x1b\\";
     if (!append_kitty_image(out, bytes_, width, height, columns, rows, style_.through_tmux, compressed_)) return;
