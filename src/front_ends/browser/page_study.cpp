@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "front_ends/command_line/options.h"
 #include "front_ends/command_line/script.h"
 #include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/overlay_marks.h"
 #include "front_ends/study/study_player.h"
 #include "front_ends/study/timeline_run.h"
 
@@ -67,11 +69,6 @@ PageStudy study;
 
 // The buffer the page writes a key's name or its settings into.
 char study_input[256];
-
-std::string json_rect(const PixelRect& r) {
-    return "[" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
-           std::to_string(r.h) + "]";
-}
 
 }  // namespace
 
@@ -159,26 +156,30 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     const StudyPlayer& p = *study.player;
     const StudySettings& s = p.settings();
     const StudyPlayStats& played = p.play_stats();
-    std::array<std::uint64_t, stay_buckets> stays{};
+    std::array<unsigned long long, stay_buckets> stays{};
     for (const auto& [stay, frames] : played.shown_for()) stays[std::min(stay, stay_buckets - 1)] += frames;
     std::string stay_list;
-    for (const std::uint64_t n : stays) stay_list += (stay_list.empty() ? "" : ",") + std::to_string(n);
+    for (const unsigned long long n : stays) stay_list += text_format(stay_list.empty() ? "%llu" : ",%llu", n);
     const StudyView& v = study.view;
-    const auto n = [](auto value) { return std::to_string(value); };
-    const auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
-    study.status =
-        "{\"position\":" + n(p.position()) + ",\"playing\":" + flag(p.playing()) + ",\"overlays\":" + n(s.overlays) +
-        ",\"step\":" + n(s.step.value_or(-1)) + ",\"pixel\":[" + n(s.pixel.x) + "," + n(s.pixel.y) + "],\"speed\":[" +
-        n(p.controls().speed().numerator) + "," + n(p.controls().speed().denominator) + "],\"keys\":" + flag(s.keys) +
-        ",\"frames\":" + n(study.timeline.frame_count()) + ",\"title\":" + flag(study.timeline.title.has_value()) +
-        ",\"exitCode\":" + n(study.timeline.exit_code) + ",\"ticks\":" + n(played.refreshes_ticked()) +
-        ",\"framesPlayed\":" + n(played.frames_played()) + ",\"stays\":[" + stay_list +
-        "],\"lit\":" + n(s.lit.value_or(-1)) + ",\"status\":\"" + p.status_line() + "\",\"address\":\"" +
-        study_address(p.position(), s) + "\",\"view\":{\"width\":" + n(v.width) + ",\"height\":" + n(v.height) +
-        ",\"picture\":" + json_rect(v.picture) + ",\"exact\":" + flag(v.exact) +
-        ",\"text\":" + n(reinterpret_cast<std::uintptr_t>(v.text.data())) + ",\"length\":" + n(v.text.size()) +
-        ",\"grid\":" + (v.palette_grid ? json_rect(*v.palette_grid) : std::string("null")) + "}}";
-    return study.status.c_str();
+    const PixelRect g = v.palette_grid.value_or(PixelRect{});
+    const char* flags[] = {"false", "true"};
+    // About 1,600 bytes at most, every number at its widest.
+    static char state[2048];
+    std::snprintf(state, sizeof state,
+                  "{\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"step\":%d,\"pixel\":[%d,%d],\"speed\":[%d,%d],"
+                  "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,"
+                  "\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",\"view\":{\"width\":%d,\"height\":%d,"
+                  "\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,\"grid\":%s}}",
+                  static_cast<long long>(p.position()), flags[p.playing()], s.overlays, s.step.value_or(-1), s.pixel.x,
+                  s.pixel.y, p.controls().speed().numerator, p.controls().speed().denominator, flags[s.keys],
+                  static_cast<long long>(study.timeline.frame_count()), flags[study.timeline.title.has_value()],
+                  study.timeline.exit_code, static_cast<unsigned long long>(played.refreshes_ticked()),
+                  static_cast<unsigned long long>(played.frames_played()), stay_list.c_str(), s.lit.value_or(-1),
+                  p.status_line().c_str(), study_address(p.position(), s).c_str(), v.width, v.height, v.picture.x,
+                  v.picture.y, v.picture.w, v.picture.h, flags[v.exact],
+                  static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(v.text.data())), v.text.size(),
+                  v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null");
+    return state;
 }
 
 // The view at width x height pixels, as RGBA bytes for the canvas (its size
