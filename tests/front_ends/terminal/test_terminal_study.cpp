@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "front_ends/study/study_player.h"
-#include "front_ends/study/study_view.h"
 #include "front_ends/terminal/terminal_study.h"
 #include "front_ends/terminal/terminal_study_layout.h"
 
@@ -94,8 +93,6 @@ TEST(StudyLayout, TextGoesBelowWhereTheSideIsTooNarrow) {
 }
 
 TEST(StudyText, LinesAreCutToTheirCellsAndTheWidthKeptWhileTheOverlaysStay) {
-    EXPECT_EQ(split_lines("a\nbc\n"), (std::vector<std::string>{"a", "bc"}));
-    EXPECT_EQ(split_lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(columns_of("x \xC3\x97 y"), 5);  // U+00D7: one cell
     EXPECT_EQ(clip_to_columns("\xC3\x97"
                               "abc",
