@@ -19,7 +19,7 @@ using namespace kalvorin::front_ends;
 TimelinePosition next_jump(TimelinePosition n, const Timeline& timeline) { return (n + 277) % timeline.frame_count(); }
 
 void study_timeline_run(benchmark::State& state) {
-    const std::vector<ScriptItem> script = parse_script(default_key_script).items;
+    const std::vector<ScriptItem> script = *parse_script(default_key_script);
     for (auto _ : state) {
         const Timeline timeline = run_timeline(script, 600 * 1024);
         benchmark::DoNotOptimize(timeline.frames.data());

@@ -11,7 +11,7 @@ namespace kalvorin::bench {
 inline const front_ends::Timeline& default_timeline() {
     static const front_ends::Timeline timeline = [] {
         front_ends::Timeline made =
-            front_ends::run_timeline(front_ends::parse_script(front_ends::default_key_script).items, 600 * 1024);
+            front_ends::run_timeline(*front_ends::parse_script(front_ends::default_key_script), 600 * 1024);
         front_ends::prepare_redraws();
         return made;
     }();

@@ -88,13 +88,13 @@ void record(benchmark::State& state, front_ends::VideoQuality quality) {
     const std::vector<Frame>& frames = run_frames();
     const std::string path = "/tmp/kalvorin-bench-" + std::to_string(::getpid()) + ".mp4";
     for (auto _ : state) {
-        front_ends::VideoRecording recording;
-        std::string error = recording.open(path, quality, front_ends::WhenBehind::wait);
-        for (std::size_t n = 0; n < frames.size() && error.empty(); ++n)
-            error = recording.frame(static_cast<std::int64_t>(n) * emulated::dots_per_refresh, frames[n].pixels.data(),
-                                    frames[n].palette);
-        if (error.empty()) error = recording.finish();
-        if (!error.empty()) state.SkipWithError(error.c_str());
+        front_ends::VideoRecording recording(quality);
+        front_ends::Error error = recording.open(path, front_ends::WhenBehind::wait);
+        for (std::size_t n = 0; n < frames.size() && !error; ++n)
+            error = recording.frame(n, static_cast<std::int64_t>(n) * emulated::dots_per_refresh,
+                                    frames[n].pixels.data(), frames[n].palette);
+        if (!error) error = recording.finish();
+        if (error) state.SkipWithError(error.message().c_str());
     }
     std::remove(path.c_str());
     count_calls(state, static_cast<std::int64_t>(run_frames().size()));

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             arguments.back() += static_cast<char>(data[i]);
     }
-    const ParsedOptions parsed = parse_options(arguments);
-    if (!parsed.error.empty()) return 0;
-    const Options& o = parsed.options;
+    const Result<Options> parsed = parse_options(arguments);
+    if (!parsed) return 0;
+    const Options& o = *parsed;
     if (o.heap_bytes > max_heap_bytes) kalvorin::fuzz::fail("heap above the limit");
     if (o.scale < 0 || o.scale > 16) kalvorin::fuzz::fail("scale out of range");
     if ((o.dump_frames && o.dump_frames->empty()) || (o.dump_text && o.dump_text->empty()) ||

@@ -2,8 +2,8 @@
 # make uninstall: removes the files that `make install` (cmake --install)
 # put in place, as the build's install_manifest.txt lists them (with DESTDIR
 # and PREFIX as they were), and then the folders of kalvorin's own that are
-# left empty (share/doc/kalvorin, share/kalvorin); bin and the manual's
-# folders stay. The list is removed last, so a second run has nothing to do.
+# left empty (share/doc/kalvorin, share/kalvorin); bin, the manual's and
+# bash-completion's folders stay. The list is removed last, so a second run has nothing to do.
 #
 #   tools/uninstall.sh [BUILD_DIR]      (default build/release)
 set -euo pipefail

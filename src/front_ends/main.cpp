@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/headless/headless.h"
+#include "front_ends/command_line/completions.h"
 #include "front_ends/command_line/options.h"
+#include "front_ends/headless/headless.h"
 #include "front_ends/headless/headless_study.h"
 #include "front_ends/terminal/terminal.h"
 #include "front_ends/terminal/terminal_study.h"
@@ -28,8 +29,8 @@ int refuse(const std::string& line) {
 // are held to the terminal's reach as if --terminal had been given, and a
 // refusal says why the terminal runs at all.
 int run_terminal_for_window(const Options& options, const std::string& no_window) {
-    if (const std::string refused = refusal(options, terminal_front_end, "there"); !refused.empty())
-        return refuse(no_window + ", so the terminal runs, and " + refused);
+    if (const Error refused = refusal(options, terminal_front_end, "there"))
+        return refuse(no_window + ", so the terminal runs, and " + refused.message());
     return options.study.study ? run_terminal_study(options) : run_terminal(options);
 }
 
@@ -43,15 +44,19 @@ int main(int argc, char** argv) {
     // dying silently.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const ParsedOptions parsed = parse_options(arguments);
-    if (!parsed.error.empty()) return refuse(parsed.error);
-    const Options& options = parsed.options;
+    const Result<Options> parsed = parse_options(arguments);
+    if (!parsed) return refuse(parsed.error().message());
+    const Options& options = *parsed;
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
         return 0;
     }
     if (options.version) {
         std::printf("kalvorin %s\n", KALVORIN_VERSION);
+        return 0;
+    }
+    if (options.completions) {
+        std::fputs(completion_script(*options.completions).c_str(), stdout);
         return 0;
     }
     if (options.headless && options.study.study) return run_headless_study(options);

@@ -132,6 +132,54 @@ TEST(Sequence, AFrameIsShownAtEachRetraceAndTheAnglesStepOncePerFrame) {
     }
 }
 
+// The title's key comes at `key_time`: a user's key comes at any moment of a
+// refresh, the vertical retrace too.
+class KeyAtTimeFrontEnd : public RecordingFrontEnd {
+public:
+    KeyAtTimeFrontEnd(std::int64_t key_time, const char* keys) : RecordingFrontEnd(script(keys)), key_time_(key_time) {}
+
+    void await_key() override {
+        if (typed_) return RecordingFrontEnd::await_key();
+        typed_ = true;
+        TestFrontEnd::wait_until(key_time_);
+        emulated::type_key(0x1C0D);  // Enter
+    }
+
+private:
+    std::int64_t key_time_;
+    bool typed_ = false;
+};
+
+// The first frame, finished the moment the key ends the title, is shown at
+// the start of the first retrace that begins after that moment, and the
+// frames after it one refresh apart. The times from the VGA's timing: 800
+// dots a line of the 25.175 MHz dot clock, 449 lines a refresh, the
+// retrace from 37 lines before the end of the refresh, for 2 lines.
+TEST(Sequence, TheFirstFrameWaitsForTheFirstRetraceThatBeginsAfterTheKey) {
+    constexpr std::int64_t line = 800;
+    constexpr std::int64_t refresh = 449 * line;
+    constexpr std::int64_t retrace = (449 - 37) * line;  // into the refresh
+    const struct {
+        const char* name;
+        std::int64_t key_time;
+        std::int64_t first_frame;
+    } cases[] = {
+        {"a line before the retrace", 3 * refresh + retrace - line, 3 * refresh + retrace},
+        {"as the retrace begins", 3 * refresh + retrace, 4 * refresh + retrace},
+        {"during the retrace", 3 * refresh + retrace + line + 7, 4 * refresh + retrace},
+        {"on the retrace's last dot", 3 * refresh + retrace + 2 * line - 1, 4 * refresh + retrace},
+        {"as the retrace ends", 3 * refresh + retrace + 2 * line, 4 * refresh + retrace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyAtTimeFrontEnd front_end(c.key_time, "3:Space 5:Space");
+        ASSERT_EQ(run_program(front_end), 0);
+        ASSERT_EQ(front_end.shown.size(), 5u);
+        for (std::size_t k = 0; k < front_end.shown.size(); ++k)
+            EXPECT_EQ(front_end.shown[k].time, c.first_frame + static_cast<std::int64_t>(k) * refresh) << "frame " << k;
+    }
+}
+
 TEST(Sequence, AngleStepWrapsAt360) {
     angle_x = 358;
     angle_y = 356;

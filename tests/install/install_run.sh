@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `make install` into a temporary prefix (the cmake --install that it runs):
-# the installed executable runs from there, and the manual page and the
-# documents are beside it; then `make uninstall` (tools/uninstall.sh) leaves
-# no file behind, and no folder of kalvorin's own. The build's
+# the installed executable runs from there, and the manual page, the bash
+# completion and the documents are beside it, every link of the documents
+# leading to a file installed with them (tests/install/doc_links.sh); then
+# `make uninstall` (tools/uninstall.sh) leaves no file behind, and no folder
+# of kalvorin's own. The build's
 # install_manifest.txt, which a real `make install` wrote and `make
 # uninstall` needs, is put back as it was.
 #
@@ -28,8 +30,18 @@ kalvorin=$prefix/bin/kalvorin
 # It needs nothing from the build folder: a headless run from elsewhere.
 (cd / && "$kalvorin" --headless --record /dev/stdout | head -c 6 >"$prefix/signature") 2>/dev/null
 [[ $(cat "$prefix/signature") == GIF89a ]] || fail "the installed kalvorin did not record a GIF"
-[[ -f "$prefix/share/doc/kalvorin/README.md" ]] || fail "README.md is not in share/doc/kalvorin"
+docdir=$prefix/share/doc/kalvorin
+for file in README.md HACKING.md docs/window.md docs/terminal.md docs/web.md docs/dos.md docs/recording.md \
+            docs/study.md docs/glossary.md docs/compatibility.md docs/performance.md; do
+  [[ -f $docdir/$file ]] || fail "$file is not in share/doc/kalvorin"
+done
+# The README's links (and every other document's) work where they are installed.
+bash "$(dirname "${BASH_SOURCE[0]}")/doc_links.sh" "$docdir" || fail "the installed documents' links lead nowhere"
 [[ -f "$prefix/share/man/man1/kalvorin.1" ]] || fail "the manual page is not in share/man/man1"
+completion=$prefix/share/bash-completion/completions/kalvorin
+[[ -f $completion ]] || fail "the bash completion is not in share/bash-completion/completions"
+cmp -s "$completion" <("$kalvorin" --completions bash) ||
+  fail "the installed bash completion is not what the installed kalvorin --completions bash prints"
 rm -f "$prefix/signature"
 echo "installed and ran from $prefix"
 

@@ -10,8 +10,10 @@
 #   what the front ends share, one folder a subject, lowest first; each
 #   includes pc/, pc_emulated/, itself and the folders before it:
 #     front_ends/picture/       the DAC's colours as pixels, the font, the 4:3 place
-#     front_ends/video/         the MP4's encoder, file, queue and pictures
-#     front_ends/outputs/       output files, the frames, the PNGs, the GIF, the recordings
+#     front_ends/outputs/       output files, the frames, the PNGs, the GIF, the
+#                               recording's contract
+#     front_ends/video/         the MP4's encoder, file, queue and pictures: the
+#                               recording that fulfils the contract as an MP4
 #     front_ends/command_line/  the options, the key script, key names
 #     front_ends/run/           the pacer, the screen's tracking, the key delivery,
 #                               the statistics, the run's outputs
@@ -56,7 +58,7 @@ check pc
 for folder in "${program[@]}"; do check "$folder" "${program[@]}" pc/; done
 check pc_emulated pc/ pc_emulated/
 check pc_dos pc/ pc_dos/ demo/demo.h
-shared=(picture video outputs command_line run)
+shared=(picture outputs video command_line run)
 below=()
 for name in "${shared[@]}"; do
   below+=("front_ends/$name/")
@@ -77,7 +79,7 @@ library() {
   done < <(grep -rlE "^\s*#\s*include\s+<($headers)" --include='*.cpp' --include='*.h' . | sed 's#^\./##' | sort)
 }
 library '^front_ends/window/' 'SDL'
-library '^front_ends/outputs/(indexed|rgb)_png\.cpp$' 'png\.h'
+library '^front_ends/outputs/png_writer\.cpp$' 'png\.h'
 library '^front_ends/outputs/gif_recording\.cpp$' 'gif_lib\.h'
 library '^front_ends/video/video_(encoder|picture)\.cpp$' 'libav|libsw'
 library '^front_ends/terminal/' 'chafa'

@@ -3,9 +3,11 @@
 # holds every package debian/control builds with; the package builds with
 # debhelper and lintian finds no error in it (tools/deb/build.sh); it
 # is unpacked into an empty folder as the root of a system, and there
-#   - it holds the executable, the manual page, the README, docs/, the
-#     copyright, and in /usr/share/kalvorin the web page and the MS-DOS
-#     programs, the same bytes as tools/dos/build.sh makes;
+#   - it holds the executable, the manual page, the bash completion, the
+#     README, HACKING.md and docs/ as the clone has them, every link of
+#     theirs leading somewhere, the copyright, and in /usr/share/kalvorin the
+#     web page and the MS-DOS programs, the same bytes as tools/dos/build.sh
+#     makes;
 #   - the installed kalvorin gives the version of debian/changelog, which
 #     is CMakeLists.txt's, and its headless run records a GIF;
 #   - every shared library it needs belongs to a package its Depends names;
@@ -41,12 +43,20 @@ deb=$(find "$out/deb" -maxdepth 1 -name 'kalvorin_*.deb' | head -n1)
 root=$out/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 
-for file in usr/bin/kalvorin usr/share/man/man1/kalvorin.1.gz usr/share/doc/kalvorin/README.md.gz \
-            usr/share/doc/kalvorin/compatibility.md.gz usr/share/doc/kalvorin/performance.md.gz \
+for file in usr/bin/kalvorin usr/share/man/man1/kalvorin.1.gz usr/share/bash-completion/completions/kalvorin \
+            usr/share/doc/kalvorin/README.md \
+            usr/share/doc/kalvorin/HACKING.md usr/share/doc/kalvorin/docs/window.md \
+            usr/share/doc/kalvorin/docs/compatibility.md usr/share/doc/kalvorin/docs/performance.md \
             usr/share/doc/kalvorin/copyright usr/share/doc/kalvorin/changelog.gz \
             usr/share/kalvorin/index.html usr/share/kalvorin/KALVORIN.EXE usr/share/kalvorin/BREAKKEY.COM; do
   [[ -f $root/$file ]] || fail "the package has no /$file"
 done
+# The documents are as the clone has them (none compressed away from the
+# name a link gives), and their links work there.
+while IFS= read -r file; do
+  cmp -s "$src/$file" "$root/usr/share/doc/kalvorin/$file" || fail "the package's /usr/share/doc/kalvorin/$file is not the clone's"
+done < <(cd "$src" && { echo README.md; echo HACKING.md; find docs -name '*.md' -o -name '*.png'; } | sort)
+bash "$src/tests/install/doc_links.sh" "$root/usr/share/doc/kalvorin" || fail "the package's documents' links lead nowhere"
 "$src/tools/dos/build.sh" "$out/dos" >/dev/null || fail "tools/dos/build.sh failed"
 for file in KALVORIN.EXE BREAKKEY.COM; do
   cmp -s "$out/dos/$file" "$root/usr/share/kalvorin/$file" || fail "the package's $file is not the one tools/dos/build.sh makes"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # KALVORIN.EXE as its user meets it: in Debian's DOSBox 0.74 on a virtual X
-# display, with BREAKKEY.COM installed first as the README says, keys typed
+# display, with BREAKKEY.COM installed first as docs/dos.md says, keys typed
 # with xdotool, pictures from DOSBox's own screen capture (Ctrl+F5, a palette
 # PNG), and PROBE.EXE run before and after it to see the video mode, the
 # Ctrl-Break vectors and the text screen it leaves.
@@ -22,9 +22,10 @@
 #                BREAKKEY run twice, each to a file: the first says it is
 #                installed, the second finds it and says so; Ctrl+Pause at
 #                the title then gives "^C" and exit code 255 (one break)
-#   readme       the README's command, pasted as it is (in a folder where
-#                build/dos is DOS_DIR), with DOSBox's own default
-#                configuration, which DOSBox writes where the README says:
+#   readme       the DOSBox command of docs/dos.md, pasted as it is (in a
+#                folder where build/dos is DOS_DIR; the README gives the
+#                same one), with DOSBox's own default configuration, which
+#                DOSBox writes where docs/dos.md says:
 #                the title screen, the solid part at DOSBox's "max" speed
 #                (its window's title), and after Ctrl+Pause DOSBox closes
 #   memory       less than 64,000 bytes left (LOADFIX): "Runtime error 203
@@ -320,10 +321,13 @@ case $scenario in
     "$check" screen "$out/c/AFTER.TXT" title-break || fail "no ^C under the title"
     ;;
   readme)
-    readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
-    command=$(sed -n '/^## Real DOS/,/^## [^R]/p' "$readme" | grep -m1 '^dosbox .*build/dos')
-    [[ -n $command ]] || fail "no dosbox command for build/dos in the README's Real DOS section"
-    echo "the README's command: $command"
+    docs=$(dirname "${BASH_SOURCE[0]}")/../..
+    command=$(grep -m1 '^dosbox .*build/dos' "$docs/docs/dos.md")
+    [[ -n $command ]] || fail "no dosbox command for build/dos in docs/dos.md"
+    while IFS= read -r other; do
+      [[ $other == "$command" ]] || fail "the README's dosbox command is not docs/dos.md's: $other"
+    done < <(grep '^dosbox .*build/dos' "$docs/README.md")
+    echo "docs/dos.md's command: $command"
     mkdir -p "$out/build"
     ln -s "$(realpath "$dos")" "$out/build/dos"
     mkdir -p "$out/home/.dosbox"

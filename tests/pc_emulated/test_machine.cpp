@@ -86,10 +86,12 @@ TEST_F(EmulatedPc, ModeSwitchesLoadTheDefaultPaletteAndClear) {
     EXPECT_EQ(machine.cursor_column, 0);
 }
 
-// The palette table against the BIOS facts it was made from, when they are at hand.
+// The palette table against the list of the BIOS's default palette kept with
+// the tests (data/default-palette.txt).
 TEST(DefaultPalette, MatchesTheReferenceList) {
-    std::ifstream list(std::string(KALVORIN_SOURCE_DIR) + "/../shared/vga/default-palette.txt");
-    if (!list) GTEST_SKIP() << "reference palette list not beside the checkout";
+    const std::string path = std::string(KALVORIN_SOURCE_DIR) + "/tests/pc_emulated/data/default-palette.txt";
+    std::ifstream list(path);
+    ASSERT_TRUE(list) << "cannot read " << path;
     std::string line;
     int entries = 0;
     while (std::getline(list, line)) {

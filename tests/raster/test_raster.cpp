@@ -9,6 +9,7 @@
 
 #include "display/surface.h"
 #include "pc/pc.h"
+#include "pc_emulated/machine.h"
 #include "raster/quad.h"
 
 namespace kalvorin {
@@ -22,29 +23,48 @@ struct RowSpan {
     std::int32_t row, from, to;  // columns from..to, running on past column 319
 };
 
-// A heap plane that the address checks of the test build fence; the block is
-// longer than a plane, and the bytes after the plane must stay untouched.
+// A plane between two guard zones of a known pattern, each wider than any
+// byte a 16-bit offset plus a 16-bit count reaches past the plane's ends, so
+// that a byte written outside the plane shows as a changed guard byte, in
+// every build. The emulated machine's plane_at hands back the plane it last
+// found for a segment (machine.cached_plane); the fixture makes that plane
+// the guarded one, for a segment the heap never gives.
 class QuadScan : public ::testing::Test {
 protected:
-    static constexpr std::uint16_t block_bytes = 65535;
-    static constexpr std::uint8_t tail_value = 0x5A;
+    static constexpr std::size_t guard_bytes = 72 * 1024;  // > 65,535 + 65,535 - 64,000
+    static constexpr std::uint8_t guard_value = 0xCD;
+    static constexpr Surface guarded_segment = 0x0010;
 
     void SetUp() override {
-        block_ = pc::heap_get(block_bytes);
-        target_ = block_.segment;
-        plane_ = pc::plane_at(target_);
-        std::fill_n(plane_ + plane_bytes, block_bytes - plane_bytes, tail_value);
+        memory_.assign(guard_bytes + plane_bytes + guard_bytes, guard_value);
+        plane_ = memory_.data() + guard_bytes;
+        emulated::machine.cached_segment = guarded_segment;
+        emulated::machine.cached_plane = plane_;
+        target_ = guarded_segment;
+        ASSERT_EQ(pc::plane_at(target_), plane_);
         clear();
     }
 
     void TearDown() override {
-        const bool tail_intact =
-            std::all_of(plane_ + plane_bytes, plane_ + block_bytes, [](std::uint8_t b) { return b == tail_value; });
-        EXPECT_TRUE(tail_intact) << "bytes written after the plane";
-        pc::heap_free(block_, block_bytes);
+        expect_guards_intact();
+        emulated::machine.cached_segment = 0;
+        emulated::machine.cached_plane = nullptr;
     }
 
     void clear() { std::fill_n(plane_, plane_bytes, std::uint8_t{0}); }
+
+    // Both guard zones hold their pattern; the first changed byte of each is
+    // named by its offset from pixel 0.
+    void expect_guards_intact() const {
+        const std::uint8_t* before = memory_.data();
+        const std::uint8_t* after = plane_ + plane_bytes;
+        const auto changed = [](std::uint8_t b) { return b != guard_value; };
+        const std::uint8_t* first_before = std::find_if(before, before + guard_bytes, changed);
+        const std::uint8_t* first_after = std::find_if(after, after + guard_bytes, changed);
+        EXPECT_EQ(first_before, before + guard_bytes)
+            << "byte " << first_before - plane_ << " written before the plane";
+        EXPECT_EQ(first_after, after + guard_bytes) << "byte " << first_after - plane_ << " written after the plane";
+    }
 
     void fill(const Point (&q)[4], std::uint8_t colour) {
         fill_quad(q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, colour, target_);
@@ -53,22 +73,28 @@ protected:
         add_quad(q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y, colour, target_);
     }
 
-    // The plane holds value on the bytes of the spans (cut to the plane) and
-    // 0 everywhere else; returns the number of bytes the spans cover.
-    int expect_picture(const std::vector<RowSpan>& spans, std::uint8_t value) {
-        std::vector<bool> covered(plane_bytes, false);
+    // How many of the spans (cut to the plane) cover each byte of it.
+    static std::vector<int> coverage(const std::vector<RowSpan>& spans) {
+        std::vector<int> covered(plane_bytes, 0);
         for (const RowSpan& s : spans) {
             for (std::int32_t i = std::max(s.row * 320 + s.from, 0); i <= std::min(s.row * 320 + s.to, plane_bytes - 1);
                  ++i) {
-                covered[static_cast<std::size_t>(i)] = true;
+                ++covered[static_cast<std::size_t>(i)];
             }
         }
+        return covered;
+    }
+
+    // Each byte that k >= 1 of the spans cover holds first + (k - 1) * step
+    // (modulo 256), every other byte 0; returns the number of bytes covered.
+    int expect_covered(const std::vector<RowSpan>& spans, std::uint8_t first, std::uint8_t step = 0) {
+        const std::vector<int> covered = coverage(spans);
         int wrong = 0;
         int count = 0;
         for (std::int32_t i = 0; i < plane_bytes; ++i) {
-            const bool in = covered[static_cast<std::size_t>(i)];
-            count += in;
-            const std::uint8_t want = in ? value : 0;
+            const int k = covered[static_cast<std::size_t>(i)];
+            count += k > 0;
+            const auto want = static_cast<std::uint8_t>(k == 0 ? 0 : first + (k - 1) * step);
             if (plane_[i] != want && ++wrong <= 5) {
                 ADD_FAILURE() << "pixel (" << i % 320 << ", " << i / 320 << ") holds " << int{plane_[i]}
                               << ", expected " << int{want};
@@ -78,13 +104,16 @@ protected:
         return count;
     }
 
+    // The plane holds value on the bytes of the spans and 0 everywhere else.
+    int expect_picture(const std::vector<RowSpan>& spans, std::uint8_t value) { return expect_covered(spans, value); }
+
     std::uint8_t at(int x, int y) const { return plane_[y * 320 + x]; }
 
     Surface target_ = 0;
     std::uint8_t* plane_ = nullptr;
 
 private:
-    pc::FarPointer block_{};
+    std::vector<std::uint8_t> memory_;
 };
 
 // Rows first..last, each from one column to another.
@@ -215,26 +244,48 @@ TEST_F(QuadScan, AddWrapsModulo256) {
     EXPECT_EQ(expect_picture(rows(10, 20, 10, 20), 44), 121);
 }
 
-// Arguments far outside the picture: the walks end and nothing is written
-// outside the plane (the address checks of the test build watch the rest).
+// Arguments far outside the picture: the walks end, only the plane's bytes
+// are written, and they are the ones the 16-bit walk reaches. A column is
+// kept times 128 in 16 bits and read unsigned, so it reads modulo 512
+// (32767 as 511, -32768 as 0, 1000 as 488, -1000 as 24), and a row or column
+// difference wraps (-32768 to 32767 is -1). Each row's span runs on into the
+// next row past column 319, so a byte may be covered by two rows' spans:
+// filled once, added to twice.
 TEST_F(QuadScan, ExtremeQuadsStayInsideThePlane) {
     const std::int16_t lo = -32768;
     const std::int16_t hi = 32767;
-    const Point quads[][4] = {
-        {{0, lo}, {10, hi}, {0, hi}, {0, lo}},
-        {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}},
-        {{hi, hi}, {lo, hi}, {lo, lo}, {hi, lo}},
-        {{lo, 0}, {hi, 199}, {lo, 199}, {hi, 0}},
-        {{-1000, 10}, {1000, 10}, {1000, 190}, {-1000, 190}},
-        {{0, -1}, {0, 200}, {hi, 200}, {hi, -1}},
-        {{lo, lo}, {lo, lo}, {lo, lo}, {lo, lo}},
-        {{319, 199}, {hi, 199}, {hi, 199}, {319, 199}},
+    struct ExtremeCase {
+        const char* name;
+        Point quad[4];
+        std::vector<RowSpan> spans;
     };
-    for (const auto& q : quads) {
-        fill(q, 1);
-        add(q, 2);
+    // 65,535 rows tall: the long edge is walked as one row going up, a slope
+    // of -1280 / 128 = -10 columns a row from column 0; the other edges
+    // stay at column 0 or are horizontal.
+    std::vector<RowSpan> wrapped_triangle;
+    for (std::int32_t r = 0; r < 200; ++r) wrapped_triangle.push_back({r, 0, ((-10 * r) % 512 + 512) % 512});
+    const ExtremeCase cases[] = {
+        {"triangle 65,535 rows tall", {{0, lo}, {10, hi}, {0, hi}, {0, lo}}, wrapped_triangle},
+        {"the whole 16-bit square", {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}, rows(0, 199, 0, 511)},
+        {"the whole square from its third corner", {{hi, hi}, {lo, hi}, {lo, lo}, {hi, lo}}, rows(0, 199, 0, 511)},
+        // The edges from column -32768 to 32767 step -128 / 199 = 0 a row.
+        {"crossed edges 65,535 columns wide", {{lo, 0}, {hi, 199}, {lo, 199}, {hi, 0}}, rows(0, 199, 0, 511)},
+        {"columns -1000 to 1000", {{-1000, 10}, {1000, 10}, {1000, 190}, {-1000, 190}}, rows(10, 190, 24, 488)},
+        {"one row beyond each end", {{0, -1}, {0, 200}, {hi, 200}, {hi, -1}}, rows(0, 199, 0, 511)},
+        {"four corners at -32768", {{lo, lo}, {lo, lo}, {lo, lo}, {lo, lo}}, {}},
+        // Every edge is horizontal: the row records no column.
+        {"the last row out to 32767", {{319, 199}, {hi, 199}, {hi, 199}, {319, 199}}, {}},
+    };
+    for (const ExtremeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        fill(c.quad, 1);
+        expect_covered(c.spans, 1);
+        expect_guards_intact();
+        add(c.quad, 2);
+        expect_covered(c.spans, 3, 2);
+        expect_guards_intact();
     }
-    SUCCEED();
 }
 
 // --- The edge walk ----------------------------------------------------------------

@@ -7,9 +7,9 @@
 namespace kalvorin::testing {
 
 std::vector<front_ends::ScriptItem> script(const std::string& text) {
-    front_ends::ParsedScript parsed = front_ends::parse_script(text);
-    EXPECT_EQ(parsed.error, "") << text;
-    return parsed.items;
+    front_ends::Result<std::vector<front_ends::ScriptItem>> parsed = front_ends::parse_script(text);
+    EXPECT_FALSE(parsed.error()) << text << ": " << parsed.error().message();
+    return parsed ? *parsed : std::vector<front_ends::ScriptItem>{};
 }
 
 int run_program(TestFrontEnd& front_end, std::uint32_t heap_bytes) {

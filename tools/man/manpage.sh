@@ -9,7 +9,7 @@
 #
 #   tools/man/manpage.sh OUT KALVORIN DOCDIR SHAREDIR [FILE...]
 #
-# DOCDIR is where the README and docs/ are installed; FILEs are the names
+# DOCDIR is where the README, HACKING.md and docs/ are installed; FILEs are the names
 # of the files installed in SHAREDIR (the package's index.html,
 # KALVORIN.EXE, BREAKKEY.COM), none by default.
 set -euo pipefail
@@ -130,11 +130,18 @@ esc() { sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/'/\\\\(aq/g" -e 's/`/\\(ga/g' -
   echo '.SH FILES'
   echo '.TP'
   echo "$docdir/README.md" | esc | sed 's/^/.I /'
-  echo 'How to build, run and test it, every option and key in detail, and the'
-  echo 'MS-DOS program.'
+  echo 'What it is, how to build, install and test it, the keys, the options and'
+  echo 'the exit codes, with a link to the page of each place it runs.'
   echo '.TP'
-  echo "$docdir/compatibility.md, $docdir/performance.md" | esc | sed 's/^/.I /'
-  echo 'What is exact and what differs, and the figures.'
+  echo "$docdir/docs/" | esc | sed 's/^/.I /'
+  echo 'A page for each place it runs, with every option and key in detail:'
+  echo 'window.md, terminal.md, web.md, dos.md (the MS\-DOS program), recording.md'
+  echo '(headless runs, the frames, the GIF and the MP4) and study.md; then'
+  echo 'glossary.md, compatibility.md (what is exact and what differs) and'
+  echo 'performance.md (the figures).'
+  echo '.TP'
+  echo "$docdir/HACKING.md" | esc | sed 's/^/.I /'
+  echo 'Working on it: the layers, a new front end, the tests, measuring.'
   dos=0
   for name in "${shared[@]}"; do
     echo '.TP'

@@ -10,10 +10,12 @@
 #
 #   assemble.sh SOURCE_DIR KALVORIN.wasm OUT/index.html SCRIPT.js...
 #
-# The script is the SCRIPT.js files of SOURCE_DIR one after the other, in
-# the order given (the build gives mp4_muxer.js, page_recording.js,
-# page_study.js, then page.js, which uses the others' kalvorinMp4,
-# kalvorinPageRecording and kalvorinPageStudy).
+# The script is the SCRIPT.js files one after the other, in the order given,
+# each in SOURCE_DIR unless its path is absolute (the build gives the
+# constants written from the C++ headers, page_constants.js, then
+# mp4_muxer.js, page_recording.js, page_study.js, and page.js, which uses the
+# others' kalvorinConstants, kalvorinMp4, kalvorinPageRecording and
+# kalvorinPageStudy).
 set -euo pipefail
 shopt -u patsub_replacement 2>/dev/null || true  # a '&' in a replacement is a '&'
 (($# >= 4)) || { echo "usage: assemble.sh SOURCE_DIR KALVORIN.wasm OUT/index.html SCRIPT.js..." >&2; exit 2; }
@@ -31,7 +33,8 @@ html=$(<"$source_dir/page.html")
 css=$(<"$source_dir/page.css")
 js=
 for part in "$@"; do
-  js+=${js:+$'\n'}$(<"$source_dir/$part")
+  [[ $part == /* ]] || part=$source_dir/$part
+  js+=${js:+$'\n'}$(<"$part")
 done
 command -v zopfli >/dev/null || { echo "assemble.sh: zopfli is missing (Debian's zopfli package)" >&2; exit 1; }
 wasm_base64=$(zopfli --i15 -c "$wasm" | base64 -w0)

@@ -26,6 +26,7 @@
 
 #include "demo/demo.h"
 #include "front_ends/browser/page_imports.h"
+#include "front_ends/browser/page_interface.h"
 #include "front_ends/browser/page_keys.h"
 #include "front_ends/command_line/options.h"
 #include "front_ends/run/pacer.h"
@@ -125,11 +126,17 @@ int PageFrontEnd::update_picture() {
 PageFrontEnd front_end;
 
 // The page writes a key's code here before calling kalvorin_key.
-char key_code[32];
+char key_code[page_key_code_bytes];
 
-// The page's settings: the values of ?heap=N, and what was made of them.
-std::vector<std::string> heap_values;
-HeapSetting heap_setting;
+// The page's settings: the parameters of its address's query, as the page
+// writes them (each its name's bytes, then its value's), and what the
+// options make of them.
+struct WrittenSetting {
+    std::string bytes;
+    std::size_t name_length;
+};
+std::vector<WrittenSetting> written_settings;
+Result<Options> settings = Options{};
 
 // Where asyncify keeps the suspended call stack: the first two words are the
 // start and the end of the space after them.
@@ -167,28 +174,39 @@ KALVORIN_PAGE_EXPORT(kalvorin_asyncify_data) void* kalvorin_asyncify_data() {
     return &data;
 }
 
-// The page's settings, before the run: each value of ?heap=N is added as
-// `length` bytes, which the page writes where this returns; then they are
-// read as the command line's --heap=N is. Returns 0 when they are good, else
-// the line that refuses them (as the command line gives it, NUL-terminated).
-KALVORIN_PAGE_EXPORT(kalvorin_add_heap_value) char* kalvorin_add_heap_value(std::uint32_t length) {
-    return kalvorin::front_ends::heap_values.emplace_back(length, '\0').data();
+// The page's settings, before the run: each parameter of the address's
+// query is added as its name's `name_length` bytes and its value's
+// `value_length`, which the page writes where this returns; then the
+// options read those that are the page's settings (?heap=N as the command
+// line's --heap=N) and leave the others alone. Returns 0 when they are
+// good, else the line that refuses them (as the command line gives it,
+// NUL-terminated).
+KALVORIN_PAGE_EXPORT(kalvorin_add_setting)
+char* kalvorin_add_setting(std::uint32_t name_length, std::uint32_t value_length) {
+    auto& setting = kalvorin::front_ends::written_settings.emplace_back();
+    setting.bytes.resize(std::size_t{name_length} + value_length);
+    setting.name_length = name_length;
+    return setting.bytes.data();
 }
 KALVORIN_PAGE_EXPORT(kalvorin_read_settings) const char* kalvorin_read_settings() {
     using namespace kalvorin::front_ends;
-    heap_setting = parse_heap_setting(heap_values);
-    return heap_setting.error.empty() ? nullptr : heap_setting.error.c_str();
+    std::vector<PageSetting> read;
+    for (const WrittenSetting& setting : written_settings)
+        read.push_back({setting.bytes.substr(0, setting.name_length), setting.bytes.substr(setting.name_length)});
+    settings = parse_page_settings(read);
+    return settings ? nullptr : settings.error().message().c_str();
 }
 // The conventional memory the settings give the program.
 KALVORIN_PAGE_EXPORT(kalvorin_heap_bytes) std::uint32_t kalvorin_heap_bytes() {
-    return kalvorin::front_ends::heap_setting.bytes;
+    using namespace kalvorin::front_ends;
+    return settings ? settings->heap_bytes : default_heap_bytes;
 }
 
 KALVORIN_PAGE_EXPORT(kalvorin_key_code) char* kalvorin_key_code() { return kalvorin::front_ends::key_code; }
 
 // A key pressed on the page: the code (length bytes at kalvorin_key_code)
-// and the modifier bits of page_keys.h. Returns what it did, as
-// page_answer numbers it.
+// and the modifier bits of page_interface.h. Returns what it did
+// (page_key_typed, ... there).
 KALVORIN_PAGE_EXPORT(kalvorin_key) int kalvorin_key(std::uint32_t length, std::uint32_t modifiers) {
     using namespace kalvorin::front_ends;
     if (length > sizeof key_code) return 0;

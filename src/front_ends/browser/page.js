@@ -4,22 +4,28 @@
 // them when they sleep, hands them the keys, draws their screen into the
 // canvas on each animation frame and shows how the program ended (or, when
 // the page's settings are refused, why it did not run). The recordings
-// (page_recording.js) and the study mode (page_study.js) are put before it.
+// (page_recording.js), the study mode (page_study.js) and the constants it
+// shares with the C++ (kalvorinConstants, written by the build from its
+// headers) are put before it.
 (() => {
   // The WebAssembly, gzip-compressed (as small as zopfli makes it), then base64.
   const wasmBase64 = "@WASM_BASE64@";
 
-  // The page's settings: ?heap=N is --heap=N, the conventional memory the
-  // program may take (600 KiB when not given). They are read as the command
+  // The page's settings: the parameters of its address's query, every one
+  // handed to the WebAssembly, whose options say which are settings (?heap=N
+  // is --heap=N, the conventional memory the program may take, 600 KiB when
+  // not given) and leave the others alone. They are read as the command
   // line's are, and refused as it refuses them: a bad one is said under the
   // picture and nothing runs, as a bad command line runs nothing.
-  const heapValues = new URLSearchParams(location.search).getAll("heap");
+  const addressParameters = [...new URLSearchParams(location.search)];
 
-  // What kalvorin_key says it did with a key.
-  const KEY_TYPED = 1, KEY_BREAK = 2, KEY_FULLSCREEN = 3, KEY_SCREENSHOT = 4, KEY_PAUSED = 5, KEY_RESUMED = 6,
-        KEY_RECORD = 7;
-  // The modifier bits of page_keys.h.
-  const SHIFT = 1, CTRL = 2, ALT = 4, CAPS_LOCK = 8, NUM_LOCK = 16;
+  // What kalvorin_key says it did with a key, and the modifier bits it takes.
+  const {
+    page_key_typed: KEY_TYPED, page_key_break: KEY_BREAK, page_key_fullscreen: KEY_FULLSCREEN,
+    page_key_screenshot: KEY_SCREENSHOT, page_key_paused: KEY_PAUSED, page_key_resumed: KEY_RESUMED,
+    page_key_record: KEY_RECORD, page_shift: SHIFT, page_ctrl: CTRL, page_alt: ALT, page_caps_lock: CAPS_LOCK,
+    page_num_lock: NUM_LOCK, page_key_code_bytes: KEY_CODE_BYTES,
+  } = kalvorinConstants;
   // The sizes of the modes kalvorin_update_picture names (1, 2).
   const MODE_SIZES = [null, [320, 200], [720, 400]];
   const FRAME_TIMES = 8192;
@@ -77,6 +83,7 @@
       this.frames = 0;
       this.programMs = 0;  // the time spent running the program, in all
       this.frameTimes = new Float64Array(FRAME_TIMES);
+      this.frameRefreshes = new Float64Array(FRAME_TIMES);  // the emulated refresh each was written in
       // The frames written in each stretch of one palette: the solid part's
       // and the glenz part's.
       this.framesPerPalette = [];
@@ -93,9 +100,12 @@
     // that refuses them.
     parseSettings() {
       const encoder = new TextEncoder();
-      for (const value of heapValues) {
-        const bytes = encoder.encode(value);
-        new Uint8Array(this.memory(), this.exports.kalvorin_add_heap_value(bytes.length), bytes.length).set(bytes);
+      for (const [name, value] of addressParameters) {
+        const nameBytes = encoder.encode(name), valueBytes = encoder.encode(value);
+        const at = this.exports.kalvorin_add_setting(nameBytes.length, valueBytes.length);
+        const buffer = new Uint8Array(this.memory(), at, nameBytes.length + valueBytes.length);
+        buffer.set(nameBytes);
+        buffer.set(valueBytes, nameBytes.length);
       }
       const refusal = this.exports.kalvorin_read_settings();
       if (refusal !== 0) {
@@ -115,6 +125,7 @@
     memory() { return this.exports.memory.buffer; }
 
     frameWritten(dacGeneration, refresh) {
+      this.frameRefreshes[this.frames % FRAME_TIMES] = refresh;
       this.frameTimes[this.frames++ % FRAME_TIMES] = performance.now();
       if (dacGeneration !== this.dacGeneration) this.framesPerPalette.push(0);
       this.dacGeneration = dacGeneration;
@@ -196,7 +207,7 @@
     // A key pressed on the page; what kalvorin_key did with it.
     key(code, modifiers) {
       if (this.state === "refused") return 0;
-      if (code.length === 0 || code.length > 32 || !/^[A-Za-z0-9]+$/.test(code)) return 0;
+      if (code.length === 0 || code.length > KEY_CODE_BYTES || !/^[A-Za-z0-9]+$/.test(code)) return 0;
       const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_key_code(), code.length);
       for (let i = 0; i < code.length; ++i) buffer[i] = code.charCodeAt(i);
       const action = this.exports.kalvorin_key(code.length, modifiers);
@@ -412,6 +423,13 @@
 
   // What the page's own tests read: the run's state, the frames' times and
   // the picture as the canvas has it.
+  const lastFrames = (kept) => {
+    if (run === null) return [];
+    const count = Math.min(run.frames, FRAME_TIMES);
+    const values = [];
+    for (let i = run.frames - count; i < run.frames; ++i) values.push(kept(run)[i % FRAME_TIMES]);
+    return values;
+  };
   window.kalvorinPage = Object.freeze({
     state: () => ({
       state: studyMode.active() ? "study" : run === null ? "loading" : run.state,
@@ -434,13 +452,9 @@
     // The frames the recording has taken: the program's number of the first
     // one and the refresh each was written in.
     recorded: () => ({ firstFrame: recorder.firstFrame, refreshes: [...recorder.refreshes] }),
-    frameTimes: () => {
-      if (run === null) return [];
-      const count = Math.min(run.frames, FRAME_TIMES);
-      const times = [];
-      for (let i = run.frames - count; i < run.frames; ++i) times.push(run.frameTimes[i % FRAME_TIMES]);
-      return times;
-    },
+    frameTimes: () => lastFrames((r) => r.frameTimes),
+    // The emulated refresh each of those frames was written in.
+    frameRefreshes: () => lastFrames((r) => r.frameRefreshes),
     // The study's view as the canvas has it.
     studyPicture: () => {
       const data = context.getImageData(0, 0, canvas.width, canvas.height).data;

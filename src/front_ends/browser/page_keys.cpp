@@ -102,19 +102,19 @@ KeyPress key_press_for_code(std::string_view code, unsigned modifiers) {
 
 int page_answer(Delivered delivered) {
     switch (delivered) {
-    case Delivered::nothing: return 0;
-    case Delivered::typed: return 1;
-    case Delivered::ctrl_break: return 2;
-    case Delivered::toggle_fullscreen: return 3;
-    case Delivered::screenshot: return 4;
-    case Delivered::paused: return 5;
-    case Delivered::hold_ended: return 6;
+    case Delivered::nothing: return page_key_nothing;
+    case Delivered::typed: return page_key_typed;
+    case Delivered::ctrl_break: return page_key_break;
+    case Delivered::toggle_fullscreen: return page_key_fullscreen;
+    case Delivered::screenshot: return page_key_screenshot;
+    case Delivered::paused: return page_key_paused;
+    case Delivered::hold_ended: return page_key_resumed;
     }
-    return 0;
+    return page_key_nothing;
 }
 
 int deliver_page_key(std::string_view code, unsigned modifiers) {
-    if (code == "KeyR" && (modifiers & page_alt) != 0 && (modifiers & page_ctrl) == 0) return page_record_answer;
+    if (code == "KeyR" && (modifiers & page_alt) != 0 && (modifiers & page_ctrl) == 0) return page_key_record;
     return page_answer(deliver_key_press(key_press_for_code(code, modifiers)));
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "front_ends/browser/page_imports.h"
+#include "front_ends/browser/page_interface.h"
 #include "front_ends/command_line/options.h"
 #include "front_ends/command_line/script.h"
 #include "front_ends/study/frame_redraw.h"
@@ -35,6 +36,8 @@
 #include "front_ends/study/timeline_run.h"
 
 namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 namespace {
 
@@ -53,9 +56,8 @@ private:
 // The most refreshes one animation frame ticks: after a longer stall (a
 // hidden tab) the view carries on from where it stood.
 constexpr std::int64_t most_ticks = 4;
-// How long a frame stayed shown while playing, in refreshes: 1 to
-// stay_buckets - 1, the last bucket for all longer ones.
-constexpr std::int64_t stay_buckets = 33;
+// How long a frame stayed shown while playing (page_interface.h).
+constexpr std::int64_t stay_buckets = page_study_stay_buckets;
 
 struct PageStudy {
     std::vector<ScriptItem> script;
@@ -68,7 +70,7 @@ struct PageStudy {
 PageStudy study;
 
 // The buffer the page writes a key's name or its settings into.
-char study_input[256];
+char study_input[page_study_input_bytes];
 
 }  // namespace
 
@@ -81,7 +83,7 @@ using kalvorin::front_ends::study;
 // (the page's `ended`), after which kalvorin_study_open takes the timeline.
 KALVORIN_PAGE_EXPORT(kalvorin_study_record) void kalvorin_study_record(std::uint32_t heap_bytes) {
     using namespace kalvorin::front_ends;
-    study.script = parse_script(default_key_script).items;
+    study.script = *parse_script(default_key_script);
     study.recording.emplace(study.script);
     study.recording->run(heap_bytes);
 }
@@ -120,10 +122,12 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_key) int kalvorin_study_key(std::uint32_t le
 // (NUL-terminated), and nothing is changed.
 KALVORIN_PAGE_EXPORT(kalvorin_study_settings) const char* kalvorin_study_settings(std::uint32_t length) {
     using namespace kalvorin::front_ends;
-    StudyOptions options;
-    study.status = length > sizeof study_input ? "the settings are too long"
-                                               : read_study_address(std::string_view(study_input, length), options);
-    if (study.status.empty()) study.status = study.player->start(options);
+    if (length > sizeof study_input) {
+        study.status = "the settings are too long";
+        return study.status.c_str();
+    }
+    const Result<StudyOptions> read = parse_page_study_settings(std::string_view(study_input, length));
+    study.status = read ? study.player->start(*read) : read.error().message();
     return study.status.empty() ? nullptr : study.status.c_str();
 }
 

@@ -16,7 +16,10 @@ const kalvorinPageStudy = (page, recorder) => {
   const playButton = document.getElementById("play");
   const keysButton = document.getElementById("keys");
   const overlayButtons = [...studyBar.querySelectorAll("[data-overlay]")];
-  const STUDY_INPUT = 256;       // the bytes kalvorin_study_input holds
+  const {
+    page_study_input_bytes: STUDY_INPUT,  // the bytes kalvorin_study_input holds
+    study_view_min_width: VIEW_MIN_WIDTH, study_view_min_height: VIEW_MIN_HEIGHT, study_view_max_side: VIEW_MAX_SIDE,
+  } = kalvorinConstants;
   const HASH_WHILE_PLAYING = 1000;  // ms: how often the address follows a view that plays
 
   class Study {
@@ -263,8 +266,8 @@ const kalvorinPageStudy = (page, recorder) => {
   // the picture itself.
   function layoutStudy() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.min(4096, Math.max(320, Math.round(stage.clientWidth * ratio)));
-    const height = Math.min(4096, Math.max(240, Math.round(stage.clientHeight * ratio)));
+    const width = Math.min(VIEW_MAX_SIDE, Math.max(VIEW_MIN_WIDTH, Math.round(stage.clientWidth * ratio)));
+    const height = Math.min(VIEW_MAX_SIDE, Math.max(VIEW_MIN_HEIGHT, Math.round(stage.clientHeight * ratio)));
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;

@@ -1,25 +1,19 @@
-// The command line.
+// The command line, and the page's settings, read by the option table
+// (option_table.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "front_ends/command_line/option_table.h"
 #include "front_ends/command_line/script.h"
 #include "front_ends/command_line/study_options.h"
+#include "front_ends/outputs/result.h"
 
 namespace kalvorin::front_ends {
-
-using namespace kalvorin::emulated;
-
-// The front ends, as sets of them (an option's reach).
-enum FrontEnds : unsigned {
-    window_front_end = 1u << 0,
-    headless_front_end = 1u << 1,
-    terminal_front_end = 1u << 2,
-    every_front_end = window_front_end | headless_front_end | terminal_front_end,
-};
 
 // The conventional memory the program may take when --heap is not given.
 inline constexpr std::uint32_t default_heap_bytes = 600 * 1024;
@@ -27,6 +21,7 @@ inline constexpr std::uint32_t default_heap_bytes = 600 * 1024;
 struct Options {
     bool help = false;
     bool version = false;
+    std::optional<std::string> completions;  // the shell whose completion script to print
     bool headless = false;
 
     std::optional<std::string> keys;         // the key script's text, as given
@@ -58,14 +53,15 @@ struct Options {
 // The front end the options choose (one of FrontEnds).
 FrontEnds chosen_front_end(const Options& options);
 
-// Why the options cannot run on `front_end` (one of FrontEnds), or "" when
-// they can: an option given that means nothing there ("--scale has no
-// meaning " followed by `where`, which names the front end: "with
-// --terminal", "there"), or, in the terminal, an output sent to standard
-// output, where the demo is drawn. parse_options refuses by this for the
+// Why the options cannot run on `front_end` (one of FrontEnds), or no
+// Error when they can: an option given that means nothing there ("--scale
+// has no meaning " followed by `where`, which names the front end: "with
+// --terminal", "there"), in the terminal an output sent to standard
+// output, where the demo is drawn, and a study option without --study or
+// one that means nothing with it. parse_options refuses by this for the
 // front end the options choose; a run that falls back to another front end
 // asks it again for that one.
-std::string refusal(const Options& options, FrontEnds front_end, const std::string& where);
+Error refusal(const Options& options, FrontEnds front_end, const std::string& where);
 
 // What --terminal-mode takes: auto, pixels (kitty or sixel), sixel, kitty,
 // symbols (in as many colours as the terminal has), truecolor, 256, 16.
@@ -82,24 +78,27 @@ inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";
 enum class RecordFormat { gif, mp4 };
 std::optional<RecordFormat> record_format_of(const std::string& name);
 
-struct ParsedOptions {
-    Options options;
-    std::string error;  // empty when the command line is good
+// The command line (without the program's name): the options, or the one
+// line that refuses it.
+Result<Options> parse_options(const std::vector<std::string>& arguments);
+
+// One parameter of the page's address.
+struct PageSetting {
+    std::string name;
+    std::string value;
 };
 
-ParsedOptions parse_options(const std::vector<std::string>& arguments);
+// The page's settings, from its address's query (?heap=64000), in order:
+// a parameter named as an option that reaches the page (outside the study
+// mode) is read as --NAME=VALUE is on the command line, refused as it is
+// refused there, word for word; any other parameter is none of the page's
+// and is left alone.
+Result<Options> parse_page_settings(const std::vector<PageSetting>& settings);
 
-// The page's ?heap=N, given once for each of `values`: the bytes, or the line
-// that refuses them, as parse_options has --heap=N (the one parse for both;
-// the page needs no more of the command line).
-struct HeapSetting {
-    std::uint32_t bytes;
-    std::string error;  // empty when the setting is good
-};
-HeapSetting parse_heap_setting(const std::vector<std::string>& values);
-
-// What --help prints.
-std::string usage_text();
+// The settings of the page's study address, what follows "#study&"
+// ("frame=412&overlay=faces,order&step=3&pixel=10,20"): each an option of
+// the study mode that reaches the page, read as on the command line.
+Result<StudyOptions> parse_page_study_settings(std::string_view text);
 
 // What follows a usage error's line.
 inline constexpr const char* usage_hint = "see 'kalvorin --help'";

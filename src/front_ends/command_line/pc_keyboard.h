@@ -11,8 +11,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 struct KeyPress {
     enum class Place {
         none,        // a key the PC keyboard of the BIOS's day lacks, or whose words the BIOS drops (F11, F12)
@@ -49,7 +47,7 @@ struct KeyAction {
                             // BIOS holds the machine until the next keystroke
     };
     Action action = Action::none;
-    KeyWord word = 0;
+    emulated::KeyWord word = 0;
 
     bool operator==(const KeyAction&) const = default;
 };

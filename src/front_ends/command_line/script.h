@@ -8,24 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "front_ends/outputs/result.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 struct ScriptItem {
     std::uint64_t frame;  // typed once this many frames have been presented
-    KeyWord key;
+    emulated::KeyWord key;
     bool ctrl_break;  // Ctrl-Break rather than a key word
 };
 
-struct ParsedScript {
-    std::vector<ScriptItem> items;  // in the order they are typed
-    std::string error;              // empty when the script is good
-};
-
-ParsedScript parse_script(std::string_view text);
+// The items in the order they are typed, or the line that refuses the
+// first bad one ("key script item '...' ...").
+Result<std::vector<ScriptItem>> parse_script(std::string_view text);
 
 // Types a script's keys into the machine as frames are presented.
 class ScriptPlayer {
@@ -38,9 +34,9 @@ public:
         while (next_ < items_.size() && items_[next_].frame <= frames) {
             const ScriptItem& item = items_[next_++];
             if (item.ctrl_break)
-                ctrl_break();
+                emulated::ctrl_break();
             else
-                type_key(item.key);
+                emulated::type_key(item.key);
         }
     }
 

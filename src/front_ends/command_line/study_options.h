@@ -1,13 +1,12 @@
-// The command line of the study mode: --study and what it shows (which
-// frame, which overlays, the view's file and size, the pixel, the replay's
-// step). Parsed with the other options (options.h), checked here.
+// The study mode's options: --study and what it shows (which frame, which
+// overlays, the view's file and size, the pixel, the replay's step), read
+// by the option table (option_table.h) with the other options.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kalvorin::front_ends {
 
@@ -23,14 +22,11 @@ enum StudyOverlay : unsigned {
     every_overlay = (1u << 7) - 1,
 };
 
-struct StudyOverlayName {
-    StudyOverlay overlay;
-    const char* name;  // as --overlay takes it
-};
-inline constexpr StudyOverlayName study_overlay_names[] = {
-    {overlay_faces, "faces"},     {overlay_order, "order"}, {overlay_corners, "corners"}, {overlay_sort, "sort"},
-    {overlay_palette, "palette"}, {overlay_pixel, "pixel"}, {overlay_numbers, "numbers"},
-};
+// The overlays' names, as --overlay takes them: bit i of StudyOverlay is
+// the i-th (the page's script reads them so too).
+inline constexpr const char* study_overlay_names[] = {"faces",   "order", "corners", "sort",
+                                                      "palette", "pixel", "numbers"};
+static_assert(every_overlay == (1u << std::size(study_overlay_names)) - 1, "one name for each overlay");
 
 // The frame --frame names the title by.
 inline constexpr std::int64_t study_title = -1;
@@ -56,27 +52,5 @@ struct StudyOptions {
     std::optional<StudyPoint> pixel;
     std::optional<int> step;
 };
-
-// Whether `option` (its name, without a value) is one of the study mode's.
-bool is_study_option(const std::string& option);
-
-// The front ends a study option reaches (FrontEnds bits), 0 for another option.
-unsigned study_option_reach(const std::string& option);
-
-// Reads one study option into `study`; `value` fetches the option's value
-// (false when there is none). Returns the one-line error, empty when good.
-std::string parse_study_option(const std::string& option, const std::function<bool(std::string&)>& value,
-                               StudyOptions& study);
-
-// The checks across options once all are read (`given`: the options named
-// on the command line, in order; `front_end`: the one chosen, of FrontEnds):
-// a study option without --study, and what has no meaning with it.
-std::string check_study_options(const StudyOptions& study, const std::vector<std::string>& given, unsigned front_end);
-
-// The study part of --help: the options and the keys.
-std::string study_usage_text();
-
-// "faces,order" for those overlays.
-std::string overlay_list(unsigned overlays);
 
 }  // namespace kalvorin::front_ends

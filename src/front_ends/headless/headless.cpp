@@ -39,7 +39,8 @@ bool break_signal_pending() {
 HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats)
     : script_(std::move(script)), stats_(stats) {}
 
-Error HeadlessFrontEnd::open_outputs(const Options& options) { return outputs_.open(options); }
+// The virtual clock waits for a recording that falls behind.
+Error HeadlessFrontEnd::open_outputs(const Options& options) { return outputs_.open(options, WhenBehind::wait); }
 
 void HeadlessFrontEnd::type_due_keys() { script_.type_due(frames_); }
 

@@ -14,9 +14,7 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
-class HeadlessFrontEnd : public FrontEnd, public RunEnding {
+class HeadlessFrontEnd : public emulated::FrontEnd, public RunEnding {
 public:
     explicit HeadlessFrontEnd(std::vector<ScriptItem> script, bool stats = false);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "front_ends/outputs/output_file.h"
-#include "front_ends/outputs/rgb_png.h"
+#include "front_ends/outputs/png_writer.h"
 #include "front_ends/run/run_outputs.h"
 #include "front_ends/study/study_player.h"
 #include "front_ends/study/study_recording.h"
@@ -47,7 +47,8 @@ int run_headless_study(const Options& options) {
 
     StudyEnding ending;
     RunOutputs outputs(ending, false);
-    if (const Error error = outputs.open(options)) return say_study_error(1, error.message());
+    // The run is on a virtual clock: it waits for a recording that falls behind.
+    if (const Error error = outputs.open(options, WhenBehind::wait)) return say_study_error(1, error.message());
     bool refused = false;  // a value the run does not have: exit code 2
     try {
         const Timeline timeline = run_timeline(options.script, options.heap_bytes, &outputs);
@@ -65,7 +66,7 @@ int run_headless_study(const Options& options) {
         // place after them (StudyEnding), so that one that fails takes the
         // others back.
         if (const Error error = ending.view.create(*study.view)) outputs.fail(error.message());
-        if (const Error error = write_rgb_png(ending.view, *study.view, view.pixels.data(), view.width, view.height))
+        if (const Error error = write_png(ending.view, PngPicture::rgb(view.pixels.data(), view.width, view.height)))
             outputs.fail(error.message());
         outputs.end(0);
     } catch (const StudyLeft& left) {

@@ -1,5 +1,5 @@
 // --headless --study: one view of the study mode written as a PNG, the
-// study mode's view for whoever has no window: the README's pictures, a
+// study mode's view for whoever has no window: docs/study.md's pictures, a
 // shared frame.
 #pragma once
 

@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "front_ends/outputs/indexed_png.h"
+#include "front_ends/outputs/png_writer.h"
 
 namespace kalvorin::front_ends {
-
-using namespace kalvorin::emulated;
 
 namespace fs = std::filesystem;
 
@@ -56,9 +54,10 @@ Error FramesFolder::open(const std::string& folder) {
     return {};
 }
 
-Error FramesFolder::write(std::uint64_t index, const std::uint8_t* pixels, const Palette& palette) {
+Error FramesFolder::write(std::uint64_t index, const std::uint8_t* pixels, const emulated::Palette& palette) {
     if (!folder_) return {};
-    if (Error error = write_indexed_png((fs::path(*folder_) / frame_name(index)).string(), pixels, 320, 200, palette))
+    if (Error error = write_png((fs::path(*folder_) / frame_name(index)).string(),
+                                PngPicture::indexed(pixels, graphics_width, graphics_height, palette)))
         return error;
     if (!wrote_frames_) first_frame_ = index;
     wrote_frames_ = true;

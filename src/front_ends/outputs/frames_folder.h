@@ -1,5 +1,5 @@
 // --dump-frames: every presented frame as FOLDER/frame-NNNNN.png (numbered
-// from 00000, five digits or more), an 8-bit indexed PNG (indexed_png.h).
+// from 00000, five digits or more), an 8-bit indexed PNG (png_writer.h).
 //
 // The folder is created with its missing parents. A folder that holds a
 // frame-NNNNN.png already is refused: the frames of an earlier run would be

@@ -12,9 +12,13 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 namespace {
+
+using emulated::dac_to_8bit;
+using emulated::DacColour;
+using emulated::dot_clock_hz;
+using emulated::dots_per_refresh;
+using emulated::Palette;
 
 constexpr int width = 320, height = 200;
 
@@ -134,7 +138,7 @@ GifRecording::~GifRecording() { abort(); }
 
 bool GifRecording::active() const { return state_->path.has_value(); }
 
-Error GifRecording::open(const std::string& path) {
+Error GifRecording::open(const std::string& path, WhenBehind) {
     State& s = *state_;
     if (Error error = s.file.create(path)) return error;
     s.path = path;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "front_ends/outputs/recording.h"
 #include "front_ends/outputs/result.h"
 #include "pc_emulated/machine.h"
 
@@ -27,33 +28,36 @@ std::int64_t centiseconds(std::int64_t dots);
 // the next one, `next` dots after it.
 std::int64_t image_delay(std::int64_t shown, std::int64_t next);
 
-class GifRecording {
+class GifRecording final : public Recording {
 public:
     GifRecording();
     GifRecording(const GifRecording&) = delete;
     GifRecording& operator=(const GifRecording&) = delete;
-    ~GifRecording();  // an unfinished recording is taken back
+    ~GifRecording() override;  // an unfinished recording is taken back
 
-    // Creates the file (output_file.h); fails leaving nothing.
-    Error open(const std::string& path);
+    // Creates the file (output_file.h); fails leaving nothing. Each image is
+    // written within the call that gives the frame after it: the presenter
+    // always waits for it, whatever `when_behind` says.
+    Error open(const std::string& path, WhenBehind when_behind) override;
 
     // Frame `index` (from 0) of 320x200 pixels was presented at emulated time
     // `time` (dots). An image is written once the next kept frame (or the
     // end) tells its delay.
-    Error frame(std::uint64_t index, std::int64_t time, const std::uint8_t* pixels, const emulated::Palette& palette);
+    Error frame(std::uint64_t index, std::int64_t time, const std::uint8_t* pixels,
+                const emulated::Palette& palette) override;
 
     // Writes the last image and the trailer, still under the file's
     // temporary name: what can fail for want of room fails here.
-    Error complete();
+    Error complete() override;
 
     // Completes the file and puts it in place. With no frame presented there
     // is no picture to keep: the file is taken back, and that is no failure.
-    Error finish();
+    Error finish() override;
 
     // Removes the unfinished file.
-    void abort();
+    void abort() override;
 
-    bool active() const;
+    bool active() const override;
 
 private:
     struct State;

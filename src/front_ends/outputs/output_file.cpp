@@ -123,13 +123,21 @@ Error OutputFile::create(const std::string& path) {
 
 Error OutputFile::complete() {
     if (file_ == nullptr) return {};
-    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-    const int saved = errno;
+    // A write that failed before left the stream's error flag set and its
+    // reason in errno; a flush that fails now has a reason of its own. The
+    // flush does not repeat the failed write (its bytes are gone), so it may
+    // well succeed: the flag still fails the file.
+    const int earlier = errno;
+    errno = 0;
+    const bool flushed = std::fflush(file_) == 0;
+    int reason = flushed ? earlier : errno;
+    const bool written = flushed && std::ferror(file_) == 0;
+    errno = 0;
     const bool closed = standard_output_ || std::fclose(file_) == 0;
+    if (written && !closed) reason = errno;
     file_ = nullptr;
-    if (!flushed || !closed) {
-        if (!flushed) errno = saved;
-        Error error = cannot_write(name_, describe_errno());
+    if (!written || !closed) {
+        Error error = cannot_write(name_, std::strerror(reason != 0 ? reason : EIO));
         discard();
         return error;
     }
@@ -159,7 +167,7 @@ void OutputFile::discard() {
     temp_path_.clear();
 }
 
-ScreenshotName claim_screenshot_name(const std::string& folder) {
+Result<std::string> claim_screenshot_name(const std::string& folder) {
     for (int n = 1; n < 100000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "kalvorin-%04d.png", n);
@@ -167,11 +175,11 @@ ScreenshotName claim_screenshot_name(const std::string& folder) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
             ::close(fd);
-            return {path, {}};
+            return path;
         }
-        if (errno != EEXIST) return {{}, Error("cannot write '" + path + "': " + describe_errno())};
+        if (errno != EEXIST) return Error("cannot write '" + path + "': " + describe_errno());
     }
-    return {{}, Error("no name free for a screenshot in this folder")};
+    return Error("no name free for a screenshot in this folder");
 }
 
 }  // namespace kalvorin::front_ends

@@ -36,11 +36,17 @@ public:
     // Where to write; null before create and after commit or discard.
     std::FILE* stream() const { return file_; }
 
+    // The name it was created with, as asked for.
+    const std::string& name() const { return name_; }
+
     // Written straight: what is written arrives at once, and cannot be taken back.
     bool straight() const { return file_ != nullptr && temp_path_.empty(); }
 
     // Flushes and closes the file, still under its temporary name (what can
-    // fail for want of room fails here). A file that fails is removed.
+    // fail for want of room fails here). A write that failed earlier fails it
+    // too, though the flush has nothing left to write: the stream keeps its
+    // error, and the bytes of that write are lost. A file that fails is
+    // removed.
     Error complete();
 
     // Completes the file and renames it to its name, with the mode a new file
@@ -62,10 +68,8 @@ private:
 // that is free in `folder` (the current folder when empty), claimed by
 // creating it empty, so that a window running beside takes another one. The
 // file is then written as any output file is; remove it when that fails.
-struct [[nodiscard]] ScreenshotName {
-    std::string path;  // the folder's name joined to the file's, or the file's alone
-    Error error;       // "no name free..." or "cannot write 'PATH': REASON"
-};
-ScreenshotName claim_screenshot_name(const std::string& folder = {});
+// The name is the folder's joined to the file's, or the file's alone; the
+// error "no name free..." or "cannot write 'PATH': REASON".
+Result<std::string> claim_screenshot_name(const std::string& folder = {});
 
 }  // namespace kalvorin::front_ends

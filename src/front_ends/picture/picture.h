@@ -12,15 +12,13 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // --- The picture sizes -------------------------------------------------------------------
 inline constexpr int graphics_width = 320;
 inline constexpr int graphics_height = 200;
 inline constexpr int text_cell_width = 9;  // eight font columns and the ninth
 inline constexpr int text_cell_height = 16;
-inline constexpr int text_width = text_columns * text_cell_width;  // 720
-inline constexpr int text_height = text_rows * text_cell_height;   // 400
+inline constexpr int text_width = emulated::text_columns * text_cell_width;  // 720
+inline constexpr int text_height = emulated::text_rows * text_cell_height;   // 400
 
 // The VGA's cursor is an underline on these scan lines of its cell.
 inline constexpr int cursor_first_scan_line = 13;
@@ -39,13 +37,13 @@ extern const std::uint8_t text_font[256][16];
 using Rgb32 = std::uint32_t;
 using ColourLookup = std::array<Rgb32, 256>;
 
-constexpr Rgb32 rgb32(DacColour c) {
-    return 0xFF000000u | static_cast<Rgb32>(dac_to_8bit(c.red)) << 16 | static_cast<Rgb32>(dac_to_8bit(c.green)) << 8 |
-           dac_to_8bit(c.blue);
+constexpr Rgb32 rgb32(emulated::DacColour c) {
+    return 0xFF000000u | static_cast<Rgb32>(emulated::dac_to_8bit(c.red)) << 16 |
+           static_cast<Rgb32>(emulated::dac_to_8bit(c.green)) << 8 | emulated::dac_to_8bit(c.blue);
 }
 
 // The 256 DAC entries as screen colours; the DAC's 6-bit values become 8 bits.
-ColourLookup build_colour_lookup(const Palette& dac);
+ColourLookup build_colour_lookup(const emulated::Palette& dac);
 
 // Turns `count` colour indices into screen colours through the lookup.
 void convert_indexed(const std::uint8_t* indices, std::size_t count, const ColourLookup& lookup, Rgb32* out);
@@ -75,12 +73,12 @@ RowBand changed_rows(const std::uint8_t* before, const std::uint8_t* after);
 // graphics C0h-DFh and is background otherwise. With `cursor`, scan lines 13
 // and 14 are drawn as if every font bit were set (in the foreground colour).
 // Writes rows of 9 pixels, `stride` apart.
-void render_text_cell(TextCell cell, bool cursor, bool blink_on, std::uint8_t* out, std::size_t stride);
+void render_text_cell(emulated::TextCell cell, bool cursor, bool blink_on, std::uint8_t* out, std::size_t stride);
 
 // What a text screen shows: the cells, and the cursor where it stands (or
 // nowhere when it is off the screen).
 struct TextView {
-    const TextCell* cells;  // text_columns * text_rows, row after row
+    const emulated::TextCell* cells;  // text_columns * text_rows, row after row
     int cursor_column;
     int cursor_row;
     bool blink_on;  // the cursor and blinking characters are showing
@@ -103,7 +101,7 @@ public:
 
     // Brings the pixels up to date with `view`, in the 16 text colours (the
     // default palette's entries 0-15), and says which rows changed.
-    Rows update(const TextView& view, const Palette& colours);
+    Rows update(const TextView& view, const emulated::Palette& colours);
 
     // Forgets what is drawn: the next update redraws every cell.
     void invalidate() { valid_ = false; }
@@ -124,10 +122,10 @@ private:
     static constexpr std::size_t drawn_cell_slots = 256;
 
     // The cell's pixels, rows of 9.
-    const Rgb32* drawn(TextCell cell, bool cursor, bool blink_on, const Rgb32* colours);
+    const Rgb32* drawn(emulated::TextCell cell, bool cursor, bool blink_on, const Rgb32* colours);
 
     std::array<Rgb32, static_cast<std::size_t>(text_width) * text_height> pixels_{};
-    std::array<TextCell, static_cast<std::size_t>(text_columns) * text_rows> cells_{};
+    std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows> cells_{};
     std::array<DrawnCell, drawn_cell_slots> drawn_{};
     int cursor_column_ = -1;
     int cursor_row_ = -1;

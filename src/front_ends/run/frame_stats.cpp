@@ -6,6 +6,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 void IntervalHistogram::add(std::int64_t ns) {
     if (bins_.empty()) bins_.assign(bin_count + 1, 0);
     ++bins_[static_cast<std::size_t>(std::clamp<std::int64_t>(ns / bin_ns, 0, bin_count))];
@@ -57,7 +59,7 @@ unsigned long long count(std::uint64_t n) { return static_cast<unsigned long lon
 std::string FrameStats::run_summary(std::int64_t emulated_time, std::uint64_t frames_written) const {
     char line[160];
     std::snprintf(line, sizeof line, "%.2f s, %llu refreshes (%llu looked at), %llu frames written", wall_seconds(),
-                  count(static_cast<std::uint64_t>(refresh_index(emulated_time) + 1)), count(refreshes_),
+                  count(static_cast<std::uint64_t>(emulated::refresh_index(emulated_time) + 1)), count(refreshes_),
                   count(frames_written));
     return line;
 }

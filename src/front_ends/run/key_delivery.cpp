@@ -2,6 +2,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 Delivered deliver_key_press(const KeyPress& press, bool repeat) {
     const KeyAction action = translate_key_press(press);
     if (machine_held() && ends_hold(press, action)) {

@@ -26,7 +26,7 @@ Delivered deliver_key_press(const KeyPress& press, bool repeat = false);
 
 // A key word from a front end that knows keys only as the words they type
 // (the terminal): typed, or while the machine is held, the end of the hold.
-Delivered deliver_key_word(KeyWord word);
+Delivered deliver_key_word(emulated::KeyWord word);
 
 // Ctrl-Break from a front end's own key or signal.
 Delivered deliver_ctrl_break();

@@ -18,8 +18,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // A steady clock's reading, in nanoseconds.
 using RealClock = std::int64_t (*)();
 

@@ -3,39 +3,25 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // Real time as dots, rounded down: 25,175 dots a millisecond, exactly. Split
 // so that no product overflows for any time a process can run.
 constexpr std::int64_t dots_from_nanoseconds(std::int64_t ns) {
     constexpr std::int64_t ns_per_ms = 1'000'000;
-    constexpr std::int64_t dots_per_ms = dot_clock_hz / 1000;  // 25,175
+    constexpr std::int64_t dots_per_ms = emulated::dot_clock_hz / 1000;  // 25,175
     return ns / ns_per_ms * dots_per_ms + ns % ns_per_ms * dots_per_ms / ns_per_ms;
 }
 
 // The first nanosecond by which `dots` dots have passed.
 constexpr std::int64_t nanoseconds_for_dots(std::int64_t dots) {
     constexpr std::int64_t ns_per_ms = 1'000'000;
-    constexpr std::int64_t dots_per_ms = dot_clock_hz / 1000;
+    constexpr std::int64_t dots_per_ms = emulated::dot_clock_hz / 1000;
     return dots / dots_per_ms * ns_per_ms + (dots % dots_per_ms * ns_per_ms + dots_per_ms - 1) / dots_per_ms;
-}
-
-// The dots that have passed on the real clock since `epoch`, and the real
-// time at which `dots` dots since `epoch` have passed.
-inline std::int64_t dots_since(std::chrono::steady_clock::time_point epoch) {
-    return dots_from_nanoseconds(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch).count());
-}
-inline std::chrono::steady_clock::time_point time_of_dots(std::chrono::steady_clock::time_point epoch,
-                                                          std::int64_t dots) {
-    return epoch + std::chrono::nanoseconds(nanoseconds_for_dots(dots));
 }
 
 // The time the program sees. It follows the real clock, with one allowance:
@@ -66,7 +52,7 @@ public:
     std::int64_t time() const { return time_; }
     Pace pace() const { return pace_; }
 
-    static constexpr std::int64_t max_lag = dots_per_refresh;
+    static constexpr std::int64_t max_lag = emulated::dots_per_refresh;
 
 private:
     Pace pace_;

@@ -19,8 +19,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // The cost of one kind of work: how often, in all, at most.
 struct Cost {
     std::uint64_t count = 0;

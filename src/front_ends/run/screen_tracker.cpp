@@ -8,6 +8,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 namespace {
 
 Palette in_order(const Palette& palette, ColourOrder order) {

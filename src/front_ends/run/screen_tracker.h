@@ -12,8 +12,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // The mode-13h video mode, in which the display memory is shown.
 inline constexpr std::uint8_t mode_graphics = 0x13;
 
@@ -51,14 +49,14 @@ public:
 
     // Looks at the machine's screen as it stands. `blink_on`: the cursor and
     // blinking characters are showing (text pixels only).
-    ScreenChange look(const Machine& m, bool blink_on);
+    ScreenChange look(const emulated::Machine& m, bool blink_on);
 
     // Forgets what was shown: the next look finds everything changed.
     void invalidate();
 
     bool graphics() const { return graphics_; }
     const std::uint8_t* memory() const { return memory_.data(); }
-    const Palette& palette() const { return palette_; }
+    const emulated::Palette& palette() const { return palette_; }
     const ColourLookup& lookup() const { return lookup_; }
 
     // Rows of the shown display memory through the colour lookup, the first
@@ -67,23 +65,26 @@ public:
 
     // The text screen: its pixels (with text_pixels), its cells and cursor.
     const TextScreen& text_screen() const { return text_; }
-    const std::array<TextCell, static_cast<std::size_t>(text_columns) * text_rows>& cells() const { return cells_; }
+    const std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows>&
+    cells() const {
+        return cells_;
+    }
     int cursor_column() const { return cursor_column_; }
     int cursor_row() const { return cursor_row_; }
 
 private:
-    ScreenChange look_graphics(const Machine& m, ScreenChange change);
-    ScreenChange look_text(const Machine& m, bool blink_on, ScreenChange change);
+    ScreenChange look_graphics(const emulated::Machine& m, ScreenChange change);
+    ScreenChange look_text(const emulated::Machine& m, bool blink_on, ScreenChange change);
 
     Settings settings_;
     bool shown_ = false;  // something was looked at since the last invalidate
     bool graphics_ = false;
     std::array<std::uint8_t, 64000> memory_{};
-    Palette palette_{};
+    emulated::Palette palette_{};
     std::uint32_t dac_generation_ = 0;
     ColourLookup lookup_{};
     TextScreen text_;
-    std::array<TextCell, static_cast<std::size_t>(text_columns) * text_rows> cells_{};
+    std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows> cells_{};
     int cursor_column_ = -1, cursor_row_ = -1;
 };
 

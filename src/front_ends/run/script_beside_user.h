@@ -12,8 +12,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 class ScriptBesideUser {
 public:
     explicit ScriptBesideUser(const Options& options)
@@ -21,7 +19,7 @@ public:
 
     // Types the keys that are due: once the machine is on (the items of frame
     // 0, before the program starts), and after each frame the program writes.
-    void type_due() { player_.type_due(machine.frames_written); }
+    void type_due() { player_.type_due(emulated::machine.frames_written); }
 
 private:
     ScriptPlayer player_;

@@ -33,7 +33,7 @@ struct OverlayInput {
     const Timeline& timeline;
     const FrameFacts& facts;
     const FramePicture& picture;  // the picture shown: the frame, or the replay's step
-    const Palette& palette;
+    const emulated::Palette& palette;
     const SortReplay& replay;      // followed through the settings' pixel
     std::size_t step;              // the replay's step shown
     const Coverage& coverage;      // the faces over the settings' pixel

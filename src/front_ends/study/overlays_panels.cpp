@@ -9,6 +9,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 namespace {
 
 std::string order_text(const std::int16_t (&order)[face_count + 1]) {

@@ -6,6 +6,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 std::bitset<256> glenz_ramp_entries() {
     // The DAC and its registers as they are, put back afterwards.
     const Palette dac = machine.dac;

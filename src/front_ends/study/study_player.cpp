@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "front_ends/study/study_status.h"
 
 namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 
 std::optional<StudyKeyCommand> study_command_named(std::string_view name) {
     if (name == " ") name = "Space";
@@ -55,36 +58,13 @@ std::string missing_study_start(const Timeline& timeline, const StudyOptions& st
 
 std::string study_address(TimelinePosition position, const StudySettings& settings) {
     std::string address = "frame=" + (position == title_position ? std::string("title") : std::to_string(position));
-    if (settings.overlays != 0) address += "&overlay=" + overlay_list(settings.overlays);
+    for (std::size_t i = 0, named = 0; i < std::size(study_overlay_names); ++i)
+        if ((settings.overlays >> i & 1u) != 0)
+            address += (named++ == 0 ? "&overlay=" : ",") + std::string(study_overlay_names[i]);
     if (settings.step && (settings.overlays & overlay_sort) != 0) address += "&step=" + std::to_string(*settings.step);
     if (settings.pixel.x != StudySettings{}.pixel.x || settings.pixel.y != StudySettings{}.pixel.y)
         address += "&pixel=" + std::to_string(settings.pixel.x) + "," + std::to_string(settings.pixel.y);
     return address;
-}
-
-std::string read_study_address(std::string_view address, StudyOptions& study) {
-    std::vector<std::string> seen;
-    while (!address.empty()) {
-        const std::string_view item = address.substr(0, address.find('&'));
-        address.remove_prefix(std::min(address.size(), item.size() + 1));
-        if (item.empty()) continue;
-        const std::size_t eq = item.find('=');
-        const std::string name(item.substr(0, eq));
-        if (name != "frame" && name != "overlay" && name != "step" && name != "pixel")
-            return "'" + name + "' is no study setting (frame, overlay, step, pixel)";
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return name + " is given twice";
-        seen.push_back(name);
-        const std::string error = parse_study_option(
-            "--" + name,
-            [&](std::string& value) {
-                if (eq == std::string_view::npos) return false;
-                value = item.substr(eq + 1);
-                return true;
-            },
-            study);
-        if (!error.empty()) return error;
-    }
-    return {};
 }
 
 // --- What playing showed ---------------------------------------------------------------------------

@@ -51,10 +51,8 @@ std::string missing_study_start(const Timeline& timeline, const StudyOptions& st
 
 // The page's address of a view, "frame=412&overlay=faces,order&step=3&pixel=10,20"
 // (the step only while the replay shows, the pixel only when it is not the
-// default), and the options it names, read as the command line reads
-// --frame, --overlay, --step and --pixel: the error's line, "" when good.
+// default), as parse_page_study_settings (options.h) reads it.
 std::string study_address(TimelinePosition position, const StudySettings& settings);
-std::string read_study_address(std::string_view address, StudyOptions& study);
 
 // While playing: the refreshes ticked, the frames shown and how many ticks
 // each stayed (at 1/4x, 4), the refreshes missed.

@@ -35,7 +35,9 @@ StudyRecording record_study_run(const Options& options) {
     StudyRecording recording;
     RecordingEnding ending;
     RunOutputs outputs(ending, false);
-    if (const Error error = outputs.open(options)) {
+    // The recorded run is on a virtual clock: it waits for a recording that
+    // falls behind, whichever front end shows the study.
+    if (const Error error = outputs.open(options, WhenBehind::wait)) {
         recording.code = say_study_error(1, error.message());
         return recording;
     }

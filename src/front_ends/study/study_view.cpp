@@ -9,6 +9,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 namespace {
 
 constexpr Rgb32 panel_shade = 0xFF000000;

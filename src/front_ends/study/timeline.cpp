@@ -32,7 +32,7 @@ std::uint64_t picture_hash(const std::uint8_t* plane) {
 
 TimelineRecorder::TimelineRecorder() : next_x_(start_angle_x), next_y_(start_angle_y), next_z_(start_angle_z) {}
 
-void TimelineRecorder::text_screen_waits(const Machine& m) {
+void TimelineRecorder::text_screen_waits(const emulated::Machine& m) {
     if (timeline_.title || !timeline_.frames.empty()) return;
     TitleScreen title;
     title.cells = m.text;
@@ -42,7 +42,7 @@ void TimelineRecorder::text_screen_waits(const Machine& m) {
     timeline_.title = title;
 }
 
-void TimelineRecorder::frame_written(const Machine& m, std::int64_t time) {
+void TimelineRecorder::frame_written(const emulated::Machine& m, std::int64_t time) {
     TimelineFrame frame{};
     frame.angle_x = next_x_;
     frame.angle_y = next_y_;

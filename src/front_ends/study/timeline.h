@@ -19,8 +19,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 enum class Part : std::uint8_t { solid, glenz };
 
 // "solid" or "glenz".
@@ -38,10 +36,10 @@ struct TimelineFrame {
 
 // The text screen while the program waited for the title's key.
 struct TitleScreen {
-    std::array<TextCell, static_cast<std::size_t>(text_columns) * text_rows> cells{};
+    std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows> cells{};
     int cursor_column = 0;
     int cursor_row = 0;
-    Palette palette{};
+    emulated::Palette palette{};
 };
 
 // A place on the timeline: the title, or a frame's number.
@@ -58,15 +56,15 @@ struct PartSpan {
 struct Timeline {
     std::optional<TitleScreen> title;  // none when the run ended before it
     std::vector<TimelineFrame> frames;
-    std::vector<Palette> palettes;  // each different DAC the frames were shown through
-    int exit_code = 0;              // how the run ended
+    std::vector<emulated::Palette> palettes;  // each different DAC the frames were shown through
+    int exit_code = 0;                        // how the run ended
 
     TimelinePosition frame_count() const { return static_cast<TimelinePosition>(frames.size()); }
     bool holds(TimelinePosition p) const {
         return p == title_position ? title.has_value() : p >= 0 && p < frame_count();
     }
     const TimelineFrame& frame(TimelinePosition n) const { return frames[static_cast<std::size_t>(n)]; }
-    const Palette& palette_of(TimelinePosition n) const { return palettes[frame(n).palette]; }
+    const emulated::Palette& palette_of(TimelinePosition n) const { return palettes[frame(n).palette]; }
 
     // The parts in the order they were shown (a part has one frame at least).
     std::vector<PartSpan> parts() const;
@@ -80,11 +78,11 @@ public:
     TimelineRecorder();
 
     // The program waits for a key in text mode: the first such wait is the title's.
-    void text_screen_waits(const Machine& m);
+    void text_screen_waits(const emulated::Machine& m);
 
     // A whole frame has just reached the display memory (the next number), at
     // emulated time `time` (dots).
-    void frame_written(const Machine& m, std::int64_t time);
+    void frame_written(const emulated::Machine& m, std::int64_t time);
 
     // The program ended with this exit code.
     void ended(int code) { timeline_.exit_code = code; }

@@ -4,6 +4,8 @@
 
 namespace kalvorin::front_ends {
 
+using namespace kalvorin::emulated;
+
 namespace {
 
 // How the host's run leaves the program's calls when the program ends: it

@@ -27,14 +27,14 @@ class RunOutputs;  // front_ends/run/run_outputs.h
 // its deadline), the script's keys typed as frames are presented, and the
 // timeline recorded from the program's frames and its title. `leave` is the
 // way out once the program has ended and the timeline holds its exit code.
-class TimelineFrontEnd : public FrontEnd {
+class TimelineFrontEnd : public emulated::FrontEnd {
 public:
     explicit TimelineFrontEnd(const std::vector<ScriptItem>& script) : script_(script) {}
 
     // Powers the machine on with `heap_bytes` of free memory and runs the
     // program to its end on this front end; leaves through `leave`.
     [[noreturn]] void run(std::uint32_t heap_bytes) {
-        power_on(*this, heap_bytes);
+        emulated::power_on(*this, heap_bytes);
         script_.type_due(frames_);
         run_demo();
         end_program(0);
@@ -54,11 +54,11 @@ public:
         if (script_.finished()) end_program(3);
     }
     void text_screen_waits() override {
-        recorder_.text_screen_waits(machine);
+        recorder_.text_screen_waits(emulated::machine);
         screen_waits();
     }
     void frame_written() override {
-        recorder_.frame_written(machine, clock_);
+        recorder_.frame_written(emulated::machine, clock_);
         written(frames_, clock_);
         ++frames_;
         script_.type_due(frames_);
@@ -88,7 +88,7 @@ private:
 
 // The machine's front end once a recording run is over: the study's redraws
 // call nothing of it, and a program that ended cannot end again.
-class FinishedRun final : public FrontEnd {
+class FinishedRun final : public emulated::FrontEnd {
 public:
     std::int64_t now() override { return 0; }
     void wait_until(std::int64_t) override {}

@@ -8,8 +8,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // Standard input and standard output are both a terminal, and TERM names
 // one that can place characters (set, and not "dumb").
 bool terminal_available();

@@ -19,7 +19,8 @@ unsigned long long count(std::uint64_t n) { return static_cast<unsigned long lon
 TerminalFrontEnd::TerminalFrontEnd(const Options& options, TerminalSession& session)
     : options_(options), session_(session), outputs_(*this, options.stats), script_(options), input_(session, pacer_) {}
 
-Error TerminalFrontEnd::open_outputs() { return outputs_.open(options_); }
+// Real time never waits for a recording that falls behind.
+Error TerminalFrontEnd::open_outputs() { return outputs_.open(options_, WhenBehind::grow); }
 
 void TerminalFrontEnd::start(PictureStyle style, const std::vector<std::string>& environment, TerminalGeometry geometry,
                              std::string_view early_input) {

@@ -32,9 +32,7 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
-class TerminalFrontEnd final : public FrontEnd, public RunEnding {
+class TerminalFrontEnd final : public emulated::FrontEnd, public RunEnding {
 public:
     TerminalFrontEnd(const Options& options, TerminalSession& session);
 
@@ -70,7 +68,7 @@ private:
     void type(const std::vector<TerminalKey>& keys);
 
     void check_refresh() {
-        if (refresh_index(pacer_.time()) != shown_refresh_) show_refresh();
+        if (emulated::refresh_index(pacer_.time()) != shown_refresh_) show_refresh();
     }
     void show_refresh();
 

@@ -17,12 +17,10 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 struct TerminalKey {
     enum class Kind { word, ctrl_break };
     Kind kind = Kind::word;
-    KeyWord word = 0;
+    emulated::KeyWord word = 0;
     // Shift was held (xterm's modifier parameter says so): the BIOS gives
     // Shift with a cursor key the plain key's word, the study mode tells them apart.
     bool shift = false;

@@ -21,8 +21,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 enum class PictureKind { sixel, kitty, symbols };
 enum class SymbolColours { truecolour, indexed_256, indexed_16 };
 

@@ -151,7 +151,6 @@ void SymbolPicture::sample(const std::uint8_t* memory) {
 // libchafa's symbols for the changed cells of more than one colour, all in
 // one image of `atlas_columns` cells across.
 void SymbolPicture::match(const std::uint32_t* colours) {
-    matched_ = static_cast<int>(to_match_.size());
     if (to_match_.empty()) return;
     const int count = static_cast<int>(to_match_.size());
     const int rows = (count + atlas_columns - 1) / atlas_columns;
@@ -298,7 +297,6 @@ SymbolPicture::Shown SymbolPicture::shown_of(const Cell& cell) const {
 // the cursor placed at its first.
 void SymbolPicture::write(std::string& out) {
     const int columns = placement_.columns, rows = placement_.rows;
-    written_ = 0;
     bool any = false;
     bool have_fg = false, have_bg = false;
     std::uint32_t fg = 0, bg = 0;
@@ -309,7 +307,6 @@ void SymbolPicture::write(std::string& out) {
             const Shown s = shown_of(cells_[cell]);
             if (s == shown_[cell]) continue;
             shown_[cell] = s;
-            ++written_;
             if (column != next)
                 out += "\x1b[" + std::to_string(placement_.top + row + 1) + ';' +
                        std::to_string(placement_.left + column + 1) + 'H';

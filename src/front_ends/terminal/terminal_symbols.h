@@ -39,10 +39,6 @@ public:
     void encode(const std::uint8_t* memory, const std::uint32_t* colours, const PicturePlacement& placement,
                 std::string& out);
 
-    // How many cells the last encode gave to libchafa, and wrote.
-    int matched_cells() const { return matched_; }
-    int written_cells() const { return written_; }
-
 private:
     // A cell as the frame gives it: its symbol and its two colours as DAC
     // indices (a blank of `background` for a cell of one colour).
@@ -79,7 +75,6 @@ private:
     std::array<std::uint8_t, 256> use_{};  // the colours in use when the looks were worked out
     bool looks_unset_ = true;
     bool all_changed_ = true;
-    int matched_ = 0, written_ = 0;
 };
 
 }  // namespace kalvorin::front_ends

@@ -13,8 +13,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // Where the text screen goes in a terminal of `columns` x `rows` cells.
 struct TextLayout {
     int left = 0, top = 0;      // the terminal cell (0-based) of the screen's top left
@@ -38,11 +36,11 @@ public:
     // Appends to `out` what brings the terminal from what it shows to these
     // cells and cursor: every cell after an invalidate or a change of size,
     // otherwise only the runs of cells that changed.
-    void paint(const TextCell* cells, int cursor_column, int cursor_row, int terminal_columns, int terminal_rows,
-               std::string& out);
+    void paint(const emulated::TextCell* cells, int cursor_column, int cursor_row, int terminal_columns,
+               int terminal_rows, std::string& out);
 
 private:
-    std::array<TextCell, static_cast<std::size_t>(text_columns) * text_rows> shown_{};
+    std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows> shown_{};
     int terminal_columns_ = 0, terminal_rows_ = 0;
     bool valid_ = false;
 };

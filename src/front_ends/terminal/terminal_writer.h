@@ -26,14 +26,13 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // What the screen shows at one refresh, as the writer is handed it.
 struct TerminalScreen {
     bool graphics = false;
     std::array<std::uint8_t, 64000> memory{};  // graphics: the display memory, and its colours
     ColourLookup colours{};
-    std::array<TextCell, static_cast<std::size_t>(text_columns) * text_rows> text{};  // text: the cells, the cursor
+    // text: the cells, the cursor
+    std::array<emulated::TextCell, static_cast<std::size_t>(emulated::text_columns) * emulated::text_rows> text{};
     int cursor_column = 0, cursor_row = 0;
     TerminalGeometry geometry{};
     bool redraw = false;  // the terminal was cleared or resized: everything again

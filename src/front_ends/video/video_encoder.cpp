@@ -16,13 +16,14 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 
+#include "front_ends/outputs/output_file.h"
 #include "front_ends/video/video_picture.h"
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 namespace {
+
+using emulated::Palette;
 
 constexpr AVRational refresh{video_refresh_numerator, video_refresh_denominator};
 // 320x200 on a 4:3 screen: a pixel is 5/6 as wide as it is high.
@@ -73,15 +74,16 @@ const char* video_encoder_name(VideoQuality quality) {
     return quality == VideoQuality::share ? "libx264" : "libx264rgb";
 }
 
-std::string video_encoder_missing(const std::string& name, VideoQuality quality, const char* encoder_name) {
+Error video_encoder_missing(const std::string& name, VideoQuality quality, const char* encoder_name) {
     if (avcodec_find_encoder_by_name(encoder_name) != nullptr) return {};
     const std::string what = quality == VideoQuality::share ? "H.264" : "lossless RGB H.264 (--lossless)";
-    return "cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
-           ": this libavcodec has no " + encoder_name + " encoder, which " + what + " needs";
+    return Error("cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
+                 ": this libavcodec has no " + encoder_name + " encoder, which " + what + " needs");
 }
 
 struct VideoEncoder::State {
     VideoQuality quality = VideoQuality::share;
+    const char* encoder_name = nullptr;
     VideoFile* file = nullptr;
     Sink sink;
     AVCodecContext* codec = nullptr;
@@ -92,18 +94,18 @@ struct VideoEncoder::State {
     std::unique_ptr<VideoPictureMaker> maker;
     bool header_written = false;
 
-    std::string fail(const std::string& what, int code) {
-        if (sink.write_errno != 0) return video_cannot_write(file->name(), std::strerror(sink.write_errno));
-        return video_cannot_write(file->name(), what + ": " + libav_message(code));
+    Error fail(const std::string& what, int code) {
+        if (sink.write_errno != 0) return cannot_write(file->name(), std::strerror(sink.write_errno));
+        return cannot_write(file->name(), what + ": " + libav_message(code));
     }
 
-    std::string open_codec(const AVCodec* encoder);
-    std::string open_format();
-    std::string write_header();
-    std::string send(AVFrame* picture);
+    Error open_codec(const AVCodec* encoder);
+    Error open_format();
+    Error write_header();
+    Error send(AVFrame* picture);
 };
 
-std::string VideoEncoder::State::open_codec(const AVCodec* encoder) {
+Error VideoEncoder::State::open_codec(const AVCodec* encoder) {
     codec = avcodec_alloc_context3(encoder);
     if (codec == nullptr) return fail("the encoder", AVERROR(ENOMEM));
     const bool share = quality == VideoQuality::share;
@@ -157,7 +159,7 @@ std::string VideoEncoder::State::open_codec(const AVCodec* encoder) {
     return {};
 }
 
-std::string VideoEncoder::State::open_format() {
+Error VideoEncoder::State::open_format() {
     // A file's name, for the muxer to read back what it wrote (moving the
     // index to the front); "file:" so that no part of it is taken for a
     // protocol.
@@ -178,7 +180,7 @@ std::string VideoEncoder::State::open_format() {
     return {};
 }
 
-std::string VideoEncoder::State::write_header() {
+Error VideoEncoder::State::write_header() {
     stream = avformat_new_stream(format, nullptr);
     if (stream == nullptr) return fail("the MP4 writer", AVERROR(ENOMEM));
     if (const int copied = avcodec_parameters_from_context(stream->codecpar, codec); copied < 0)
@@ -199,7 +201,7 @@ std::string VideoEncoder::State::write_header() {
 
 // Sends a picture to the encoder (nullptr: the end) and writes out every
 // packet that is ready.
-std::string VideoEncoder::State::send(AVFrame* picture) {
+Error VideoEncoder::State::send(AVFrame* picture) {
     if (const int sent = avcodec_send_frame(codec, picture); sent < 0) return fail("the encoder", sent);
     for (;;) {
         const int received = avcodec_receive_packet(codec, packet);
@@ -217,29 +219,34 @@ std::string VideoEncoder::State::send(AVFrame* picture) {
     }
 }
 
-VideoEncoder::VideoEncoder() : state_(std::make_unique<State>()) {}
+VideoEncoder::VideoEncoder(VideoQuality quality, const char* encoder_name) : state_(std::make_unique<State>()) {
+    state_->quality = quality;
+    state_->encoder_name = encoder_name != nullptr ? encoder_name : video_encoder_name(quality);
+}
 VideoEncoder::~VideoEncoder() { close(); }
 
-std::string VideoEncoder::open(VideoQuality quality, VideoFile& file, const char* encoder_name) {
+Error VideoEncoder::missing(const std::string& name) const {
+    return video_encoder_missing(name, state_->quality, state_->encoder_name);
+}
+
+Error VideoEncoder::open(VideoFile& file) {
     close();
     av_log_set_level(AV_LOG_QUIET);
     State& s = *state_;
-    s.quality = quality;
     s.file = &file;
-    if (std::string missing = video_encoder_missing(file.name(), quality, encoder_name); !missing.empty())
-        return missing;
-    const AVCodec* encoder = avcodec_find_encoder_by_name(encoder_name);
-    std::string error = s.open_format();
-    if (error.empty()) error = s.open_codec(encoder);
-    if (!error.empty()) close();
+    if (Error error = missing(file.name())) return error;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(s.encoder_name);
+    Error error = s.open_format();
+    if (!error) error = s.open_codec(encoder);
+    if (error) close();
     return error;
 }
 
-std::string VideoEncoder::encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts) {
+Error VideoEncoder::encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts) {
     State& s = *state_;
-    if (s.codec == nullptr || s.maker == nullptr) return "the video encoder is not open";
+    if (s.codec == nullptr || s.maker == nullptr) return Error("the video encoder is not open");
     if (!s.header_written)
-        if (std::string error = s.write_header(); !error.empty()) return error;
+        if (Error error = s.write_header()) return error;
     if (const int writable = av_frame_make_writable(s.frame); writable < 0) return s.fail("a frame", writable);
     VideoPlanes planes;
     for (int i = 0; i < 3; ++i) {
@@ -251,10 +258,10 @@ std::string VideoEncoder::encode(const std::uint8_t* pixels, const Palette& pale
     return s.send(s.frame);
 }
 
-std::string VideoEncoder::finish() {
+Error VideoEncoder::finish() {
     State& s = *state_;
     if (s.codec == nullptr || !s.header_written) return {};
-    if (std::string error = s.send(nullptr); !error.empty()) return error;
+    if (Error error = s.send(nullptr)) return error;
     if (const int written = av_write_trailer(s.format); written < 0) return s.fail("the MP4 index", written);
     avio_flush(s.format->pb);
     if (s.format->pb->error < 0) return s.fail("the MP4", s.format->pb->error);

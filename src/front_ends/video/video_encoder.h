@@ -15,12 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "pc_emulated/machine.h"
+#include "front_ends/outputs/result.h"
 #include "front_ends/video/video_file.h"
+#include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
-
-using namespace kalvorin::emulated;
 
 enum class VideoQuality { share, lossless };
 
@@ -28,42 +27,68 @@ enum class VideoQuality { share, lossless };
 // the 25.175 MHz clock, 1796/125875 s.
 inline constexpr int video_refresh_numerator = 1796;
 inline constexpr int video_refresh_denominator = 125875;
-static_assert(dot_clock_hz * video_refresh_numerator == dots_per_refresh * video_refresh_denominator);
+static_assert(emulated::dot_clock_hz * video_refresh_numerator ==
+              emulated::dots_per_refresh * video_refresh_denominator);
 
 // The libavcodec encoder each quality is made with.
 const char* video_encoder_name(VideoQuality quality);
 
-// Whether libavcodec has the encoder: "" if it does, else the one line that
-// says what is missing for recording to `name`.
-std::string video_encoder_missing(const std::string& name, VideoQuality quality, const char* encoder_name);
+// Whether libavcodec has the encoder: no Error if it does, else the one
+// line that says what is missing for recording to `name`.
+Error video_encoder_missing(const std::string& name, VideoQuality quality, const char* encoder_name);
 
-class VideoEncoder {
+// What the recording's thread hands the frames to, one after the other
+// (video_recording.h): the MP4's encoder below, or a stand-in.
+class FrameEncoder {
 public:
-    VideoEncoder();
-    ~VideoEncoder();
-    VideoEncoder(const VideoEncoder&) = delete;
-    VideoEncoder& operator=(const VideoEncoder&) = delete;
+    virtual ~FrameEncoder() = default;
 
-    // Sets up the encoder (libavcodec's `encoder_name`, normally
-    // video_encoder_name(quality)) and the MP4 to go into `file`, which stays
-    // open until close(). Writes nothing yet. Returns an error message or "":
-    // a libavcodec without the encoder is told here, before anything runs.
-    [[nodiscard]] std::string open(VideoQuality quality, VideoFile& file, const char* encoder_name);
+    // Whether it can work at all, told for recording to `name` before any
+    // file is made.
+    virtual Error missing(const std::string& name) const = 0;
+
+    // Gets ready to write into `file`, which stays open until close().
+    // Writes nothing yet.
+    virtual Error open(VideoFile& file) = 0;
 
     // Encodes the frame shown from refresh `pts` (counted from the first
     // frame's) until the next frame's; the last one for one refresh. The
-    // stamps go up. Returns an error message or "".
-    [[nodiscard]] std::string encode(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts);
+    // stamps go up.
+    virtual Error encode(const std::uint8_t* pixels, const emulated::Palette& palette, std::int64_t pts) = 0;
 
-    // Drains the encoder and completes the MP4 (with no frame encoded,
-    // nothing is written). Returns an error message or "".
-    [[nodiscard]] std::string finish();
+    // Writes out what is left (with no frame encoded, nothing is written).
+    virtual Error finish() = 0;
 
-    // Whether any byte of the MP4 has been made.
-    bool started() const;
+    // Whether any byte has been made.
+    virtual bool started() const = 0;
 
     // Frees everything, writing nothing more.
-    void close();
+    virtual void close() = 0;
+};
+
+class VideoEncoder final : public FrameEncoder {
+public:
+    // libavcodec's `encoder_name`, video_encoder_name(quality) when null.
+    explicit VideoEncoder(VideoQuality quality, const char* encoder_name = nullptr);
+    ~VideoEncoder() override;
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // A libavcodec without the encoder.
+    Error missing(const std::string& name) const override;
+
+    // Sets up the encoder and the MP4 to go into `file`. A libavcodec without
+    // the encoder is told here too, before anything runs.
+    Error open(VideoFile& file) override;
+
+    Error encode(const std::uint8_t* pixels, const emulated::Palette& palette, std::int64_t pts) override;
+
+    // Drains the encoder and completes the MP4 (with no frame encoded,
+    // nothing is written).
+    Error finish() override;
+
+    bool started() const override;
+    void close() override;
 
 private:
     struct State;

@@ -11,15 +11,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "front_ends/outputs/output_file.h"
+
 namespace kalvorin::front_ends {
 
 namespace fs = std::filesystem;
 
-std::string video_cannot_write(const std::string& name, const std::string& reason) {
-    return "cannot write " + (name == "-" ? std::string("standard output") : "'" + name + "'") + ": " + reason;
-}
-
-std::string VideoFile::create(const std::string& name) {
+Error VideoFile::create(const std::string& name) {
     discard();
     name_ = name;
     if (name == "-") {
@@ -29,19 +27,19 @@ std::string VideoFile::create(const std::string& name) {
     }
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return video_cannot_write(name, "it is a folder");
+        if (S_ISDIR(info.st_mode)) return cannot_write(name, "it is a folder");
         if (!S_ISREG(info.st_mode)) {
             fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd_ < 0) return video_cannot_write(name, std::strerror(errno));
+            if (fd_ < 0) return cannot_write(name, std::strerror(errno));
             return {};
         }
     } else if (errno != ENOENT) {
-        return video_cannot_write(name, std::strerror(errno));
+        return cannot_write(name, std::strerror(errno));
     }
     // Through the links to the file the name ends up as, and beside it.
     std::error_code error;
     const fs::path final_path = fs::weakly_canonical(fs::path(name), error);
-    if (error) return video_cannot_write(name, error.message());
+    if (error) return cannot_write(name, error.message());
     final_path_ = final_path.string();
     std::string temp_name = ".";  // (built step by step: GCC 12 warns wrongly of the one-line sum)
     temp_name += final_path.filename().string();
@@ -50,30 +48,35 @@ std::string VideoFile::create(const std::string& name) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd_ < 0) return video_cannot_write(name, std::strerror(errno));
+    if (fd_ < 0) return cannot_write(name, std::strerror(errno));
     temp_path_ = buffer.data();
     return {};
 }
 
-std::string VideoFile::commit() {
+Error VideoFile::complete() {
     if (fd_ < 0) return {};
     const int fd = fd_;
     fd_ = -1;
     if (standard_output_) return {};
     if (::close(fd) != 0) {
-        const std::string message = video_cannot_write(name_, std::strerror(errno));
+        Error error = cannot_write(name_, std::strerror(errno));
         discard();
-        return message;
+        return error;
     }
+    return {};
+}
+
+Error VideoFile::commit() {
+    if (Error error = complete()) return error;
     if (temp_path_.empty()) return {};
     // mkostemp made it private; give it the mode a new file would get.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(temp_path_.c_str(), 0666 & ~mask);
     if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-        const std::string message = video_cannot_write(name_, std::strerror(errno));
+        Error error = cannot_write(name_, std::strerror(errno));
         discard();
-        return message;
+        return error;
     }
     temp_path_.clear();
     return {};

@@ -1,20 +1,20 @@
 // Where the video recording's bytes go.
 //
-// STAND-IN, KEPT MINIMAL: the output file of outputs.cpp (temporary name,
-// rename when complete, symbolic links followed, /proc names written
-// straight) takes this one's place when the two meet. Until then this is
-// the smallest version of the same rules: "-" is standard output; a name
-// that is a device, a FIFO or a terminal is written straight; anything else
-// (a new file or a regular one, through its links) is written under a
-// temporary name in the folder it ends up in, and renamed when complete.
+// STAND-IN, KEPT MINIMAL: the output file of front_ends/outputs/output_file.h
+// (temporary name, rename when complete, symbolic links followed, /proc
+// names written straight) is to take this one's place, once it gives the
+// encoder a descriptor to seek in. Until then this is the smallest version
+// of the same rules: "-" is standard output; a name that is a device, a FIFO
+// or a terminal is written straight; anything else (a new file or a regular
+// one, through its links) is written under a temporary name in the folder it
+// ends up in, and renamed when complete.
 #pragma once
 
 #include <string>
 
-namespace kalvorin::front_ends {
+#include "front_ends/outputs/result.h"
 
-// "cannot write 'NAME': REASON", standard output for "-".
-std::string video_cannot_write(const std::string& name, const std::string& reason);
+namespace kalvorin::front_ends {
 
 class VideoFile {
 public:
@@ -23,9 +23,9 @@ public:
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;
 
-    // Opens `name` for writing. Returns an error message, or "" (a refused
-    // file leaves nothing behind).
-    [[nodiscard]] std::string create(const std::string& name);
+    // Opens `name` for writing; a refused file leaves nothing behind. The
+    // errors are output_file.h's cannot_write.
+    Error create(const std::string& name);
 
     int descriptor() const { return fd_; }
     const std::string& name() const { return name_; }
@@ -37,9 +37,13 @@ public:
     // written straight).
     const std::string& temporary_path() const { return temp_path_; }
 
-    // Closes the file and gives it its name. Returns an error message or ""
-    // (after an error the temporary file is gone).
-    [[nodiscard]] std::string commit();
+    // Closes the file, still under its temporary name (after an error the
+    // temporary file is gone).
+    Error complete();
+
+    // Completes the file and gives it its name (after an error the temporary
+    // file is gone).
+    Error commit();
 
     // Closes the file and removes what was written under the temporary name.
     void discard();

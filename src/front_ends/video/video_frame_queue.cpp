@@ -5,16 +5,17 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 VideoFrameQueue::VideoFrameQueue(WhenBehind when_behind, std::size_t room)
     : when_behind_(when_behind), room_(std::max<std::size_t>(room, 1)) {}
 
-bool VideoFrameQueue::put(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts) {
+bool VideoFrameQueue::put(const std::uint8_t* pixels, const emulated::Palette& palette, std::int64_t pts) {
     std::unique_ptr<VideoFrame> frame;
     {
         std::unique_lock lock(mutex_);
-        if (when_behind_ == WhenBehind::wait) changed_.wait(lock, [&] { return stopped_ || waiting_.size() < room_; });
+        if (when_behind_ == WhenBehind::wait && !stopped_ && waiting_.size() >= room_) {
+            ++times_waited_;
+            changed_.wait(lock, [&] { return stopped_ || waiting_.size() < room_; });
+        }
         if (stopped_ || closed_) return false;
         if (!spare_.empty()) {
             frame = std::move(spare_.back());
@@ -77,6 +78,11 @@ void VideoFrameQueue::stop() {
 std::size_t VideoFrameQueue::most_waiting() const {
     const std::lock_guard lock(mutex_);
     return most_waiting_;
+}
+
+std::size_t VideoFrameQueue::times_waited() const {
+    const std::lock_guard lock(mutex_);
+    return times_waited_;
 }
 
 }  // namespace kalvorin::front_ends

@@ -1,9 +1,10 @@
 // The frames on their way from the run to the recording's encoder, which
 // works on a thread of its own. A frame is copied in (its colour indices,
 // its palette, its time stamp) and never dropped. What happens when the
-// encoder is behind depends on who presents the frames: a front end on a
-// virtual clock waits for room; one that keeps real time must never wait
-// (it would miss a refresh), so the queue grows instead.
+// encoder is behind is the presenter's to say (outputs/recording.h's
+// WhenBehind): a run on a virtual clock waits for room; one that keeps real
+// time must never wait (it would miss a refresh), so the queue grows
+// instead.
 #pragma once
 
 #include <array>
@@ -15,21 +16,15 @@
 #include <mutex>
 #include <vector>
 
+#include "front_ends/outputs/recording.h"
 #include "pc_emulated/machine.h"
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 struct VideoFrame {
     std::array<std::uint8_t, 320 * 200> pixels;
-    Palette palette;
+    emulated::Palette palette;
     std::int64_t pts;  // refreshes since the first frame recorded
-};
-
-enum class WhenBehind {
-    wait,  // the presenter waits for room (a virtual clock)
-    grow,  // the queue grows, the presenter never waits (real time)
 };
 
 class VideoFrameQueue {
@@ -40,7 +35,7 @@ public:
     // The presenter's side. Adds a copy of a frame; false when the taker has
     // stopped (the frame is not kept). With WhenBehind::wait this blocks
     // while `room` frames wait.
-    bool put(const std::uint8_t* pixels, const Palette& palette, std::int64_t pts);
+    bool put(const std::uint8_t* pixels, const emulated::Palette& palette, std::int64_t pts);
 
     // No more frames come: take() gives what is left, then nothing.
     void close();
@@ -59,6 +54,10 @@ public:
     // The most frames that have waited at once.
     std::size_t most_waiting() const;
 
+    // How many times a put() found no room and waited for it (never with
+    // WhenBehind::grow).
+    std::size_t times_waited() const;
+
 private:
     const WhenBehind when_behind_;
     const std::size_t room_;
@@ -67,6 +66,7 @@ private:
     std::deque<std::unique_ptr<VideoFrame>> waiting_;
     std::vector<std::unique_ptr<VideoFrame>> spare_;
     std::size_t most_waiting_ = 0;
+    std::size_t times_waited_ = 0;
     bool closed_ = false;
     bool stopped_ = false;
 };

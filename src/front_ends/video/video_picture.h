@@ -13,8 +13,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 enum class VideoPictureKind {
     enlarged_yuv420,  // 1280x800: planes Y, Cb, Cr (Cb and Cr 640x400)
     rgb24,            // 320x200: one plane, R, G, B for each pixel
@@ -49,7 +47,7 @@ public:
     // half as high for enlarged_yuv420): `row_bytes` at least a row, and
     // `out` aligned as above. Returns false, writing nothing, for planes
     // that are not.
-    bool make(const std::uint8_t* pixels, const Palette& palette, const VideoPlanes& out);
+    bool make(const std::uint8_t* pixels, const emulated::Palette& palette, const VideoPlanes& out);
 
 private:
     struct State;

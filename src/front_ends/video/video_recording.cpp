@@ -11,38 +11,34 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
-namespace {
-
-// The frames that may wait for the encoder when the presenter waits for room.
-constexpr std::size_t frames_in_flight = 8;
-
-}  // namespace
-
 std::int64_t VideoClock::stamp(std::int64_t time) {
-    const std::int64_t refresh = refresh_index(time);
+    const std::int64_t refresh = emulated::refresh_index(time);
     if (!first_refresh_) first_refresh_ = refresh;
     last_ = std::max(refresh - *first_refresh_, last_ + 1);
     return last_;
 }
 
-std::string VideoRecording::open(const std::string& name, VideoQuality quality, WhenBehind when_behind,
-                                 const char* encoder_name) {
+VideoRecording::VideoRecording(VideoQuality quality, const char* encoder_name)
+    : encoder_(std::make_unique<VideoEncoder>(quality, encoder_name)) {}
+
+VideoRecording::VideoRecording(std::unique_ptr<FrameEncoder> encoder) : encoder_(std::move(encoder)) {}
+
+Error VideoRecording::open(const std::string& name, WhenBehind when_behind) {
     abort();
-    if (encoder_name == nullptr) encoder_name = video_encoder_name(quality);
     // A missing encoder first: without it there is nothing to write.
-    if (std::string missing = video_encoder_missing(name, quality, encoder_name); !missing.empty()) return missing;
-    if (std::string error = file_.create(name); !error.empty()) return error;
-    queue_.emplace(when_behind, frames_in_flight);
+    if (Error missing = encoder_->missing(name)) return missing;
+    if (Error error = file_.create(name)) return error;
+    queue_.emplace(when_behind, video_frames_in_flight);
     clock_ = VideoClock{};
     aborting_ = false;
     failed_ = false;
-    error_.clear();
+    error_ = Error();
+    completed_ = false;
+    started_ = false;
     // The encoder is opened on its own thread, so that the threads it starts
     // share that thread's priority; open() waits to tell how it went.
-    std::promise<std::string> opened;
-    std::future<std::string> outcome = opened.get_future();
+    std::promise<Error> opened;
+    std::future<Error> outcome = opened.get_future();
     const auto start = [&](auto work) {
         try {
             worker_ = std::thread(std::move(work));
@@ -51,43 +47,45 @@ std::string VideoRecording::open(const std::string& name, VideoQuality quality, 
             return false;
         }
     };
-    const bool started = start([this, quality, when_behind, encoder_name, opened = std::move(opened)]() mutable {
-        // Beside a front end that keeps real time, the encoder takes the time
-        // left over: the front end must never miss a refresh for it.
+    const bool started = start([this, when_behind, opened = std::move(opened)]() mutable {
+        // Beside a run that keeps real time, the encoder takes the time left
+        // over: the run must never miss a refresh for it.
         if (when_behind == WhenBehind::grow) {
             const auto me = static_cast<id_t>(::gettid());
             ::setpriority(PRIO_PROCESS, me, ::getpriority(PRIO_PROCESS, me) + 10);
         }
-        std::string error = encoder_.open(quality, file_, encoder_name);
-        const bool ok = error.empty();
+        Error error = encoder_->open(file_);
+        const bool ok = !error;
         opened.set_value(std::move(error));
         if (ok) encode_frames();
     });
     if (!started) {
         queue_.reset();
         file_.discard();
-        return "cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
-               ": no thread for the encoder";
+        return Error("cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
+                     ": no thread for the encoder");
     }
-    std::string error = outcome.get();
-    if (!error.empty()) {
+    Error error = outcome.get();
+    if (error) {
         worker_.join();
         queue_.reset();
         file_.discard();
+        return error;
     }
-    return error;
+    open_ = true;
+    return {};
 }
 
 // The encoder's thread.
 void VideoRecording::encode_frames() {
-    std::string error;
+    Error error;
     while (std::unique_ptr<VideoFrame> frame = queue_->take()) {
-        error = encoder_.encode(frame->pixels.data(), frame->palette, frame->pts);
+        error = encoder_->encode(frame->pixels.data(), frame->palette, frame->pts);
         queue_->give_back(std::move(frame));
-        if (!error.empty()) break;
+        if (error) break;
     }
-    if (error.empty() && !aborting_) error = encoder_.finish();
-    if (!error.empty()) {
+    if (!error && !aborting_) error = encoder_->finish();
+    if (error) {
         {
             const std::lock_guard lock(error_mutex_);
             error_ = std::move(error);
@@ -97,32 +95,41 @@ void VideoRecording::encode_frames() {
     }
 }
 
-std::string VideoRecording::worker_error() const {
+Error VideoRecording::worker_error() const {
     const std::lock_guard lock(error_mutex_);
     return error_;
 }
 
-std::string VideoRecording::frame(std::int64_t time, const std::uint8_t* pixels, const Palette& palette) {
-    if (!active() || pixels == nullptr) return {};
+Error VideoRecording::frame(std::uint64_t, std::int64_t time, const std::uint8_t* pixels,
+                            const emulated::Palette& palette) {
+    if (!open_ || completed_ || pixels == nullptr) return {};
     if (failed_) return worker_error();
     if (!queue_->put(pixels, palette, clock_.stamp(time))) return worker_error();
     return {};
 }
 
-std::string VideoRecording::finish() {
-    if (!active()) return {};
+Error VideoRecording::complete() {
+    if (!open_ || completed_) return {};
     queue_->close();
     worker_.join();
-    std::string error = worker_error();
-    const bool started = encoder_.started();
-    encoder_.close();
+    Error error = worker_error();
+    started_ = encoder_->started();
+    encoder_->close();
     queue_.reset();
-    if (!error.empty()) {
-        file_.discard();
-        return error;
-    }
-    // No frame was presented: there is no picture to keep.
-    if (!started) {
+    completed_ = true;
+    // With no frame presented there is nothing in the file to complete: it
+    // is taken back by finish().
+    if (!error && started_) error = file_.complete();
+    if (error) abort();
+    return error;
+}
+
+Error VideoRecording::finish() {
+    if (!open_) return {};
+    if (Error error = complete()) return error;
+    open_ = false;
+    if (!started_) {
+        // No frame was presented: there is no picture to keep.
         file_.discard();
         return {};
     }
@@ -135,9 +142,11 @@ void VideoRecording::abort() {
         queue_->stop();
         worker_.join();
     }
-    encoder_.close();
+    encoder_->close();
     queue_.reset();
     file_.discard();
+    open_ = false;
+    completed_ = false;
 }
 
 }  // namespace kalvorin::front_ends

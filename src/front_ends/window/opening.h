@@ -15,8 +15,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // The host's libraries that SDL sets up (D-Bus, the GL driver) keep some of
 // what they allocate until the process ends. A leak checker is told to look
 // away while they are set up: those blocks are not the program's.

@@ -29,8 +29,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 using SteadyClock = std::chrono::steady_clock;
 
 // What the window's pictures cost, for --stats.

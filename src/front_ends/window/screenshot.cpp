@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/outputs/indexed_png.h"
 #include "front_ends/outputs/output_file.h"
+#include "front_ends/outputs/png_writer.h"
 #include "pc_emulated/vga_palette.h"
 
 namespace kalvorin::front_ends {
@@ -17,26 +17,26 @@ namespace {
 // What the screen shows, as the frame dumps are written: 8-bit indexed.
 Error write_screen(const std::string& name, const ScreenTracker& shown) {
     if (shown.graphics())
-        return write_indexed_png(name, shown.memory(), graphics_width, graphics_height, shown.palette());
+        return write_png(name, PngPicture::indexed(shown.memory(), graphics_width, graphics_height, shown.palette()));
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(text_width) * text_height);
     render_text_indices(shown.text_screen().shown(), indices.data());
-    return write_indexed_png(name, indices.data(), text_width, text_height, default_palette);
+    return write_png(name, PngPicture::indexed(indices.data(), text_width, text_height, default_palette));
 }
 
 }  // namespace
 
 void take_screenshot(const ScreenTracker& shown) {
-    const ScreenshotName claimed = claim_screenshot_name();
-    if (claimed.error) {
-        std::fprintf(stderr, "kalvorin: %s\n", claimed.error.message().c_str());
+    const Result<std::string> claimed = claim_screenshot_name();
+    if (!claimed) {
+        std::fprintf(stderr, "kalvorin: %s\n", claimed.error().message().c_str());
         return;
     }
-    if (const Error error = write_screen(claimed.path, shown)) {
-        std::remove(claimed.path.c_str());
+    if (const Error error = write_screen(*claimed, shown)) {
+        std::remove(claimed->c_str());
         std::fprintf(stderr, "kalvorin: %s\n", error.message().c_str());
         return;
     }
-    std::fprintf(stderr, "kalvorin: screenshot %s\n", claimed.path.c_str());
+    std::fprintf(stderr, "kalvorin: screenshot %s\n", claimed->c_str());
 }
 
 }  // namespace kalvorin::front_ends

@@ -22,8 +22,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // Where one output pixel (a column or a row) takes its value from: source
 // pixel `source`, blended with source pixel `source` + 1 by `weight` / 65536
 // (0: source pixel `source` alone).

@@ -54,7 +54,8 @@ public:
     std::string open();
     bool no_display() const { return no_display_; }
     const std::string& no_display_reason() const { return no_display_reason_; }
-    Error open_outputs() { return outputs_.open(options_); }
+    // Real time never waits for a recording that falls behind.
+    Error open_outputs() { return outputs_.open(options_, WhenBehind::grow); }
 
     // Shows the window with the machine's screen as it stands.
     void show();

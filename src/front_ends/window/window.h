@@ -9,8 +9,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // Opens the window, powers the machine on and runs the program in it. The
 // program's end ends the process (with the program's exit code: 0, 255 after
 // Ctrl-Break or a closed window, a run-time error's code), so this returns

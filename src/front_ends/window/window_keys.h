@@ -11,8 +11,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // What a key does in the window: the same as in every front end.
 using WindowKey = KeyAction;
 

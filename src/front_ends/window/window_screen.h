@@ -16,8 +16,6 @@
 
 namespace kalvorin::front_ends {
 
-using namespace kalvorin::emulated;
-
 // Of the renderer's output of `output_w` x `output_h` pixels, for a window
 // that SDL takes to be `window_w` x `window_h` (in points), the size that the
 // window shows where its image is shown from its top-left corner, as SDL's

@@ -212,6 +212,36 @@ describe("the page", () => {
     await done();
   });
 
+  // The program's clock stands still while held: the frame written after a
+  // hold of seconds comes, in the program's time, about a refresh after the
+  // one before it, not the hold's length later. The hold is measured from the
+  // moment the page says it is paused to the key that ends it (the hold
+  // itself is longer); the frames' refreshes are the program's own time.
+  test("Pause stops the program's clock: the hold is not in the frames' time", TIMEOUT, async () => {
+    const { page, done } = await open("http");
+    await atTitle(page);
+    await page.keyboard.press("Enter");
+    await inGraphics(page, 10);
+    await page.keyboard.press("Pause");
+    const held = await until(page, "paused", (s) => /^paused/.test(s.status));
+    const heldFrom = Date.now();
+    await page.waitForTimeout(3000);  // the hold under test
+    const heldMs = Date.now() - heldFrom;
+    await page.keyboard.press("KeyA");
+    await until(page, "10 frames after the hold", (s) => s.framesWritten >= held.framesWritten + 10);
+    const refreshes = await page.evaluate(() => window.kalvorinPage.frameRefreshes());
+    assert.ok(refreshes.length >= held.framesWritten + 10);
+    const steps = refreshes.slice(1).map((r, i) => r - refreshes[i]);
+    assert.ok(steps.every((d) => d >= 1), "two frames in one refresh");
+    const longest = Math.max(...steps);
+    const heldRefreshes = heldMs / REFRESH_MS;
+    console.log(`the page's Pause: held ${heldMs} ms (${heldRefreshes.toFixed(0)} refreshes); frames at most ` +
+                `${longest} refreshes apart`);
+    assert.ok(longest * 2 < heldRefreshes,
+              `two frames ${longest} refreshes apart across a hold of ${heldRefreshes.toFixed(0)}: the clock ran`);
+    await done();
+  });
+
   // The keys that are no keystroke of their own: the shift keys, the lock
   // keys and the system keys, each on both sides where a keyboard has two.
   test("while Pause holds the demo, no shift or lock key ends the hold", TIMEOUT, async () => {
@@ -473,6 +503,17 @@ async function encodesH264(page) {
   });
 }
 
+// Where this browser encodes no H.264 the page shows no Record button (the
+// first recording test checks that), and a test of the recording itself is
+// skipped, saying why: true when `t` was skipped (the page closed).
+const NO_H264 = "this chromium encodes no H.264 at 1280x800: the recording itself cannot be tested";
+async function skippedWithoutH264(t, page, done) {
+  if (await encodesH264(page)) return false;
+  await done();
+  t.skip(NO_H264);
+  return true;
+}
+
 const probed = (page) => until(page, "the page has asked the browser for an encoder", (s) => s.recorder !== "probing");
 const recordButton = (page) => page.evaluate(() => {
   const b = document.getElementById("record");
@@ -591,13 +632,10 @@ describe("recordings", () => {
   });
 
   test("Alt+R at the title records from the solid part's first frame to the program's end", RECORDING_TIMEOUT,
-       async () => {
+       async (t) => {
     const { page, done } = await open("http");
     await atTitle(page);
-    if (!(await encodesH264(page))) {  // the first test has checked that the button is hidden
-      console.log("recordings: this chromium encodes no H.264: the recording itself is not tested");
-      return done();
-    }
+    if (await skippedWithoutH264(t, page, done)) return;
     await probed(page);
     await page.keyboard.press("Alt+KeyR");
     await page.waitForTimeout(100);
@@ -642,10 +680,10 @@ describe("recordings", () => {
   // Started and stopped in a part by the button, then again by Alt+R: each
   // file holds the frames from the first written after its start to the
   // last before its stop, and the demo goes on through it all.
-  test("the button and Alt+R start and stop recordings in a part; the demo goes on", RECORDING_TIMEOUT, async () => {
+  test("the button and Alt+R start and stop recordings in a part; the demo goes on", RECORDING_TIMEOUT, async (t) => {
     const { page, done } = await open("http");
     await atTitle(page);
-    if (!(await encodesH264(page))) return done();
+    if (await skippedWithoutH264(t, page, done)) return;
     await probed(page);
     await page.keyboard.press("Enter");
     await inGraphics(page, 10);
@@ -682,7 +720,7 @@ describe("recordings", () => {
 
   // An encoder that takes no frame for a second and a half: the frames wait
   // for it, and none is dropped.
-  test("frames wait for a slow encoder; none is dropped", RECORDING_TIMEOUT, async () => {
+  test("frames wait for a slow encoder; none is dropped", RECORDING_TIMEOUT, async (t) => {
     const init = `if (window.VideoEncoder) {
       const size = Object.getOwnPropertyDescriptor(VideoEncoder.prototype, "encodeQueueSize");
       window.stallEncoderUntil = Infinity;
@@ -692,7 +730,7 @@ describe("recordings", () => {
     }`;
     const { page, done } = await open("http", { init });
     await atTitle(page);
-    if (!(await encodesH264(page))) return done();
+    if (await skippedWithoutH264(t, page, done)) return;
     await probed(page);
     await page.keyboard.press("Enter");
     await inGraphics(page, 10);
@@ -712,14 +750,14 @@ describe("recordings", () => {
 
   // An encoder the browser said it took, which then fails: the recording
   // stops and says why, and the demo goes on.
-  test("an encoder that fails: the recording stops and says so; the demo goes on", TIMEOUT, async () => {
+  test("an encoder that fails: the recording stops and says so; the demo goes on", TIMEOUT, async (t) => {
     const init = `if (window.VideoEncoder) {
       const configure = VideoEncoder.prototype.configure;
       VideoEncoder.prototype.configure = function (config) { configure.call(this, { ...config, codec: "avc1.ff00ff" }); };
     }`;
     const { page, done } = await open("http", { init });
     await atTitle(page);
-    if (!(await encodesH264(page))) return done();
+    if (await skippedWithoutH264(t, page, done)) return;
     await probed(page);
     let downloads = 0;
     page.on("download", () => ++downloads);
@@ -735,10 +773,10 @@ describe("recordings", () => {
     await done();
   });
 
-  test("armed at the title and broken before a frame: no file", TIMEOUT, async () => {
+  test("armed at the title and broken before a frame: no file", TIMEOUT, async (t) => {
     const { page, done } = await open("http");
     await atTitle(page);
-    if (!(await encodesH264(page))) return done();
+    if (await skippedWithoutH264(t, page, done)) return;
     await probed(page);
     let downloads = 0;
     page.on("download", () => ++downloads);

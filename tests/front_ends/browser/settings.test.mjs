@@ -50,6 +50,20 @@ describe("the page's ?heap", () => {
     });
   }
 
+  // The page hands every parameter of its query to the options, which read
+  // the page's own settings among them and leave the others alone: one the
+  // command line would refuse (--scale 0, a window's option), one that is no
+  // option at all, in any order.
+  test("?scale=0&utm_source=x&heap=1000: only ?heap is the page's", TIMEOUT, async () => {
+    const { page, done } = await open("http", { query: "?scale=0&utm_source=x&heap=1000" });
+    await until(page, "the title", (s) => s.state === "waiting for a key" && s.width === 720);
+    await page.keyboard.press("Enter");
+    // 1000 bytes are too few: the heap's run-time error, as with ?heap=1000 alone.
+    const end = await until(page, "the end", (s) => s.state === "ended");
+    assert.equal(end.exitCode, 203);
+    await done();
+  });
+
   // 640 KiB, the most the command line takes: the demo runs.
   test("?heap=655360: the demo runs", TIMEOUT, async () => {
     const { page, done } = await open("http", { query: "?heap=655360" });

@@ -1,8 +1,10 @@
-// Which front ends each command-line option reaches, as the README says:
-// every option of --help against the headless run, the window, the terminal
-// and the page.
+// Which front ends each command-line option reaches, as the README and the
+// pages of docs/ say: every option of --help against the headless run, the
+// window, the terminal and the page; and every option told in the README's
+// table and in its home's page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -11,13 +13,16 @@
 #include <vector>
 
 #include "front_ends/command_line/options.h"
+#include "support/error_line.h"
 
 namespace kalvorin::front_ends {
 
 namespace {
 
-// From the README ("Running it", "The terminal", "The web page") and the
-// help text:
+using testing::error_line;
+
+// From the README ("The command line"), docs/window.md, docs/terminal.md,
+// docs/web.md, docs/recording.md and docs/study.md, and the help text:
 //   - the window's options (--fullscreen, --scale, --square-pixels,
 //     --integer-scale, --vsync) are "the window only";
 //   - --terminal and --terminal-mode run in the terminal;
@@ -29,12 +34,14 @@ namespace {
 //     of every front end that has a command line; the terminal has --stats
 //     of its own and its outputs "work as in the window";
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
-//     and nothing else reaches it;
-//   - --help and --version answer whatever else is given;
+//     and nothing else of its address's query reaches it;
+//   - --help, --version and --completions answer whatever else is given;
 //   - --study and its options --frame, --overlay, --pixel and --step open
 //     the study mode in the window and the terminal, and with --headless
 //     write one view, whose --view and --view-size are --headless's alone;
-//     each of those is given with --study.
+//     each of those is given with --study. The page's study address
+//     (index.html#study&frame=412&overlay=faces,order, docs/study.md) takes
+//     --frame, --overlay, --step and --pixel.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
@@ -60,12 +67,13 @@ constexpr Reach expected_reach[] = {
     {"--terminal",        nullptr,     false,   false, true,    false},
     {"--terminal-mode",   "sixel",     false,   false, true,    false},
     {"--study",           nullptr,     true,    true,  true,    false},
-    {"--frame",           "5",         true,    true,  true,    false, "--study"},
-    {"--overlay",         "faces",     true,    true,  true,    false, "--study"},
+    {"--frame",           "5",         true,    true,  true,    true,  "--study"},
+    {"--overlay",         "faces",     true,    true,  true,    true,  "--study"},
     {"--view",            "view.png",  true,    false, false,   false, "--study"},
     {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
-    {"--pixel",           "1,2",       true,    true,  true,    false, "--study"},
-    {"--step",            "3",         true,    true,  true,    false, "--study"},
+    {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
+    {"--step",            "3",         true,    true,  true,    true,  "--study"},
+    {"--completions",     "bash",      true,    true,  true,    false},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
 };
@@ -107,43 +115,49 @@ bool reaches(const Reach& reach, FrontEnds front_end) {
     if (front_end == terminal_front_end) arguments.push_back("--terminal");
     const std::vector<std::string> option = given(reach);
     arguments.insert(arguments.end(), option.begin(), option.end());
-    const ParsedOptions parsed = parse_options(arguments);
-    return parsed.error.empty() && chosen_front_end(parsed.options) == front_end;
+    const Result<Options> parsed = parse_options(arguments);
+    return parsed && chosen_front_end(*parsed) == front_end;
 }
 
-// The page's settings are its address's query parameters, read in page.js:
-// each as the option of the same name.
-std::set<std::string> page_parameters() {
-    const std::string script = read_source("src/front_ends/browser/page.js");
-    std::set<std::string> options;
-    const std::regex parameter(R"re(URLSearchParams\(location\.search\)\.get(?:All)?\("([a-z-]+)"\))re");
-    for (auto it = std::sregex_iterator(script.begin(), script.end(), parameter); it != std::sregex_iterator(); ++it)
-        options.insert("--" + (*it)[1].str());
-    // Every reading of the address is one of those.
-    std::size_t readings = 0;
-    for (std::size_t at = script.find("location.search"); at != std::string::npos;
-         at = script.find("location.search", at + 1))
-        ++readings;
-    EXPECT_EQ(readings, options.size()) << "page.js reads its address in a way this test does not know";
-    return options;
+// An option reaches the page when its address takes it: a study option as
+// a setting of the study's address, read there; another as a parameter of
+// the query, which the page reads (and does not leave alone).
+bool reaches_page(const Reach& reach) {
+    const std::string name = std::string(reach.option).substr(2);
+    const std::string value = reach.value != nullptr ? reach.value : "";
+    if (reach.with != nullptr) return parse_page_study_settings(name + "=" + value).ok();
+    const Result<Options> settings = parse_page_settings({{name, value}});
+    return settings && settings->given == std::vector<std::string>{reach.option};
 }
 
-TEST(OptionReach, EveryOptionOfHelpReachesTheFrontEndsTheReadmeNames) {
+TEST(OptionReach, EveryOptionOfHelpReachesTheFrontEndsTheDocumentsName) {
     // The rows are the options of --help, no more and no fewer: a new option
-    // needs a row here, with the front ends the README gives it.
+    // needs a row here, with the front ends the documents give it.
     std::set<std::string> rows;
     for (const Reach& reach : expected_reach) rows.insert(reach.option);
     EXPECT_EQ(options_named_in(usage_text()), rows);
 
-    const std::set<std::string> page = page_parameters();
     for (const Reach& reach : expected_reach) {
         EXPECT_EQ(reaches(reach, headless_front_end), reach.headless) << reach.option << " with --headless";
         EXPECT_EQ(reaches(reach, window_front_end), reach.window) << reach.option << " in the window";
         EXPECT_EQ(reaches(reach, terminal_front_end), reach.terminal) << reach.option << " with --terminal";
-        EXPECT_EQ(page.count(reach.option) == 1, reach.page) << reach.option << " in the page";
+        EXPECT_EQ(reaches_page(reach), reach.page) << reach.option << " in the page";
     }
-    // The page has nothing that is not an option of the others.
-    for (const std::string& parameter : page) EXPECT_EQ(rows.count(parameter), 1u) << parameter;
+}
+
+TEST(OptionReach, ThePageReadsItsAddressOnlyThroughTheOptions) {
+    // page.js hands the WebAssembly every parameter of its address's query,
+    // as it is, in one place; which of them are settings is the options'
+    // to say (parse_page_settings).
+    const std::string script = read_source("src/front_ends/browser/page.js");
+    std::size_t readings = 0;
+    for (std::size_t at = script.find("location.search"); at != std::string::npos;
+         at = script.find("location.search", at + 1))
+        ++readings;
+    EXPECT_EQ(readings, 1u) << "page.js reads its address's query in more than one place";
+    EXPECT_NE(script.find("new URLSearchParams(location.search)"), std::string::npos);
+    EXPECT_EQ(script.find(".get(\""), std::string::npos) << "page.js picks a setting out of the query itself";
+    EXPECT_EQ(script.find(".getAll(\""), std::string::npos) << "page.js picks a setting out of the query itself";
 }
 
 TEST(OptionReach, AnOptionOutsideItsReachIsRefusedNamingTheFrontEnd) {
@@ -170,7 +184,7 @@ TEST(OptionReach, AnOptionOutsideItsReachIsRefusedNamingTheFrontEnd) {
             std::vector<std::string> arguments = chosen.arguments;
             const std::vector<std::string> with = given(reach);
             arguments.insert(arguments.end(), with.begin(), with.end());
-            EXPECT_EQ(parse_options(arguments).error, option + " has no meaning with " + chosen.name)
+            EXPECT_EQ(error_line(parse_options(arguments)), option + " has no meaning with " + chosen.name)
                 << option << " with " << chosen.name;
         }
     }
@@ -182,14 +196,15 @@ TEST(OptionReach, TheTerminalFallenBackToRefusesWhatTheTerminalAskedForRefuses) 
     // refusal names the option as the one for --terminal does.
     for (const Reach& reach : expected_reach) {
         const std::string option = reach.option;
-        if (!reach.window || option == "--help" || option == "--version") continue;
+        if (!reach.window || option == "--help" || option == "--version" || option == "--completions") continue;
         std::vector<std::string> arguments = given(reach);
-        const ParsedOptions window = parse_options(arguments);
-        ASSERT_EQ(window.error, "") << option;
-        const std::string fallen = refusal(window.options, terminal_front_end, "there");
+        const Result<Options> window = parse_options(arguments);
+        ASSERT_EQ(error_line(window), "") << option;
+        const std::string fallen = error_line(refusal(*window, terminal_front_end, "there"));
         EXPECT_EQ(fallen, reach.terminal ? "" : option + " has no meaning there") << option;
         arguments.insert(arguments.begin(), "--terminal");
-        EXPECT_EQ(parse_options(arguments).error, reach.terminal ? "" : option + " has no meaning with --terminal")
+        EXPECT_EQ(error_line(parse_options(arguments)),
+                  reach.terminal ? "" : option + " has no meaning with --terminal")
             << option;
     }
     // Standard output is where the terminal draws the demo: an output sent
@@ -197,29 +212,50 @@ TEST(OptionReach, TheTerminalFallenBackToRefusesWhatTheTerminalAskedForRefuses) 
     for (const char* option : {"--record", "--dump-text"}) {
         const std::string why =
             std::string(option) + " - would write into the terminal the demo is shown in; give it a file";
-        const ParsedOptions window = parse_options({option, "-"});
-        ASSERT_EQ(window.error, "") << option;
-        EXPECT_EQ(refusal(window.options, terminal_front_end, "there"), why);
-        EXPECT_EQ(refusal(window.options, window_front_end, "there"), "") << option;
-        EXPECT_EQ(parse_options({"--terminal", option, "-"}).error, why);
-        EXPECT_EQ(parse_options({"--headless", option, "-"}).error, "") << option;
+        const Result<Options> window = parse_options({option, "-"});
+        ASSERT_EQ(error_line(window), "") << option;
+        EXPECT_EQ(error_line(refusal(*window, terminal_front_end, "there")), why);
+        EXPECT_EQ(error_line(refusal(*window, window_front_end, "there")), "") << option;
+        EXPECT_EQ(error_line(parse_options({"--terminal", option, "-"})), why);
+        EXPECT_EQ(error_line(parse_options({"--headless", option, "-"})), "") << option;
         // A file of that name is a file.
-        EXPECT_EQ(parse_options({"--terminal", option, "./-"}).error, "") << option;
+        EXPECT_EQ(error_line(parse_options({"--terminal", option, "./-"})), "") << option;
     }
 }
 
-TEST(OptionReach, EveryOptionOfHelpIsInTheReadmesTableOfOptions) {
-    const std::string readme = read_source("README.md");
+// The options a document's tables have a row for: those named in the first
+// column of a row that starts with one.
+std::set<std::string> options_in_tables(const std::string& text) {
     std::set<std::string> in_tables;
-    std::istringstream lines(readme);
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("| `--")) continue;
-        // The first column: the options the row is about.
         const std::string first = line.substr(0, line.find('|', 1));
         for (const std::string& option : options_named_in(first)) in_tables.insert(option);
     }
-    for (const std::string& option : options_named_in(usage_text()))
-        EXPECT_EQ(in_tables.count(option), 1u) << option << " has no row in a README table of options";
+    return in_tables;
+}
+
+TEST(OptionReach, EveryOptionOfHelpHasARowInTheReadmeAndInAPageOfDocs) {
+    const std::set<std::string> readme = options_in_tables(read_source("README.md"));
+    // The pages of docs/, where each option is told in full.
+    std::set<std::string> pages;
+    std::size_t read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(KALVORIN_SOURCE_DIR) + "/docs")) {
+        if (entry.path().extension() != ".md") continue;
+        const std::string name = "docs/" + entry.path().filename().string();
+        const std::set<std::string> page = options_in_tables(read_source(name.c_str()));
+        pages.insert(page.begin(), page.end());
+        ++read;
+    }
+    EXPECT_GE(read, 6u) << "the pages of docs/ were not found";
+    for (const std::string& option : options_named_in(usage_text())) {
+        EXPECT_EQ(readme.count(option), 1u) << option << " has no row in the README's table of options";
+        // --help, --version and --completions are told by --help itself (and
+        // the completion where the README says how the program is installed).
+        if (option == "--help" || option == "--version" || option == "--completions") continue;
+        EXPECT_EQ(pages.count(option), 1u) << option << " has no row in a table of options of docs/";
+    }
 }
 
 }  // namespace

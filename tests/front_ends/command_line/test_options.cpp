@@ -1,16 +1,19 @@
 // The key script and the command line.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "pc_emulated/keys.h"
 #include "front_ends/command_line/options.h"
 #include "front_ends/command_line/script.h"
+#include "support/error_line.h"
 
 namespace kalvorin::front_ends {
 
 using namespace kalvorin::emulated;
+using testing::error_line;
 namespace {
 
 struct KeyCase {
@@ -49,51 +52,51 @@ TEST(KeyScript, EveryPrintableCharacterHasAKey) {
 }
 
 TEST(KeyScript, ItemsAreTypedInFrameOrderAndInTheOrderGivenWithinAFrame) {
-    const ParsedScript parsed = parse_script("  5:b 0:Enter   5:a 2:Ctrl-Break 5::");
-    ASSERT_EQ(parsed.error, "");
-    ASSERT_EQ(parsed.items.size(), 5u);
-    EXPECT_EQ(parsed.items[0].frame, 0u);
-    EXPECT_EQ(parsed.items[0].key, 0x1C0D);
-    EXPECT_EQ(parsed.items[1].frame, 2u);
-    EXPECT_TRUE(parsed.items[1].ctrl_break);
-    EXPECT_EQ(parsed.items[2].key, 0x3062);  // b before a: the order given
-    EXPECT_EQ(parsed.items[3].key, 0x1E61);
-    EXPECT_EQ(parsed.items[4].key, 0x273A);  // "5::" types a colon
-    EXPECT_TRUE(parse_script("").items.empty());
-    EXPECT_EQ(parse_script("").error, "");
+    const Result<std::vector<ScriptItem>> parsed = parse_script("  5:b 0:Enter   5:a 2:Ctrl-Break 5::");
+    ASSERT_EQ(error_line(parsed), "");
+    const std::vector<ScriptItem>& items = *parsed;
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].frame, 0u);
+    EXPECT_EQ(items[0].key, 0x1C0D);
+    EXPECT_EQ(items[1].frame, 2u);
+    EXPECT_TRUE(items[1].ctrl_break);
+    EXPECT_EQ(items[2].key, 0x3062);  // b before a: the order given
+    EXPECT_EQ(items[3].key, 0x1E61);
+    EXPECT_EQ(items[4].key, 0x273A);  // "5::" types a colon
+    ASSERT_EQ(error_line(parse_script("")), "");
+    EXPECT_TRUE(parse_script("")->empty());
 }
 
 TEST(KeyScript, MalformedItemsAreErrors) {
     for (const char* bad :
          {"Enter", "x:Enter", "-1:Enter", ":Enter", "0:", "0:Bogus", "1e3:a", "0:Enter 5", "99999999999999999999:a"})
-        EXPECT_NE(parse_script(bad).error, "") << bad;
+        EXPECT_NE(error_line(parse_script(bad)), "") << bad;
 }
 
-ParsedOptions parse(std::vector<std::string> arguments) { return parse_options(arguments); }
+Result<Options> parse(std::vector<std::string> arguments) { return parse_options(arguments); }
 
 TEST(CommandLine, DefaultsAndValues) {
-    ParsedOptions p = parse({"--headless"});
-    ASSERT_EQ(p.error, "");
-    EXPECT_TRUE(p.options.headless);
-    EXPECT_EQ(p.options.heap_bytes, 614400u);
-    ASSERT_EQ(p.options.script.size(), 3u);  // 0:Enter 360:Space 720:Space
-    EXPECT_EQ(p.options.script[1].frame, 360u);
-    EXPECT_EQ(p.options.script[2].key, 0x3920);
+    Result<Options> p = parse({"--headless"});
+    ASSERT_EQ(error_line(p), "");
+    EXPECT_TRUE(p->headless);
+    EXPECT_EQ(p->heap_bytes, 614400u);
+    ASSERT_EQ(p->script.size(), 3u);  // 0:Enter 360:Space 720:Space
+    EXPECT_EQ(p->script[1].frame, 360u);
+    EXPECT_EQ(p->script[2].key, 0x3920);
 
     p = parse(
         {"--headless", "--keys", "0:F1", "--heap", "0", "--dump-frames", "d", "--dump-text", "t", "--record", "r.gif"});
-    ASSERT_EQ(p.error, "");
-    EXPECT_EQ(p.options.heap_bytes, 0u);
-    EXPECT_EQ(*p.options.dump_frames, "d");
-    EXPECT_EQ(*p.options.dump_text, "t");
-    EXPECT_EQ(*p.options.record, "r.gif");
-    ASSERT_EQ(p.options.script.size(), 1u);
+    ASSERT_EQ(error_line(p), "");
+    EXPECT_EQ(p->heap_bytes, 0u);
+    EXPECT_EQ(*p->dump_frames, "d");
+    EXPECT_EQ(*p->dump_text, "t");
+    EXPECT_EQ(*p->record, "r.gif");
+    ASSERT_EQ(p->script.size(), 1u);
 
     p = parse({"--scale", "3", "--fullscreen", "--square-pixels", "--integer-scale", "--vsync", "--stats"});
-    ASSERT_EQ(p.error, "");
-    EXPECT_EQ(p.options.scale, 3);
-    EXPECT_TRUE(p.options.fullscreen && p.options.square_pixels && p.options.integer_scale && p.options.vsync &&
-                p.options.stats);
+    ASSERT_EQ(error_line(p), "");
+    EXPECT_EQ(p->scale, 3);
+    EXPECT_TRUE(p->fullscreen && p->square_pixels && p->integer_scale && p->vsync && p->stats);
 }
 
 TEST(CommandLine, BadInputIsAnError) {
@@ -104,7 +107,67 @@ TEST(CommandLine, BadInputIsAnError) {
         {"--scale", "17"},    {"--dump-frames"},   {"--record", ""},     {"headless"},
     };
     // clang-format on
-    for (const auto& arguments : cases) EXPECT_NE(parse(arguments).error, "") << arguments[0];
+    for (const auto& arguments : cases) EXPECT_NE(error_line(parse(arguments)), "") << arguments[0];
+}
+
+// The numbers of `pattern`'s groups in --help.
+std::vector<std::string> said_in_help(const char* pattern) {
+    const std::string help = usage_text();
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(help, match, std::regex(pattern))) << pattern;
+    std::vector<std::string> numbers;
+    for (std::size_t i = 1; i < match.size(); ++i) numbers.push_back(match[i].str());
+    return numbers;
+}
+
+std::string plus(const std::string& number, int n) { return std::to_string(std::stoll(number) + n); }
+
+TEST(CommandLine, HelpGivesTheDefaultsAndTheLimitsTheOptionsHave) {
+    const Result<Options> defaults = parse({"--headless", "--study"});
+    ASSERT_EQ(error_line(defaults), "");
+
+    // "--scale N  start with a window N times 320x240 (1-16)"
+    const std::vector<std::string> scale =
+        said_in_help(R"(--scale N +start with a window N times 320x240 \((\d+)-(\d+)\))");
+    ASSERT_EQ(scale.size(), 2u);
+    for (const std::string& good : {scale[0], scale[1]}) EXPECT_EQ(error_line(parse({"--scale", good})), "") << good;
+    for (const std::string& bad : {plus(scale[0], -1), plus(scale[1], 1)})
+        EXPECT_NE(error_line(parse({"--scale", bad})), "") << bad;
+
+    // "--heap BYTES  free conventional memory (default 614400, at most 655360)"
+    const std::vector<std::string> heap =
+        said_in_help(R"(--heap BYTES +free conventional memory \(default (\d+), at most\s+(\d+)\))");
+    ASSERT_EQ(heap.size(), 2u);
+    EXPECT_EQ(std::to_string(defaults->heap_bytes), heap[0]);
+    EXPECT_EQ(error_line(parse({"--headless", "--heap", heap[1]})), "");
+    EXPECT_NE(error_line(parse({"--headless", "--heap", plus(heap[1], 1)})), "");
+
+    // "--view-size WxH  ... (default 1280x960, from 320x240 to 4096x4096)"
+    const std::vector<std::string> view =
+        said_in_help(R"(--view-size WxH[^(]+\(default\s+(\d+)x(\d+), from (\d+)x(\d+) to (\d+)x(\d+)\))");
+    ASSERT_EQ(view.size(), 6u);
+    EXPECT_EQ(std::to_string(defaults->study.view_width) + "x" + std::to_string(defaults->study.view_height),
+              view[0] + "x" + view[1]);
+    const auto size = [&](const std::string& w, const std::string& h) {
+        return error_line(parse({"--headless", "--study", "--view-size", w + "x" + h}));
+    };
+    EXPECT_EQ(size(view[2], view[3]), "");
+    EXPECT_EQ(size(view[4], view[5]), "");
+    EXPECT_NE(size(plus(view[2], -1), view[3]), "");
+    EXPECT_NE(size(view[2], plus(view[3], -1)), "");
+    EXPECT_NE(size(plus(view[4], 1), view[5]), "");
+    EXPECT_NE(size(view[4], plus(view[5], 1)), "");
+
+    // "Headless default: "0:Enter 360:Space 720:Space"."
+    const std::vector<std::string> keys = said_in_help(R"re(Headless default: "([^"]*)")re");
+    ASSERT_EQ(keys.size(), 1u);
+    const Result<std::vector<ScriptItem>> script = parse_script(keys[0]);
+    ASSERT_EQ(error_line(script), "");
+    ASSERT_EQ(defaults->script.size(), script->size());
+    for (std::size_t i = 0; i < script->size(); ++i) {
+        EXPECT_EQ(defaults->script[i].frame, (*script)[i].frame);
+        EXPECT_EQ(defaults->script[i].key, (*script)[i].key);
+    }
 }
 
 TEST(CommandLine, RecordRefusesANameOfAnotherFormat) {
@@ -134,7 +197,7 @@ TEST(CommandLine, RecordRefusesANameOfAnotherFormat) {
         {"run.", true},
     };
     for (const Case& c : cases) {
-        const std::string error = parse({"--headless", "--record", c.name}).error;
+        const std::string error = error_line(parse({"--headless", "--record", c.name}));
         EXPECT_EQ(error.empty(), !c.refused) << c.name << ": " << error;
         if (c.refused) {
             EXPECT_EQ(error, std::string("--record writes a GIF or an MP4: '") + c.name +

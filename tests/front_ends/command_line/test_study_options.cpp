@@ -10,14 +10,19 @@
 
 #include "front_ends/command_line/options.h"
 #include "front_ends/command_line/study_keys.h"
+#include "support/error_line.h"
 
 namespace kalvorin::front_ends {
 namespace {
 
+using testing::error_line;
+
+std::string error_of(std::vector<std::string> arguments) { return error_line(parse_options(arguments)); }
+
 StudyOptions study_of(std::vector<std::string> arguments) {
-    const ParsedOptions parsed = parse_options(arguments);
-    EXPECT_EQ(parsed.error, "") << arguments.back();
-    return parsed.options.study;
+    const Result<Options> parsed = parse_options(arguments);
+    EXPECT_EQ(error_line(parsed), "") << arguments.back();
+    return parsed ? parsed->study : StudyOptions{};
 }
 
 TEST(StudyOptions, EachOptionSetsWhatItNames) {
@@ -83,7 +88,7 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--headless", "--study"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        EXPECT_EQ(parse_options(arguments).error, c.error) << c.arguments[0];
+        EXPECT_EQ(error_of(arguments), c.error) << c.arguments[0];
     }
 }
 
@@ -96,14 +101,55 @@ TEST(StudyOptions, ItsOptionsNeedStudyAndAViewsFileTheHeadlessFrontEnd) {
                                                                                         {"--step", "0"}}) {
         std::vector<std::string> arguments = {"--headless"};
         arguments.insert(arguments.end(), option.begin(), option.end());
-        EXPECT_EQ(parse_options(arguments).error, option[0] + " has no meaning without --study");
+        EXPECT_EQ(error_of(arguments), option[0] + " has no meaning without --study");
     }
     // The window and the terminal show the study mode; a view's file is --headless's.
-    EXPECT_EQ(parse_options({"--study", "--frame", "3", "--stats"}).error, "");
-    EXPECT_EQ(parse_options({"--terminal", "--study", "--overlay", "all"}).error, "");
-    EXPECT_EQ(parse_options({"--study", "--view", "v.png"}).error, "--view has no meaning with the window");
-    EXPECT_EQ(parse_options({"--terminal", "--study", "--view-size", "640x480"}).error,
+    EXPECT_EQ(error_of({"--study", "--frame", "3", "--stats"}), "");
+    EXPECT_EQ(error_of({"--terminal", "--study", "--overlay", "all"}), "");
+    EXPECT_EQ(error_of({"--study", "--view", "v.png"}), "--view has no meaning with the window");
+    EXPECT_EQ(error_of({"--terminal", "--study", "--view-size", "640x480"}),
               "--view-size has no meaning with --terminal");
+}
+
+TEST(StudyOptions, ThePagesStudyAddressIsReadAsTheCommandLinesStudyOptions) {
+    // index.html#study&frame=412&overlay=faces,order&step=3&pixel=10,20
+    // (docs/study.md): what follows "#study&".
+    const Result<StudyOptions> all = parse_page_study_settings("frame=412&overlay=faces,order&step=3&&pixel=10,20&");
+    ASSERT_EQ(error_line(all), "");
+    EXPECT_EQ(all->frame, 412);
+    EXPECT_EQ(all->step, 3);
+    ASSERT_TRUE(all->pixel.has_value());
+    EXPECT_EQ(all->pixel->x, 10);
+    EXPECT_EQ(all->pixel->y, 20);
+    EXPECT_EQ(all->overlays, overlay_faces | overlay_order | overlay_sort | overlay_pixel);
+    EXPECT_EQ(parse_page_study_settings("frame=title")->frame, study_title);
+    EXPECT_EQ(error_line(parse_page_study_settings("")), "");
+
+    // The page's study has no file to write and no run of its own to choose:
+    // only the settings of what it shows.
+    const std::string known = " is no study setting (frame, overlay, pixel, step)";
+    struct Case {
+        const char* text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"run=now", "'run'" + known},
+        {"view=v.png", "'view'" + known},
+        {"view-size=640x480", "'view-size'" + known},
+        {"heap=1000", "'heap'" + known},
+        {"study", "'study'" + known},
+        {"frame=3&frame=4", "frame is given twice"},
+        {"frame", "--frame needs a frame number or 'title'"},
+        // A value is refused as the command line refuses it.
+        {"step=10000", error_of({"--headless", "--study", "--step=10000"})},
+        {"pixel=320,0", error_of({"--headless", "--study", "--pixel=320,0"})},
+        {"overlay=faces,", error_of({"--headless", "--study", "--overlay=faces,"})},
+        {"frame=18446744073709551617", error_of({"--headless", "--study", "--frame=18446744073709551617"})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(c.error, "") << c.text;
+        EXPECT_EQ(error_line(parse_page_study_settings(c.text)), c.error) << c.text;
+    }
 }
 
 // The keys a line of the list names: its first column, "A, B".

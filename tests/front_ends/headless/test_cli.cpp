@@ -154,6 +154,11 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
          {frames + "--headless --bogus", frames + "--headless --keys '0:Nope'", frames + "--headless --keys '0Enter'",
           frames + "--headless --keys '0:Enter x:a'", frames + "--headless --heap lots",
           frames + "--headless --heap 9999999", frames + "--headless --keys",
+          // Numbers that would wrap round to a small one: 2^64 + 1 is 1 in 64 bits.
+          frames + "--headless --heap 18446744073709551617", frames + "--headless --heap=36893488147419103233",
+          frames + "--headless --keys '0:Enter 18446744073709551617:Space'",
+          // A slip of an option's name: the line names the option meant.
+          frames + "--headless --stat",
           // Standard output is the terminal the demo is drawn in.
           frames + "--terminal --dump-text -", frames + "--terminal --record -", frames + "--terminal --scale 3"}) {
         const Result r = run(arguments);
@@ -165,6 +170,8 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
         EXPECT_TRUE(r.err.ends_with("\nsee 'kalvorin --help'\n")) << r.err;
         EXPECT_TRUE(listing().empty()) << arguments;
     }
+    EXPECT_EQ(run("--headless --stat").err,
+              "kalvorin: unknown option '--stat': did you mean --stats?\nsee 'kalvorin --help'\n");
 }
 
 TEST_F(Cli, AReaderThatGoesAwayIsAnOutputThatCannotBeWritten) {

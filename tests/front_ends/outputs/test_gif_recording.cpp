@@ -93,7 +93,7 @@ TEST_F(GifRecordingTest, EveryOtherFrameWithItsPaletteWhenItDiffersFromTheFilesA
                   {start + 251'750, &plain}};
     {
         GifRecording recording;
-        ASSERT_FALSE(recording.open(path()));
+        ASSERT_FALSE(recording.open(path(), front_ends::WhenBehind::wait));
         for (std::uint64_t f = 0; f < std::size(frames); ++f)
             ASSERT_FALSE(
                 recording.frame(f, frames[f].time, filled(static_cast<std::uint8_t>(f)).data(), *frames[f].palette));
@@ -137,7 +137,7 @@ TEST_F(GifRecordingTest, EveryOtherFrameWithItsPaletteWhenItDiffersFromTheFilesA
 TEST_F(GifRecordingTest, ARecordingNotCompletedOrWithoutAFrameLeavesNoFile) {
     {
         GifRecording empty;
-        ASSERT_FALSE(empty.open(path()));
+        ASSERT_FALSE(empty.open(path(), front_ends::WhenBehind::wait));
         EXPECT_TRUE(empty.active());
         EXPECT_FALSE(empty.finish());  // no picture to keep, and no failure
         EXPECT_FALSE(empty.active());
@@ -146,7 +146,7 @@ TEST_F(GifRecordingTest, ARecordingNotCompletedOrWithoutAFrameLeavesNoFile) {
     for (const bool aborted : {true, false}) {
         {
             GifRecording recording;
-            ASSERT_FALSE(recording.open(path()));
+            ASSERT_FALSE(recording.open(path(), front_ends::WhenBehind::wait));
             for (std::uint64_t f = 0; f < 5; ++f)
                 ASSERT_FALSE(recording.frame(f, static_cast<std::int64_t>(f) * emulated::dots_per_refresh,
                                              filled(1).data(), emulated::default_palette));

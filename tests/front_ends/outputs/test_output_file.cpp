@@ -1,7 +1,8 @@
 // One output file on its own: the name asked for keeps what it held until
 // the file is complete, a file that is not completed or fails leaves no
-// trace, what cannot be written says why; and a screenshot's name is never
-// one already taken, whatever takes it.
+// trace (a write that failed on the way too, though the disk has room again
+// when the file is completed), what cannot be written says why; and a
+// screenshot's name is never one already taken, whatever takes it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "front_ends/outputs/output_file.h"
+#include "support/small_disk.h"
 #include "support/work_folder.h"
 
 namespace fs = std::filesystem;
@@ -25,8 +27,9 @@ namespace {
 using front_ends::claim_screenshot_name;
 using front_ends::Error;
 using front_ends::OutputFile;
+using front_ends::Result;
 
-class OutputFileTest : public WorkFolderTest {
+class OutputFileTest : public SmallDiskTest {
 protected:
     std::string path(const char* name) const { return (dir / name).string(); }
 
@@ -99,6 +102,34 @@ TEST_F(OutputFileTest, ACommitThatFailsSaysWhyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(flush_error.message(), std::string("cannot write '/dev/full': ") + std::strerror(ENOSPC));
 }
 
+// The disk is full for a moment: a write fails and its bytes are dropped,
+// then room comes back before the file is completed, so that the flush has
+// nothing left to write and succeeds. The file lost those bytes: completing
+// it fails with the write's reason, and the name keeps what it held.
+TEST_F(OutputFileTest, AWriteThatFailedFailsTheFileThoughTheFlushAfterItSucceeds) {
+    const auto disk = small_disk("disk", "64k");
+    ASSERT_TRUE(disk) << no_small_disk;
+    const std::string name = (*disk / "run.gif").string();
+    std::ofstream(name) << "the older file";
+    OutputFile file;
+    ASSERT_FALSE(file.create(name));
+    {
+        std::ofstream filler(*disk / "filler", std::ios::binary);
+        filler << std::string(128 * 1024, 'x');  // more than fits
+    }
+    const std::string bytes(3 * BUFSIZ, 'y');  // more than the stream keeps back
+    ASSERT_LT(std::fwrite(bytes.data(), 1, bytes.size(), file.stream()), bytes.size()) << "the disk took it all";
+    fs::remove(*disk / "filler");
+    ASSERT_EQ(std::fflush(file.stream()), 0) << "the flush tried the lost bytes again";
+
+    const Error error = file.commit();
+    ASSERT_TRUE(error) << "a file that lost bytes was put in place";
+    EXPECT_EQ(error.message(), "cannot write '" + name + "': " + std::strerror(ENOSPC));
+    EXPECT_EQ(read_file(name), "the older file");
+    EXPECT_EQ(names_in(*disk), std::vector<std::string>{"run.gif"});
+    EXPECT_EQ(file.stream(), nullptr);
+}
+
 TEST_F(OutputFileTest, WhatCannotBeWrittenSaysWhyAndWhatIsNoFileIsWrittenStraight) {
     fs::create_directory(dir / "folder");
     fs::create_symlink("loop-b", dir / "loop-a");
@@ -150,9 +181,9 @@ TEST_F(OutputFileTest, AScreenshotTakesTheFirstFreeNameAndClaimsIt) {
     const std::string folder = dir.string();
     const char* const expected[] = {"kalvorin-0004.png", "kalvorin-0006.png", "kalvorin-0007.png"};
     for (const char* name : expected) {
-        const front_ends::ScreenshotName claimed = claim_screenshot_name(folder);
-        ASSERT_FALSE(claimed.error) << claimed.error.message();
-        EXPECT_EQ(claimed.path, (dir / name).string());
+        const Result<std::string> claimed = claim_screenshot_name(folder);
+        ASSERT_TRUE(claimed) << claimed.error().message();
+        EXPECT_EQ(*claimed, (dir / name).string());
         // Claimed: the name is taken (empty) before anything is written.
         EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
         EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
@@ -166,20 +197,19 @@ TEST_F(OutputFileTest, AScreenshotNameIsTheFilesAloneInTheCurrentFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     std::ofstream("kalvorin-0001.png") << "taken";
-    const front_ends::ScreenshotName claimed = claim_screenshot_name();
+    const Result<std::string> claimed = claim_screenshot_name();
     fs::current_path(before);
-    ASSERT_FALSE(claimed.error) << claimed.error.message();
-    EXPECT_EQ(claimed.path, "kalvorin-0002.png");
+    ASSERT_TRUE(claimed) << claimed.error().message();
+    EXPECT_EQ(*claimed, "kalvorin-0002.png");
     EXPECT_TRUE(fs::exists(dir / "kalvorin-0002.png"));
 }
 
 TEST_F(OutputFileTest, AScreenshotWhereNoneCanBeWrittenSaysWhy) {
     const std::string folder = (dir / "missing").string();
-    const front_ends::ScreenshotName claimed = claim_screenshot_name(folder);
-    ASSERT_TRUE(claimed.error);
-    EXPECT_EQ(claimed.error.message(),
+    const Result<std::string> claimed = claim_screenshot_name(folder);
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.error().message(),
               "cannot write '" + folder + "/kalvorin-0001.png': " + std::string(std::strerror(ENOENT)));
-    EXPECT_EQ(claimed.path, "");
     EXPECT_TRUE(names_in(dir).empty());
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/error_line.h"
 #include "support/expected_title.h"
 #include "front_ends/command_line/options.h"
 #include "support/work_folder.h"
@@ -294,18 +295,18 @@ TEST_F(OutputPaths, HelpFitsEightyColumns) {
 TEST(OptionReach, WindowOptionsAreRefusedHeadlessAndSharedOnesAreNot) {
     using front_ends::parse_options;
     for (const char* option : {"--fullscreen", "--square-pixels", "--integer-scale", "--vsync"}) {
-        EXPECT_NE(parse_options({"--headless", option}).error, "") << option;
-        EXPECT_EQ(parse_options({option}).error, "") << option;
+        EXPECT_NE(error_line(parse_options({"--headless", option})), "") << option;
+        EXPECT_EQ(error_line(parse_options({option})), "") << option;
     }
-    EXPECT_EQ(parse_options({"--scale", "2", "--headless"}).error, "--scale has no meaning with --headless");
+    EXPECT_EQ(error_line(parse_options({"--scale", "2", "--headless"})), "--scale has no meaning with --headless");
     for (const char* shared : {"--stats", "--keys", "--heap"}) {
         std::vector<std::string> arguments = {"--headless", shared};
         if (std::string(shared) == "--keys") arguments.push_back("0:Enter");
         if (std::string(shared) == "--heap") arguments.push_back("1000");
-        EXPECT_EQ(parse_options(arguments).error, "") << shared;
+        EXPECT_EQ(error_line(parse_options(arguments)), "") << shared;
     }
     // --help and --version answer whatever else is given.
-    EXPECT_EQ(parse_options({"--headless", "--vsync", "--help"}).error, "");
+    EXPECT_EQ(error_line(parse_options({"--headless", "--vsync", "--help"})), "");
 }
 
 TEST_F(OutputPaths, HeadlessStatsReportTheFramesPresentedAndTheirTimes) {

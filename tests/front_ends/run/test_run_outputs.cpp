@@ -1,11 +1,18 @@
 // How a run ends with its outputs: at the program's end the outputs are
 // completed before the front end puts back what it took, prints its --stats
-// and leaves; an output that fails takes back what the run wrote, puts back,
-// says why and leaves with exit code 1.
+// and leaves; an output that fails takes back what the run wrote (an MP4
+// recording as much as the rest), puts back, says why and leaves with exit
+// code 1. And the run's clock reaches the MP4 recording: beside real time
+// its encoder gives way.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +22,7 @@
 #include "front_ends/null/null_front_end.h"
 #include "pc/pc.h"
 #include "pc_emulated/machine.h"
+#include "support/small_disk.h"
 #include "support/work_folder.h"
 
 namespace kalvorin::testing {
@@ -61,19 +69,19 @@ private:
     fs::path folder_;
 };
 
-class RunEndingOutputs : public WorkFolderTest {
+class RunEndingOutputs : public SmallDiskTest {
 protected:
     void SetUp() override {
-        WorkFolderTest::SetUp();
+        SmallDiskTest::SetUp();
         power_on(front_end);
     }
 
     // The options of a headless run with these outputs.
     static Options options(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "--headless");
-        const ParsedOptions parsed = parse_options(arguments);
-        EXPECT_EQ(parsed.error, "");
-        return parsed.options;
+        const Result<Options> parsed = parse_options(arguments);
+        EXPECT_TRUE(parsed.ok()) << parsed.error().message();
+        return parsed ? *parsed : Options{};
     }
 
     // The title waits for a key, then three frames in mode 13h.
@@ -109,7 +117,7 @@ TEST_F(RunEndingOutputs, EndCompletesTheOutputsThenPutsBackPrintsStatsAndLeaves)
         RunOutputs outputs(ending, stats);
         const Options asked = options({"--dump-frames", (run / "frames").string(), "--dump-text",
                                        (run / "title.txt").string(), "--record", (run / "run.gif").string()});
-        ASSERT_EQ(outputs.open(asked).message(), "");
+        ASSERT_EQ(outputs.open(asked, WhenBehind::wait).message(), "");
         EXPECT_TRUE(outputs.active());
         run_a_little(outputs);
 
@@ -135,7 +143,7 @@ TEST_F(RunEndingOutputs, AFailingOutputPutsBackSaysWhyLeavesWithOneAndLeavesNoth
     RunOutputs outputs(ending, true);
     const Options asked = options({"--dump-frames", (dir / "new" / "frames").string(), "--record",
                                    (dir / "run.gif").string(), "--dump-text", "/dev/full"});
-    ASSERT_EQ(outputs.open(asked).message(), "");
+    ASSERT_EQ(outputs.open(asked, WhenBehind::wait).message(), "");
     pc::bios_set_video_mode(0x13);
     for (std::uint64_t frame = 0; frame < 3; ++frame)
         outputs.frame_written(frame, static_cast<std::int64_t>(frame) * dots_per_refresh, machine);
@@ -162,7 +170,7 @@ TEST_F(RunEndingOutputs, AnOutputFailingAtTheEndLeavesWithOneAndTakesBackTheRun)
     RunOutputs outputs(ending, true);
     const Options asked = options({"--dump-frames", (dir / "frames").string(), "--dump-text",
                                    (dir / "title.txt").string(), "--record", "/dev/full"});
-    ASSERT_EQ(outputs.open(asked).message(), "");
+    ASSERT_EQ(outputs.open(asked, WhenBehind::wait).message(), "");
     run_a_little(outputs);
     ASSERT_TRUE(fs::exists(dir / "frames" / "frame-00002.png"));
 
@@ -179,11 +187,75 @@ TEST_F(RunEndingOutputs, AnOutputFailingAtTheEndLeavesWithOneAndTakesBackTheRun)
 TEST_F(RunEndingOutputs, WithoutOutputsEndOnlyPutsBackAndLeaves) {
     RecordedEnding ending(dir);
     RunOutputs outputs(ending, false);
-    ASSERT_EQ(outputs.open(options({})).message(), "");
+    ASSERT_EQ(outputs.open(options({}), WhenBehind::wait).message(), "");
     EXPECT_FALSE(outputs.active());
     run_a_little(outputs);
     EXPECT_EQ(left_with([&] { outputs.end(3); }), 3);
     EXPECT_EQ(ending.calls, (std::vector<std::string>{"put_back", "leave 3"}));
+    EXPECT_EQ(RecordedEnding::everything_in(dir), std::vector<std::string>{});
+}
+
+// The text dump's disk is full when the run ends: the MP4, complete by then,
+// is taken back with the rest, and nothing the run made stays.
+TEST_F(RunEndingOutputs, AnOutputFailingAtTheEndTakesBackTheMp4Too) {
+    const auto disk = small_disk("disk", "16k");
+    ASSERT_TRUE(disk) << no_small_disk;
+    {
+        std::ofstream filler(*disk / "filler", std::ios::binary);
+        filler << std::string(64 * 1024, 'x');  // more than fits
+    }
+    RecordedEnding ending(dir);
+    RunOutputs outputs(ending, false);
+    const std::string text = (*disk / "title.txt").string();
+    const Options asked = options({"--dump-text", text, "--record", (dir / "run.mp4").string()});
+    ASSERT_EQ(outputs.open(asked, WhenBehind::wait).message(), "");
+    run_a_little(outputs);
+
+    ::testing::internal::CaptureStderr();
+    const int code = left_with([&] { outputs.end(0); });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(said, "kalvorin: cannot write '" + text + "': No space left on device\n");
+    EXPECT_EQ(ending.calls, (std::vector<std::string>{"put_back", "leave 1"}));
+    EXPECT_EQ(ending.on_disk_at_put_back, (std::vector<std::string>{"disk", "disk/filler"}));
+    EXPECT_FALSE(outputs.active());
+}
+
+// The nice value of each of the process's threads, by thread id.
+std::map<int, int> thread_nice_values() {
+    std::map<int, int> nice;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        const std::string stat = read_file(task.path() / "stat");
+        // After the command's name in parentheses: state is field 3, nice 19.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {}
+        nice[std::stoi(task.path().filename().string())] = std::stoi(field);
+    }
+    return nice;
+}
+
+// The clock the run gives reaches the MP4 recording: in real time its
+// encoder's threads run 10 nicer than the run, on a virtual clock as the
+// rest (and the run waits for them, video/test_video_queue.cpp).
+TEST_F(RunEndingOutputs, TheRunsClockReachesTheMp4Recording) {
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    for (const WhenBehind when_behind : {WhenBehind::grow, WhenBehind::wait}) {
+        SCOPED_TRACE(when_behind == WhenBehind::grow ? "real time" : "a virtual clock");
+        const std::map<int, int> before = thread_nice_values();
+        RecordedEnding ending(dir);
+        RunOutputs outputs(ending, false);
+        ASSERT_EQ(outputs.open(options({"--record", (dir / "run.mp4").string()}), when_behind).message(), "");
+        int encoder_threads = 0, nicer = 0;
+        for (const auto& [tid, nice] : thread_nice_values()) {
+            if (before.count(tid) != 0) continue;
+            ++encoder_threads;
+            nicer += nice == own + 10;
+        }
+        EXPECT_GE(encoder_threads, 2);  // the recording's own, and libx264's
+        EXPECT_EQ(nicer, when_behind == WhenBehind::grow ? encoder_threads : 0);
+        EXPECT_EQ(left_with([&] { outputs.fail("the run is over"); }), 1);
+    }
     EXPECT_EQ(RecordedEnding::everything_in(dir), std::vector<std::string>{});
 }
 

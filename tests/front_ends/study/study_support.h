@@ -34,9 +34,9 @@ inline const Timeline& timeline_of(const std::string& keys, std::uint32_t heap_b
     const auto key = std::make_pair(keys, heap_bytes);
     auto found = made.find(key);
     if (found == made.end()) {
-        const ParsedScript script = parse_script(keys);
-        EXPECT_EQ(script.error, "") << keys;
-        found = made.emplace(key, run_timeline(script.items, heap_bytes)).first;
+        const Result<std::vector<ScriptItem>> script = parse_script(keys);
+        EXPECT_TRUE(script.ok()) << keys << ": " << script.error().message();
+        found = made.emplace(key, run_timeline(script ? *script : std::vector<ScriptItem>{}, heap_bytes)).first;
         prepare_redraws();
     }
     return found->second;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "front_ends/command_line/options.h"
 #include "front_ends/study/study_player.h"
 #include "study_support.h"
 
@@ -275,10 +276,10 @@ TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
     for (const char* address :
          {"frame=412&overlay=faces,order", "frame=500&overlay=sort&step=3", "frame=title",
           "frame=100&overlay=pixel&pixel=40,120", "frame=7&overlay=faces,sort,pixel&step=0&pixel=0,199"}) {
-        StudyOptions study;
-        ASSERT_EQ(read_study_address(address, study), "") << address;
+        const Result<StudyOptions> study = parse_page_study_settings(address);
+        ASSERT_TRUE(study) << address;
         StudyPlayer player(timeline);
-        ASSERT_EQ(player.start(study), "") << address;
+        ASSERT_EQ(player.start(*study), "") << address;
         EXPECT_EQ(study_address(player.position(), player.settings()), address);
     }
     // The step only while the replay shows: without it the view is the frame.
@@ -288,9 +289,6 @@ TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
     EXPECT_NE(study_address(player.position(), player.settings()).find("&step="), std::string::npos);
     player.apply({StudyCommand::toggle_sort});
     EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100");
-    StudyOptions study;
-    EXPECT_EQ(read_study_address("frame=1&run=now", study), "'run' is no study setting (frame, overlay, step, pixel)");
-    EXPECT_EQ(read_study_address("frame=3&frame=4", study), "frame is given twice");
 }
 
 }  // namespace

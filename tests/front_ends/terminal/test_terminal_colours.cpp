@@ -13,6 +13,8 @@
 #include "pc_emulated/vga_palette.h"
 
 namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 namespace {
 
 // The solid part's faces: colours 3, 6, 9, 12, 15 and 18 of the DAC as mode
@@ -69,6 +71,9 @@ TEST(TerminalColours, TheTerminalsPalettesAreTheDocumentedOnes) {
     EXPECT_EQ(terminal_colour_rgb(13), 0xFF55FFu);
     EXPECT_EQ(terminal_colour_rgb(16), 0x000000u);
     EXPECT_EQ(terminal_colour_rgb(53), 0x5F005Fu);   // 16 + 36 + 1
+    EXPECT_EQ(terminal_colour_rgb(21), 0x0000FFu);   // 16 + 5: blue
+    EXPECT_EQ(terminal_colour_rgb(196), 0xFF0000u);  // 16 + 5 * 36: red
+    EXPECT_EQ(terminal_colour_rgb(67), 0x5F87AFu);   // 16 + 36 + 2 * 6 + 3
     EXPECT_EQ(terminal_colour_rgb(201), 0xFF00FFu);  // 16 + 5 * 36 + 5
     EXPECT_EQ(terminal_colour_rgb(231), 0xFFFFFFu);
     EXPECT_EQ(terminal_colour_rgb(232), 0x080808u);

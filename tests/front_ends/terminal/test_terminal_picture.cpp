@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <sixel/sixel.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "front_ends/picture/picture.h"
 #include "front_ends/terminal/terminal_kitty.h"
 #include "front_ends/terminal/terminal_picture.h"
+#include "pc_emulated/vga_palette.h"
 #include "played_output.h"
 
 namespace kalvorin::front_ends {
@@ -192,14 +196,116 @@ TEST(Symbols, ShowEachBoxInItsOwnColour) {
     }
 }
 
+// The colour a terminal shows for an SGR colour as Screen::effective writes
+// it ("5,N," for the 256 colours, "2,R,G,B," for 24-bit, "3N"/"9N"/"4N"/"10N"
+// for the sixteen), by xterm's formulas: 16-231 the 6x6x6 cube, 16 + 36 r +
+// 6 g + b, each level 0 or 55 + 40 v; 232-255 the greys 8 + 10 n; the
+// sixteen as the VGA's text colours (the Linux console's) in the terminal's
+// order (black, red, green, yellow, blue, magenta, cyan, white).
+std::uint32_t terminal_rgb(const std::string& colour) {
+    static constexpr std::uint32_t sixteen[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                                  0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                                  0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    std::vector<int> n;
+    for (std::size_t at = 0; at < colour.size();) {
+        n.push_back(std::atoi(colour.c_str() + at));
+        at = colour.find(',', at);
+        if (at == std::string::npos) break;
+        ++at;
+    }
+    if (n.size() >= 4 && n[0] == 2) return static_cast<std::uint32_t>(n[1] << 16 | n[2] << 8 | n[3]);
+    if (n.size() >= 2 && n[0] == 5) {
+        const int i = n[1];
+        if (i < 16) return sixteen[i];
+        if (i >= 232) return 0x010101u * static_cast<std::uint32_t>(8 + 10 * (i - 232));
+        auto level = [](int v) { return v == 0 ? 0 : 55 + 40 * v; };
+        const int c = i - 16;
+        return static_cast<std::uint32_t>(level(c / 36) << 16 | level(c / 6 % 6) << 8 | level(c % 6));
+    }
+    const int code = n.empty() ? 0 : n[0];
+    if (code >= 30 && code <= 37) return sixteen[code - 30];
+    if (code >= 90 && code <= 97) return sixteen[code - 90 + 8];
+    if (code >= 40 && code <= 47) return sixteen[code - 40];
+    if (code >= 100 && code <= 107) return sixteen[code - 100 + 8];
+    return 0x000000;
+}
+
+// What a cell of the symbols shows where it is all one colour: the
+// background of a blank, the foreground of a full block, and the mix of the
+// two for a shade symbol (a quarter, a half, three quarters of the
+// foreground over the background).
+std::uint32_t shown_rgb(const Screen::Cell& cell) {
+    const std::size_t slash = cell.sgr.find('/');
+    const std::uint32_t fg = terminal_rgb(cell.sgr.substr(0, slash)), bg = terminal_rgb(cell.sgr.substr(slash + 1));
+    if (cell.text == " ") return bg;
+    const std::map<std::string, int> quarters = {
+        {"\xE2\x96\x91", 1}, {"\xE2\x96\x92", 2}, {"\xE2\x96\x93", 3}, {"\xE2\x96\x88", 4}};
+    const auto shade = quarters.find(cell.text);
+    EXPECT_NE(shade, quarters.end()) << "a cell of one colour shows " << cell.text;
+    if (shade == quarters.end()) return 0;
+    std::uint32_t rgb = 0;
+    for (int shift : {16, 8, 0}) {
+        const auto f = static_cast<int>(fg >> shift & 255), b = static_cast<int>(bg >> shift & 255);
+        rgb |= static_cast<std::uint32_t>((f * shade->second + b * (4 - shade->second)) / 4) << shift;
+    }
+    return rgb;
+}
+
+double hue_degrees(std::uint32_t c) {
+    const double r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+    const double h = std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / M_PI;
+    return h < 0 ? h + 360 : h;
+}
+bool is_grey(std::uint32_t c) { return (c >> 16 & 255) == (c >> 8 & 255) && (c >> 8 & 255) == (c & 255); }
+
+class SymbolFaces : public ::testing::TestWithParam<SymbolColours> {};
+
+// The solid part's faces (the DAC's colours 3, 6, 9, 12, 15 and 18 as mode
+// 13h loads them: cyan, brown, light blue, light red, white, a dark grey) in
+// boxes: each box shows, by the terminal's own palette, a colour of its
+// face's hue (within 30 degrees; a grey as a grey), each its own, none black.
+TEST_P(SymbolFaces, ShowEachFaceInAColourOfItsHue) {
+    const TerminalGeometry terminal{80, 25, 10, 20};  // 67x25 cells from column 7
+    const ColourLookup lookup = build_colour_lookup(emulated::default_palette);
+    Memory m(64000, 0);
+    constexpr int faces[] = {3, 6, 9, 12, 15, 18};
+    for (int f = 0; f < 6; ++f)
+        for (int y = 10 + f / 3 * 95; y < 95 + f / 3 * 95; ++y)
+            for (int x = 5 + f % 3 * 105; x < 105 + f % 3 * 105; ++x)
+                m[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(faces[f]);
+    PictureEncoder encoder(symbols(GetParam()), {"TERM=xterm-256color"});
+    std::string out;
+    encoder.encode(m.data(), lookup.data(), terminal, out);
+    Screen screen;
+    screen.feed(out);
+    std::set<std::uint32_t> shown;
+    for (int f = 0; f < 6; ++f) {
+        const int x = 55 + f % 3 * 105, y = 52 + f / 3 * 95;  // the box's middle
+        const std::uint32_t dac = lookup[static_cast<std::size_t>(faces[f])] & 0xFFFFFF;
+        SCOPED_TRACE(::testing::Message() << "face colour " << faces[f] << std::hex << " (" << dac << ")");
+        const std::uint32_t rgb = shown_rgb(screen.cells.at({1 + y * 25 / 200, 7 + x * 67 / 320}));
+        EXPECT_NE(rgb, 0u) << "shown as the background's black";
+        EXPECT_TRUE(shown.insert(rgb).second) << "shown as another face is";
+        if (is_grey(dac)) {
+            EXPECT_TRUE(is_grey(rgb)) << std::hex << rgb;
+        } else {
+            const double d = std::fabs(hue_degrees(dac) - hue_degrees(rgb));
+            EXPECT_LE(std::min(d, 360 - d), 30.0) << std::hex << rgb;
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Terminal, SymbolFaces,
+                         ::testing::Values(SymbolColours::truecolour, SymbolColours::indexed_256,
+                                           SymbolColours::indexed_16));
+
 // --- Sixel ---------------------------------------------------------------------------------------
 
 // The picture the sixel images in `s` make, each decoded by libsixel and put
-// at the cell the cursor was moved to before it (cells of 10x20 pixels),
-// over `picture` (width x height pixels from the cell at `origin`); adds the
-// images' pixels to `area`.
+// at the cell the cursor was moved to before it (cells of `cell_width` x
+// `cell_height` pixels), over `picture` (width x height pixels from the cell
+// at `origin`); adds the images' pixels to `area`.
 void compose_sixel(const std::string& s, std::pair<int, int> origin, int width, std::vector<std::uint32_t>& picture,
-                   long& area) {
+                   long& area, int cell_width = 10, int cell_height = 20) {
     int row = 1, column = 1;
     for (std::size_t at = 0; at < s.size();) {
         if (s.compare(at, 2, "\x1b[") == 0) {
@@ -217,13 +323,13 @@ void compose_sixel(const std::string& s, std::pair<int, int> origin, int width, 
             ASSERT_FALSE(
                 SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()),
                                               static_cast<int>(image.size()), &pixels, &w, &h, &palette, &n, nullptr)));
-            const int x0 = (column - origin.second) * 10, y0 = (row - origin.first) * 20;
+            const int x0 = (column - origin.second) * cell_width, y0 = (row - origin.first) * cell_height;
             area += static_cast<long>(w) * h;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const unsigned char* p = &palette[3 * pixels[y * w + x]];
                     const auto at_pixel = static_cast<std::size_t>((y0 + y) * width + x0 + x);
-                    if (at_pixel < picture.size())
+                    if (x0 + x < width && at_pixel < picture.size())
                         picture[at_pixel] = static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
                 }
             std::free(pixels);
@@ -272,6 +378,80 @@ TEST(SixelByTheChange, MakesThePictureTheWholeFrameMakes) {
     changing.encode(b.data(), lookup.data(), terminal, again);
     EXPECT_EQ(again, "");
 }
+
+// One pixel changed where its enlarged copy straddles cells: across, down or
+// both. Every cell the copy touches is written again, so that after each
+// frame (the pixel set, then cleared) the terminal shows what that frame
+// written whole shows, and the copy's own pixels are the new colour.
+struct StraddleCase {
+    const char* what;
+    TerminalGeometry terminal;
+    int x, y;  // the frame's pixel
+};
+void PrintTo(const StraddleCase& c, std::ostream* os) { *os << c.what; }
+
+class SixelStraddle : public ::testing::TestWithParam<StraddleCase> {};
+
+TEST_P(SixelStraddle, WritesEveryCellThePixelsCopyTouches) {
+    const StraddleCase& c = GetParam();
+    PictureStyle style;
+    style.kind = PictureKind::sixel;
+    const PicturePlacement p = place_picture(PictureKind::sixel, c.terminal);
+    ASSERT_GT(p.scale_x, 0);
+    const int cell_w = c.terminal.cell_width, cell_h = c.terminal.cell_height;
+    const int x0 = c.x * p.scale_x, x1 = x0 + p.scale_x, y0 = c.y * p.scale_y, y1 = y0 + p.scale_y;
+    // The case is what it says: its copy spans two columns of cells, or two rows.
+    const bool across = x0 / cell_w != (x1 - 1) / cell_w, down = y0 / cell_h != (y1 - 1) / cell_h;
+    ASSERT_TRUE(across || down) << "the pixel's copy lies in one cell";
+    ASSERT_EQ(std::string(c.what).find("across") != std::string::npos, across);
+    ASSERT_EQ(std::string(c.what).find("down") != std::string::npos, down);
+
+    const std::pair<int, int> origin{p.top + 1, p.left + 1};
+    const auto lookup = colours();
+    const Memory plain = boxes(0);
+    ASSERT_EQ(plain[static_cast<std::size_t>(c.y * 320 + c.x)], 0);
+    Memory marked = plain;
+    marked[static_cast<std::size_t>(c.y * 320 + c.x)] = 15;  // white on the black background
+
+    PictureEncoder changing(style, {"TERM=xterm-256color"});
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(p.image_width * p.image_height), 0x123456);
+    long area = 0;
+    for (const Memory* frame : {&plain, static_cast<const Memory*>(&marked), &plain}) {
+        SCOPED_TRACE(frame == &marked ? "the pixel set" : "the pixel cleared");
+        std::string out;
+        changing.encode(frame->data(), lookup.data(), c.terminal, out);
+        compose_sixel(out, origin, p.image_width, shown, area, cell_w, cell_h);
+
+        PictureEncoder whole(style, {"TERM=xterm-256color"});
+        std::string fresh;
+        whole.encode(frame->data(), lookup.data(), c.terminal, fresh);
+        std::vector<std::uint32_t> want(shown.size(), 0x654321);
+        long whole_area = 0;
+        compose_sixel(fresh, origin, p.image_width, want, whole_area, cell_w, cell_h);
+        long differ = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) differ += want[i] != shown[i];
+        EXPECT_EQ(differ, 0) << "pixels differ from the frame written whole";
+        const std::uint32_t colour = frame == &marked ? 0xFFFFFF : 0x000000;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                ASSERT_EQ(shown[static_cast<std::size_t>(y * p.image_width + x)], colour) << x << "," << y;
+    }
+}
+
+const StraddleCase straddle_cases[] = {
+    // 4x5 in cells of 10x20: pixel 2 covers image columns 8-11, cells 0 and 1.
+    {"across", {200, 60, 10, 20}, 2, 4},
+    {"across, in the middle of the frame", {200, 60, 10, 20}, 287, 190},
+    // 5x6 in cells of 10x22: row 7 covers image rows 42-47, cell rows 1 and 2,
+    // more of the second than the first's image takes in, a whole number of
+    // sixel bands (its 22 rows written as 24).
+    {"down", {200, 60, 10, 22}, 20, 7},
+    // 5x6 in cells of 9x22: pixel (1, 7) covers columns 5-9 and rows 42-47.
+    {"across and down", {200, 60, 9, 22}, 1, 7},
+    // Pixel (316, 194): columns 1580-1584 (cells 175, 176), rows 1164-1169 (52, 53).
+    {"across and down, at the frame's right", {200, 60, 9, 22}, 316, 194},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, SixelStraddle, ::testing::ValuesIn(straddle_cases));
 
 // --- kitty through tmux ------------------------------------------------------------------------
 

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "front_ends/terminal/cp437.h"
 #include "front_ends/terminal/terminal_picture.h"
 #include "front_ends/terminal/terminal_text.h"
 
@@ -84,6 +89,134 @@ TEST(TextScreen, DrawsEveryCellThenOnlyWhatChanged) {
     EXPECT_EQ(out.find("Z"), std::string::npos) << "row 25 is not shown";
     EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
 }
+
+// A terminal's 80x25 screen as the painter's output leaves it: each cell's
+// character (as UTF-8) and the colours the SGR sequences before it set,
+// read by the standard's rules (0 resets; 30-37 and 90-97 the foreground,
+// 40-47 the background, 5 blinks), not by the painter's own table.
+struct TextTerminal {
+    struct Cell {
+        std::string text = " ";
+        int foreground = 37, background = 40;
+        bool blink = false;
+        bool operator==(const Cell&) const = default;
+    };
+    std::array<Cell, static_cast<std::size_t>(text_columns) * text_rows> cells{};
+    int row = 0, column = 0;
+    Cell pen;
+
+    void feed(const std::string& s) {
+        for (std::size_t i = 0; i < s.size();) {
+            if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+                std::size_t j = i + 2;
+                while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?'))
+                    ++j;
+                const std::string parameters = s.substr(i + 2, j - i - 2);
+                if (s[j] == 'H') {
+                    row = std::atoi(parameters.c_str()) - 1;
+                    column = std::atoi(parameters.c_str() + parameters.find(';') + 1) - 1;
+                } else if (s[j] == 'J') {
+                    cells.fill(Cell{" ", pen.foreground, pen.background, false});
+                } else if (s[j] == 'm') {
+                    for (std::size_t at = 0; at <= parameters.size();) {
+                        std::size_t end = parameters.find(';', at);
+                        if (end == std::string::npos) end = parameters.size();
+                        const int n = std::atoi(parameters.substr(at, end - at).c_str());
+                        if (n == 0) pen = Cell{};
+                        if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) pen.foreground = n;
+                        if (n >= 40 && n <= 47) pen.background = n;
+                        if (n == 5) pen.blink = true;
+                        at = end + 1;
+                    }
+                }
+                i = j + 1;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(s[i]);
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (row >= 0 && row < text_rows && column >= 0 && column < text_columns) {
+                Cell& cell = cells[static_cast<std::size_t>(row * text_columns + column)];
+                cell = pen;
+                cell.text = s.substr(i, length);
+            }
+            ++column;
+            i += length;
+        }
+    }
+};
+
+// What a cell of the VGA's text screen must look like: its character, and
+// its attribute's colours in the terminal's order (the VGA's blue, green,
+// cyan, red, magenta, brown are the terminal's 4, 2, 6, 1, 5, 3).
+TextTerminal::Cell expected_cell(TextCell cell) {
+    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    TextTerminal::Cell want;
+    want.text.clear();
+    append_utf8(want.text, cp437_to_unicode(cell.character));
+    const int foreground = cell.attribute & 0x0F;
+    want.foreground = (foreground < 8 ? 30 : 90) + ansi[foreground & 7];
+    want.background = 40 + ansi[(cell.attribute >> 4) & 7];
+    want.blink = (cell.attribute & 0x80) != 0;
+    return want;
+}
+
+// One change to a painted screen: the cells it sets.
+struct ChangeCase {
+    const char* what;
+    std::vector<std::pair<int, TextCell>> cells;  // (index, the cell's new value)
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
+class TextChange : public ::testing::TestWithParam<ChangeCase> {};
+
+// After a screen was painted, a change of a cell's character, its colours or
+// only one of them (the foreground, its bright bit, the background, the blink
+// bit) leaves the terminal showing the new screen, and only the cells that
+// changed are written again.
+TEST_P(TextChange, LeavesTheTerminalShowingTheNewScreen) {
+    Cells cells = blank(0x1E);
+    const char* title = "A row of text, yellow on blue";
+    for (int i = 0; title[i] != '\0'; ++i)
+        cells[static_cast<std::size_t>(2 * text_columns + 10 + i)] = {static_cast<std::uint8_t>(title[i]), 0x1E};
+    TextPainter painter;
+    TextTerminal terminal;
+    std::string out;
+    painter.paint(cells.data(), 0, 24, 80, 25, out);
+    terminal.feed(out);
+
+    for (const auto& [at, cell] : GetParam().cells) cells[static_cast<std::size_t>(at)] = cell;
+    out.clear();
+    painter.paint(cells.data(), 0, 24, 80, 25, out);
+    terminal.feed(out);
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "the whole screen was painted again";
+    std::size_t written = 0;  // characters written: none but the changed cells'
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i] == '\x1b')
+            i = out.find_first_of("HJmlh", i);
+        else if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80)
+            ++written;
+    EXPECT_EQ(written, GetParam().cells.size());
+    for (int i = 0; i < text_columns * text_rows; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        ASSERT_EQ(terminal.cells[at], expected_cell(cells[at]))
+            << "row " << i / text_columns + 1 << ", column " << i % text_columns + 1;
+    }
+}
+
+// The row of text starts at cell 2 * 80 + 10 = 170 ('A', yellow on blue: 1Eh).
+const ChangeCase change_cases[] = {
+    {"the foreground only", {{170, {'A', 0x1C}}}},
+    {"the foreground's bright bit only", {{170, {'A', 0x16}}}},
+    {"the background only", {{170, {'A', 0x4E}}}},
+    {"the blink bit only", {{170, {'A', 0x9E}}}},
+    {"the character only", {{170, {'B', 0x1E}}}},
+    {"both", {{170, {'B', 0x2F}}}},
+    {"a blank's background only", {{0, {' ', 0x4E}}}},
+    {"the colour of cells apart in one row", {{172, {'r', 0x1F}}, {175, {'o', 0x70}}}},
+    {"the colour of a run in the middle of a row", {{173, {'o', 0x1A}}, {174, {'w', 0x1A}}, {175, {' ', 0x1A}}}},
+    {"the last cell's colour only", {{text_columns * text_rows - 1, {' ', 0x2E}}}},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, TextChange, ::testing::ValuesIn(change_cases));
 
 // The cursor stands where the emulated cursor is, so long as that cell is
 // shown; on the row of a cut screen's notice, or beyond the columns shown,

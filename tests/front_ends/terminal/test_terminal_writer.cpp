@@ -18,6 +18,8 @@
 #include "front_ends/terminal/terminal_writer.h"
 
 namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
 namespace {
 
 const std::vector<std::string> environment = {"TERM=xterm-256color"};

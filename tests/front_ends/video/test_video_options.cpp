@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "front_ends/command_line/options.h"
+#include "support/error_line.h"
 #include "support/work_folder.h"
 #include "front_ends/video/run_kalvorin.h"
 
@@ -39,10 +40,10 @@ TEST(VideoOptions, LosslessGoesWithAnMp4Recording) {
              {"--headless", "--record", "-", "--lossless"},
          }) {
         const auto p = parse_options(good);
-        EXPECT_EQ(p.error, "") << good.back();
-        EXPECT_TRUE(p.options.lossless);
+        ASSERT_EQ(error_line(p), "") << good.back();
+        EXPECT_TRUE(p->lossless);
     }
-    EXPECT_FALSE(parse_options({"--headless", "--record", "run.mp4"}).options.lossless);
+    EXPECT_FALSE(parse_options({"--headless", "--record", "run.mp4"})->lossless);
     struct Case {
         std::vector<std::string> arguments;
         const char* error;
@@ -57,7 +58,7 @@ TEST(VideoOptions, LosslessGoesWithAnMp4Recording) {
          "--record writes a GIF or an MP4: 'run.avi' names another format (give it a .gif or an .mp4 name)"},
         {{"--headless", "--lossless=yes", "--record", "run.mp4"}, "--lossless takes no value, not 'yes'"},
     };
-    for (const Case& c : refused) EXPECT_EQ(parse_options(c.arguments).error, c.error) << c.arguments[1];
+    for (const Case& c : refused) EXPECT_EQ(error_line(parse_options(c.arguments)), c.error) << c.arguments[1];
 }
 
 // What a user sees: the line, where the usage is, exit code 2, nothing made.

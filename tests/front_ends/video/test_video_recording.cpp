@@ -61,13 +61,13 @@ TEST_F(VideoRecordingTest, EachFrameLastsTheRefreshesItStayedUp) {
     const std::int64_t stamps[] = {0, 1, 4, 5, 6, 7, 9};
     const std::int64_t lasts[] = {1, 3, 1, 1, 1, 2, 1};  // the last one refresh
     {
-        VideoRecording recording;
-        ASSERT_EQ(recording.open(path.string(), VideoQuality::lossless, WhenBehind::wait), "");
+        VideoRecording recording(VideoQuality::lossless);
+        ASSERT_EQ(recording.open(path.string(), WhenBehind::wait).message(), "");
         for (int n = 0; n < 7; ++n) {
             const NumberedFrame frame(n);
-            ASSERT_EQ(recording.frame(times[n], frame.pixels.data(), frame.palette), "");
+            ASSERT_EQ(recording.frame(n, times[n], frame.pixels.data(), frame.palette).message(), "");
         }
-        ASSERT_EQ(recording.finish(), "");
+        ASSERT_EQ(recording.finish().message(), "");
     }
     DecodedVideo video;
     ASSERT_EQ(video.open(path.string()), "");
@@ -95,16 +95,16 @@ TEST_F(VideoRecordingTest, AFrameEndingAFragmentLastsItsRefreshes) {
     std::thread reader([&] { bytes = read_file(fifo); });
     std::vector<std::int64_t> lasts;
     {
-        VideoRecording recording;
-        EXPECT_EQ(recording.open(fifo.string(), VideoQuality::lossless, WhenBehind::wait), "");
+        VideoRecording recording(VideoQuality::lossless);
+        EXPECT_EQ(recording.open(fifo.string(), WhenBehind::wait).message(), "");
         std::int64_t at = 0;
         for (int n = 0; n < 150; ++n) {
             const NumberedFrame frame(n % 64);
-            EXPECT_EQ(recording.frame(at * refresh, frame.pixels.data(), frame.palette), "");
+            EXPECT_EQ(recording.frame(n, at * refresh, frame.pixels.data(), frame.palette).message(), "");
             lasts.push_back(n == 149 ? 1 : 1 + n % 3);
             at += lasts.back();
         }
-        EXPECT_EQ(recording.finish(), "");
+        EXPECT_EQ(recording.finish().message(), "");
     }
     reader.join();
     const std::vector<Mp4Fragment> fragments = mp4_fragments(bytes);
@@ -143,8 +143,8 @@ TEST_F(VideoRecordingTest, RealTimeGoesBeforeTheEncoder) {
     const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     for (WhenBehind when_behind : {WhenBehind::grow, WhenBehind::wait}) {
         const std::map<int, int> before = thread_nice_values();
-        VideoRecording recording;
-        ASSERT_EQ(recording.open((dir / "run.mp4").string(), VideoQuality::share, when_behind), "");
+        VideoRecording recording(VideoQuality::share);
+        ASSERT_EQ(recording.open((dir / "run.mp4").string(), when_behind).message(), "");
         int encoder_threads = 0, nicer = 0;
         for (const auto& [tid, nice] : thread_nice_values()) {
             if (before.count(tid) != 0) continue;
@@ -159,21 +159,21 @@ TEST_F(VideoRecordingTest, RealTimeGoesBeforeTheEncoder) {
 }
 
 TEST_F(VideoRecordingTest, NoFrameNoFile) {
-    VideoRecording recording;
-    ASSERT_EQ(recording.open((dir / "empty.mp4").string(), VideoQuality::share, WhenBehind::wait), "");
+    VideoRecording recording(VideoQuality::share);
+    ASSERT_EQ(recording.open((dir / "empty.mp4").string(), WhenBehind::wait).message(), "");
     EXPECT_TRUE(recording.active());
-    EXPECT_EQ(recording.finish(), "");
+    EXPECT_EQ(recording.finish().message(), "");
     EXPECT_FALSE(recording.active());
     EXPECT_TRUE(names_in(dir).empty());
 }
 
 TEST_F(VideoRecordingTest, AbortTakesBackWhatWasWritten) {
     for (bool by_destructor : {false, true}) {
-        VideoRecording recording;
-        ASSERT_EQ(recording.open((dir / "run.mp4").string(), VideoQuality::share, WhenBehind::grow), "");
+        VideoRecording recording(VideoQuality::share);
+        ASSERT_EQ(recording.open((dir / "run.mp4").string(), WhenBehind::grow).message(), "");
         for (int n = 0; n < 100; ++n) {
             const NumberedFrame frame(n % 32);
-            ASSERT_EQ(recording.frame(n * refresh, frame.pixels.data(), frame.palette), "");
+            ASSERT_EQ(recording.frame(n, n * refresh, frame.pixels.data(), frame.palette).message(), "");
         }
         EXPECT_EQ(names_in(dir).size(), 1u);  // the temporary file
         if (!by_destructor) {
@@ -204,15 +204,15 @@ TEST_F(VideoRecordingTest, AMissingEncoderIsToldAtOpenInOneLine) {
              "': this libavcodec has no libx264-absent encoder, which H.264 needs"},
     };
     for (const Case& c : cases) {
-        VideoRecording recording;
-        EXPECT_EQ(recording.open(c.name, c.quality, WhenBehind::wait, "libx264-absent"), c.error);
+        VideoRecording recording(c.quality, "libx264-absent");
+        EXPECT_EQ(recording.open(c.name, WhenBehind::wait).message(), c.error);
         EXPECT_FALSE(recording.active());
         EXPECT_TRUE(names_in(dir).empty());
     }
     // The build's own encoders are there.
     for (VideoQuality quality : {VideoQuality::share, VideoQuality::lossless}) {
-        VideoRecording recording;
-        EXPECT_EQ(recording.open(path, quality, WhenBehind::wait), "");
+        VideoRecording recording(quality);
+        EXPECT_EQ(recording.open(path, WhenBehind::wait).message(), "");
     }
     EXPECT_TRUE(names_in(dir).empty());
 }
@@ -224,25 +224,25 @@ TEST_F(VideoRecordingTest, AFailedWriteIsToldAtTheNextCallAndAtFinish) {
     fs::create_symlink("/dev/full", full);
     const std::string error = "cannot write '" + full.string() + "': No space left on device";
     {
-        VideoRecording recording;
-        ASSERT_EQ(recording.open(full.string(), VideoQuality::share, WhenBehind::wait), "");
+        VideoRecording recording(VideoQuality::share);
+        ASSERT_EQ(recording.open(full.string(), WhenBehind::wait).message(), "");
         std::string said;
         int n = 0;
         for (; n < 5000 && said.empty(); ++n) {
             const NumberedFrame frame(n % 64);
-            said = recording.frame(n * refresh, frame.pixels.data(), frame.palette);
+            said = recording.frame(n, n * refresh, frame.pixels.data(), frame.palette).message();
         }
         EXPECT_EQ(said, error) << "after " << n << " frames";
         const NumberedFrame frame(0);
-        EXPECT_EQ(recording.frame(n * refresh, frame.pixels.data(), frame.palette), error);
-        EXPECT_EQ(recording.finish(), error);
+        EXPECT_EQ(recording.frame(n, n * refresh, frame.pixels.data(), frame.palette).message(), error);
+        EXPECT_EQ(recording.finish().message(), error);
     }
     {
-        VideoRecording recording;
-        ASSERT_EQ(recording.open(full.string(), VideoQuality::lossless, WhenBehind::grow), "");
+        VideoRecording recording(VideoQuality::lossless);
+        ASSERT_EQ(recording.open(full.string(), WhenBehind::grow).message(), "");
         const NumberedFrame frame(1);
-        ASSERT_EQ(recording.frame(0, frame.pixels.data(), frame.palette), "");
-        EXPECT_EQ(recording.finish(), error);
+        ASSERT_EQ(recording.frame(0, 0, frame.pixels.data(), frame.palette).message(), "");
+        EXPECT_EQ(recording.finish().message(), error);
     }
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"full.mp4"});
     EXPECT_TRUE(fs::is_symlink(full));
