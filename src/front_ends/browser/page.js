@@ -53,6 +53,22 @@
     constructor(code) { this.code = code; }
   }
 
+  // An instance of the WebAssembly for `self` (a run, or the study's): its
+  // standard output goes to self.output, its end throws Ended.
+  function instantiate(module, self, sleep, frameWritten) {
+    return new WebAssembly.Instance(module, {
+      kalvorin: { now: () => performance.now(), sleep, frame_written: frameWritten,
+                  ended: (code) => { throw new Ended(code); } },
+      wasi_snapshot_preview1: {
+        fd_write: (fd, iovs, count, written) => Run.prototype.write.call(self, fd, iovs, count, written),
+        fd_close: () => 8,        // EBADF: no file is open
+        fd_fdstat_get: () => 8,
+        fd_seek: () => 70,        // ESPIPE
+        proc_exit: (code) => { throw new Ended(code); },
+      },
+    });
+  }
+
   // One run of the program, from power-on to its exit code.
   class Run {
     constructor(module) {
@@ -72,21 +88,8 @@
       // and the glenz part's.
       this.framesPerPalette = [];
       this.dacGeneration = -1;
-      this.instance = new WebAssembly.Instance(module, {
-        kalvorin: {
-          now: () => performance.now(),
-          sleep: (untilMs, untilKey) => this.sleep(untilMs, untilKey),
-          frame_written: (dacGeneration, refresh) => this.frameWritten(dacGeneration, refresh),
-          ended: (code) => { throw new Ended(code); },
-        },
-        wasi_snapshot_preview1: {
-          fd_write: (fd, iovs, count, written) => this.write(fd, iovs, count, written),
-          fd_close: () => 8,        // EBADF: no file is open
-          fd_fdstat_get: () => 8,
-          fd_seek: () => 70,        // ESPIPE
-          proc_exit: (code) => { throw new Ended(code); },
-        },
-      });
+      this.instance = instantiate(module, this, (untilMs, untilKey) => this.sleep(untilMs, untilKey),
+                                  (dacGeneration, refresh) => this.frameWritten(dacGeneration, refresh));
       this.exports = this.instance.exports;
       this.exports._initialize();
       this.asyncifyData = this.exports.kalvorin_asyncify_data();
@@ -359,7 +362,7 @@
   // the study and the picture's mode through functions: they change).
   const page = Object.freeze({
     stage, canvas, context, source, statusLine, report, againButton, screenshotButton, recordButton,
-    modeSizes: MODE_SIZES, Run, Ended,
+    modeSizes: MODE_SIZES, Run, Ended, instantiate,
     module: () => module,
     pictureMode: () => pictureMode,
     lookAtScreen, updatePicture, layout, start,

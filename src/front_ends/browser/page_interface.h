@@ -31,7 +31,7 @@ inline constexpr int page_study_input_bytes = 256;
 
 // How long a frame stayed shown while the study played, in refreshes: 1 to
 // page_study_stay_buckets - 1, the last bucket for all longer ones
-// (kalvorin_study_stays).
+// (the stays of kalvorin_study_state).
 inline constexpr int page_study_stay_buckets = 33;
 
 }  // namespace kalvorin::front_ends

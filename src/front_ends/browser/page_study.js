@@ -17,9 +17,7 @@ const kalvorinPageStudy = (page, recorder) => {
   const keysButton = document.getElementById("keys");
   const overlayButtons = [...studyBar.querySelectorAll("[data-overlay]")];
   const {
-    study_overlay_names: OVERLAY_NAMES,          // bit i of the overlays is the i-th
-    page_study_input_bytes: STUDY_INPUT,         // the bytes kalvorin_study_input holds
-    page_study_stay_buckets: STAY_BUCKETS,
+    page_study_input_bytes: STUDY_INPUT,  // the bytes kalvorin_study_input holds
     study_view_min_width: VIEW_MIN_WIDTH, study_view_min_height: VIEW_MIN_HEIGHT, study_view_max_side: VIEW_MAX_SIDE,
   } = kalvorinConstants;
   const HASH_WHILE_PLAYING = 1000;  // ms: how often the address follows a view that plays
@@ -28,21 +26,7 @@ const kalvorinPageStudy = (page, recorder) => {
     constructor(module) {
       this.output = "";
       const waits = () => { throw new Error("the study's run asked to wait"); };
-      this.instance = new WebAssembly.Instance(module, {
-        kalvorin: {
-          now: () => performance.now(),
-          sleep: waits,
-          frame_written: () => {},
-          ended: (code) => { throw new Ended(code); },
-        },
-        wasi_snapshot_preview1: {
-          fd_write: (fd, iovs, count, written) => Run.prototype.write.call(this, fd, iovs, count, written),
-          fd_close: () => 8,
-          fd_fdstat_get: () => 8,
-          fd_seek: () => 70,
-          proc_exit: (code) => { throw new Ended(code); },
-        },
-      });
+      this.instance = page.instantiate(module, this, waits, () => {});
       this.exports = this.instance.exports;
       this.exports._initialize();
       this.refusal = Run.prototype.parseSettings.call(this);
@@ -78,19 +62,14 @@ const kalvorinPageStudy = (page, recorder) => {
       return length;
     }
 
-    state() {
-      const s = new Int32Array(this.memory(), this.exports.kalvorin_study_state(), 16);
-      return { position: s[0], playing: s[1] === 1, overlays: s[2], step: s[3], pixel: [s[4], s[5]],
-               speed: [s[6], s[7]], keys: s[8] === 1, frames: s[9], title: s[10] === 1, ticks: s[11],
-               framesPlayed: s[12], lit: s[13], exitCode: s[14] };
-    }
+    // The player's state and the view last drawn (kalvorin_study_state says what).
+    state() { return JSON.parse(this.text(this.exports.kalvorin_study_state())); }
 
-    stays() { return [...new Uint32Array(this.memory(), this.exports.kalvorin_study_stays(), STAY_BUCKETS)]; }
-
-    // A study key by its name in the shared key table; what it asks of the
-    // page (-1: no such key, 1: copy the view's text, 2: leave).
-    key(name, digit = 0) {
-      const answer = this.exports.kalvorin_study_key(this.input(name), digit);
+    // A study key by its name in the shared key table, or by the character
+    // it types (`repeat`: held); what it asks of the page (-1: no such key,
+    // or a repeat it does not take; 1: copy the view's text, 2: leave).
+    key(name, repeat = false) {
+      const answer = this.exports.kalvorin_study_key(this.input(name), repeat ? 1 : 0);
       if (answer >= 0) this.dirty = true;
       return answer;
     }
@@ -117,15 +96,14 @@ const kalvorinPageStudy = (page, recorder) => {
       const begun = performance.now();
       const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height);
       const drawn = performance.now();
-      const info = new Int32Array(this.memory(), this.exports.kalvorin_study_view_info(), 14);
-      const [width, height, x, y, w, h, exact, text, length, grid, gx, gy, gw, gh] = info;
+      const { view } = this.state();
+      const { width, height } = view;
       context.putImageData(new ImageData(new Uint8ClampedArray(this.memory(), pixels, width * height * 4), width,
                                          height), 0, 0);
       this.drawMs += drawn - begun;
       this.putMs += performance.now() - drawn;
       ++this.draws;
-      this.view = { width, height, picture: [x, y, w, h], exact: exact === 1, text, length,
-                    grid: grid === 1 ? [gx, gy, gw, gh] : null };
+      this.view = view;
     }
 
     viewText() {
@@ -134,15 +112,7 @@ const kalvorinPageStudy = (page, recorder) => {
     }
 
     // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y.
-    hash() {
-      const s = this.state();
-      let hash = `#study&frame=${s.position < 0 ? "title" : s.position}`;
-      const overlays = OVERLAY_NAMES.filter((name, i) => (s.overlays >> i) & 1);
-      if (overlays.length > 0) hash += `&overlay=${overlays.join(",")}`;
-      if (s.step >= 0) hash += `&step=${s.step}`;
-      if (s.pixel[0] !== 160 || s.pixel[1] !== 100) hash += `&pixel=${s.pixel[0]},${s.pixel[1]}`;
-      return hash;
-    }
+    hash() { return `#study&${this.state().address}`; }
   }
 
   let study = null;
@@ -237,7 +207,7 @@ const kalvorinPageStudy = (page, recorder) => {
     const s = study.state();
     if (s.playing) requestStudyFrame();
     if (!wasDirty && !now && s.playing === study.wasPlaying) return;
-    statusLine.textContent = study.text(study.exports.kalvorin_study_status());
+    statusLine.textContent = s.status;
     scrub.min = s.title ? -1 : 0;
     scrub.max = Math.max(0, s.frames - 1);
     scrub.value = s.position;
@@ -255,8 +225,8 @@ const kalvorinPageStudy = (page, recorder) => {
   }
 
   // A study key (by its name in the shared table) from the keyboard or a button.
-  function studyKey(name, digit = 0) {
-    const answer = study.key(name, digit);
+  function studyKey(name, repeat = false) {
+    const answer = study.key(name, repeat);
     if (answer === 1) copyStudyText();
     if (answer === 2) {
       leaveStudy();
@@ -275,18 +245,14 @@ const kalvorinPageStudy = (page, recorder) => {
     if (navigator.clipboard?.writeText) navigator.clipboard.writeText(text).catch(() => {});
   }
 
-  // A key event as the shared table names the key: [name, digit], or null.
-  const STUDY_ARROWS = { ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down" };
-  const STUDY_NAMED = { " ": "Space", PageDown: "PgDn", PageUp: "PgUp", Home: "Home", End: "End", Escape: "Esc",
-                        "+": "+", "=": "+", "-": "-", "]": "]", "[": "[", "?": "?" };
+  // A key event by the name the study's keys know it by (the shared table's,
+  // or the character it types), or null.
+  const STUDY_NAMED = { ArrowLeft: "Left", ArrowRight: "Right", ArrowUp: "Up", ArrowDown: "Down", PageDown: "PgDn",
+                        PageUp: "PgUp", Home: "Home", End: "End", Escape: "Esc", "=": "+" };
   function studyKeyOf(event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return null;
-    if (event.key in STUDY_ARROWS) return [(event.shiftKey ? "Shift+" : "") + STUDY_ARROWS[event.key], 0];
-    if (event.repeat) return null;  // only the arrows repeat
-    if (Object.hasOwn(STUDY_NAMED, event.key)) return [STUDY_NAMED[event.key], 0];
-    if (/^[1-8]$/.test(event.key)) return ["1-8", Number(event.key)];
-    if (/^[fovrpxnc]$/i.test(event.key)) return [event.key.toUpperCase(), 0];
-    return null;
+    if (!Object.hasOwn(STUDY_NAMED, event.key)) return event.key.length === 1 ? event.key : null;
+    return (event.shiftKey && event.key.startsWith("Arrow") ? "Shift+" : "") + STUDY_NAMED[event.key];
   }
 
   // The pointer's place in the canvas's pixels.
@@ -351,8 +317,8 @@ const kalvorinPageStudy = (page, recorder) => {
     // A key pressed on the page while the study is on.
     keydown(event) {
       if (event.isComposing) return;
-      const key = studyKeyOf(event);
-      if (key !== null && studyKey(...key) >= 0) event.preventDefault();
+      const name = studyKeyOf(event);
+      if (name !== null && studyKey(name, event.repeat) >= 0) event.preventDefault();
     },
     // A tap or a click on the picture while the study is on.
     press(event) {
@@ -361,7 +327,7 @@ const kalvorinPageStudy = (page, recorder) => {
     },
     // What the page's tests read of the study (null when it is not on).
     state: () => study === null ? null : {
-      ...study.state(), stays: study.stays(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
+      ...study.state(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
       canvas: [canvas.width, canvas.height], picture: study.view?.picture ?? null, exact: study.view?.exact ?? null,
       grid: study.view?.grid ?? null,
       copied: study.copied, hash: location.hash,

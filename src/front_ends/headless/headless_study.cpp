@@ -5,6 +5,7 @@
 #include "front_ends/outputs/output_file.h"
 #include "front_ends/outputs/png_writer.h"
 #include "front_ends/run/run_outputs.h"
+#include "front_ends/study/study_player.h"
 #include "front_ends/study/study_recording.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"
@@ -51,16 +52,13 @@ int run_headless_study(const Options& options) {
     bool refused = false;  // a value the run does not have: exit code 2
     try {
         const Timeline timeline = run_timeline(options.script, options.heap_bytes, &outputs);
-        if (const std::string why = missing_start(timeline, study); !why.empty()) {
+        prepare_redraws();
+        StudyPlayer player(timeline);
+        if (const std::string why = player.start(study); !why.empty()) {
             refused = true;
             outputs.fail(why);
         }
-        prepare_redraws();
-        StudySettings settings;
-        settings.overlays = study.overlays;
-        if (study.pixel) settings.pixel = *study.pixel;
-        settings.step = study.step;
-        const StudyView view = draw_study_view(timeline, study.frame, settings, study.view_width, study.view_height);
+        const StudyView view = player.view(study.view_width, study.view_height);
         if (!view.exact)
             outputs.fail("the study's redraw of frame " + std::to_string(study.frame) +
                          " is not the frame the run presented");

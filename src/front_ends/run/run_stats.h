@@ -51,4 +51,14 @@ inline ProcessorTime processor_time() {
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
+// The same, user and system together, in nanoseconds: a processor clock.
+inline std::int64_t processor_nanoseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& tv) {
+        return static_cast<std::int64_t>(tv.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(tv.tv_usec) * 1000;
+    };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
 }  // namespace kalvorin::front_ends

@@ -24,6 +24,12 @@ void StudyControls::step_replay(int by) {
     settings_.step = std::clamp(now + by, 0, steps - 1);
 }
 
+void StudyControls::show_step(int step) {
+    settings_.step = std::max(step, 0);
+    step_replay(0);
+    if (position_ == title_position) settings_.step.reset();
+}
+
 void StudyControls::point_at_pixel(StudyPoint pixel) {
     settings_.pixel.x = std::clamp(pixel.x, 0, 319);
     settings_.pixel.y = std::clamp(pixel.y, 0, 199);

@@ -46,6 +46,11 @@ public:
     void point_at_pixel(StudyPoint pixel);
     void point_at_colour(std::optional<int> colour) { settings_.lit = colour; }
 
+    // The overlays shown (StudyOverlay bits), and the sort replay shown at
+    // `step` (kept within the frame's replay; none at the title).
+    void show_overlays(unsigned overlays) { settings_.overlays = overlays & every_overlay; }
+    void show_step(int step);
+
     // While playing: `elapsed` dots of real time have passed (the emulated
     // clock's dots, 1x). The view moves along the frames' own times, at the
     // speed, and stops playing at the last frame.

@@ -4,6 +4,7 @@
 
 #include "front_ends/run/run_outputs.h"
 #include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_player.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/timeline_run.h"
 
@@ -30,22 +31,6 @@ int say_study_error(int code, const std::string& message) {
     return code;
 }
 
-std::string missing_start(const Timeline& timeline, const StudyOptions& study) {
-    const std::string frames =
-        timeline.frame_count() == 0
-            ? "the run presented no frame (it ended with exit code " + std::to_string(timeline.exit_code) + ")"
-            : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1);
-    if (study.frame == study_title) return timeline.title ? "" : "--frame title: the run ended before its title screen";
-    if (!timeline.holds(study.frame)) return "--frame " + std::to_string(study.frame) + ": " + frames;
-    if (study.step) {
-        const std::size_t steps = replay_step_count(timeline, study.frame);
-        if (static_cast<std::size_t>(*study.step) >= steps)
-            return "--step " + std::to_string(*study.step) + ": frame " + std::to_string(study.frame) +
-                   "'s replay has steps 0-" + std::to_string(steps - 1);
-    }
-    return {};
-}
-
 StudyRecording record_study_run(const Options& options) {
     StudyRecording recording;
     RecordingEnding ending;
@@ -59,7 +44,7 @@ StudyRecording record_study_run(const Options& options) {
     bool refused = false;  // a place the run does not have: exit code 2
     try {
         recording.timeline = run_timeline(options.script, options.heap_bytes, &outputs);
-        if (const std::string why = missing_start(recording.timeline, options.study); !why.empty()) {
+        if (const std::string why = missing_study_start(recording.timeline, options.study); !why.empty()) {
             refused = true;
             outputs.fail(why);
         }

@@ -17,9 +17,6 @@ namespace kalvorin::front_ends {
 // usage error, code 2) and returns the code.
 int say_study_error(int code, const std::string& message);
 
-// Why the run has no such place to start at (--frame, --step): "" when it has.
-std::string missing_start(const Timeline& timeline, const StudyOptions& study);
-
 struct StudyRecording {
     Timeline timeline;
     int code = 0;  // 0: recorded, its outputs in place; else the exit code, its reason said

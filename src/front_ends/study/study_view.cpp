@@ -386,4 +386,42 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     return view;
 }
 
+std::vector<std::string> split_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+void draw_study_notice(StudyView& view, const std::string& heading, const std::string& text) {
+    const int scale = study_text_scale(view.width, view.height);
+    const int line = StudyCanvas::text_height(scale), pad = 6 * scale;
+    std::vector<std::string> lines = split_lines(text);
+    lines.insert(lines.begin(), heading);
+    const std::size_t fit = static_cast<std::size_t>(std::max(1, (view.height - 2 * pad) / line));
+    if (lines.size() > fit) {
+        lines.resize(fit);
+        lines.back() = "...";
+    }
+    int w = 0;
+    for (const std::string& l : lines) w = std::max(w, StudyCanvas::text_width(l, scale));
+    w = std::min(w + 2 * pad, view.width);
+    const int h = std::min(static_cast<int>(lines.size()) * line + 2 * pad, view.height);
+    StudyCanvas panel(w, h, 0xFF182030);
+    for (const PixelRect& side : {PixelRect{0, 0, w, scale}, PixelRect{0, h - scale, w, scale},
+                                  PixelRect{0, 0, scale, h}, PixelRect{w - scale, 0, scale, h}})
+        panel.fill(side, 0xFFFFD060);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        panel.text(pad, pad + static_cast<int>(i) * line, lines[i], i == 0 ? 0xFFFFD060 : 0xFFFFFFFF, scale);
+    const int x0 = (view.width - w) / 2, y0 = (view.height - h) / 2;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(panel.pixels().data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w,
+                    view.pixels.data() + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(view.width) +
+                        static_cast<std::size_t>(x0));
+}
+
 }  // namespace kalvorin::front_ends

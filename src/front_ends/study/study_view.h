@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "front_ends/picture/picture.h"
@@ -45,5 +46,13 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
 
 // The text size of a view of that size: the font's whole multiple.
 int study_text_scale(int width, int height);
+
+// The lines of a view's text (a last line without its newline counts).
+std::vector<std::string> split_lines(std::string_view text);
+
+// A notice drawn over the middle of the view (what `c` copied, shown until
+// the next command): `heading`, then the lines of `text` as many as fit, on
+// a dark ground in a frame.
+void draw_study_notice(StudyView& view, const std::string& heading, const std::string& text);
 
 }  // namespace kalvorin::front_ends

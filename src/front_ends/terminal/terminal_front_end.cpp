@@ -1,12 +1,6 @@
 #include "front_ends/terminal/terminal_front_end.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "front_ends/run/key_delivery.h"
 #include "front_ends/terminal/terminal_queries.h"
@@ -18,15 +12,12 @@ using namespace kalvorin::emulated;
 
 namespace {
 
-// How long an Esc waits for the rest of an escape sequence.
-constexpr std::int64_t escape_timeout_ns = 100'000'000;
-
 unsigned long long count(std::uint64_t n) { return static_cast<unsigned long long>(n); }
 
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(const Options& options, TerminalSession& session)
-    : options_(options), session_(session), outputs_(*this, options.stats), script_(options) {}
+    : options_(options), session_(session), outputs_(*this, options.stats), script_(options), input_(session, pacer_) {}
 
 // Real time never waits for a recording that falls behind.
 Error TerminalFrontEnd::open_outputs() { return outputs_.open(options_, WhenBehind::grow); }
@@ -40,7 +31,7 @@ void TerminalFrontEnd::start(PictureStyle style, const std::vector<std::string>&
     writer_->start();
     show_refresh();
     script_.type_due();
-    feed(early_input);
+    type(input_.feed(early_input));
 }
 
 // --- The clock and the keys ---------------------------------------------------------------------
@@ -72,54 +63,15 @@ void TerminalFrontEnd::await_key() {
 
 void TerminalFrontEnd::sleep_until(std::int64_t deadline, bool until_event) {
     // At least one look at the input, however near the deadline.
-    for (bool first = true;; first = false) {
-        const std::int64_t now = pacer_.real_now();
-        if (now >= escape_deadline_) {
-            std::vector<TerminalKey> keys;
-            decoder_.timeout(keys);
-            escape_deadline_ = decoder_.pending() ? now + escape_timeout_ns : never;
-            type(keys);
-            if (until_event && !keys.empty()) return;
-        }
-        if (!first && now >= deadline) return;
-        const std::int64_t until = std::min(deadline, escape_deadline_);
-        timespec timeout{};
-        timespec* timeout_ptr = nullptr;
-        if (until != never) {
-            const std::int64_t ns = std::max<std::int64_t>(until - now, 0);
-            timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-            timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-            timeout_ptr = &timeout;
-        }
-        pollfd fds[2] = {{session_.wake_input(), POLLIN, 0}, {input_open_ ? session_.input() : -1, POLLIN, 0}};
-        bool event = false;
-        if (::ppoll(fds, 2, timeout_ptr, nullptr) > 0) {
-            if (fds[0].revents != 0) event = handle_wake();
-            if (fds[1].revents != 0) event = read_input() || event;
-        }
-        if (event && until_event) return;
-    }
-}
-
-void TerminalFrontEnd::feed(std::string_view bytes) {
-    std::vector<TerminalKey> keys;
-    decoder_.feed(bytes, keys);
-    escape_deadline_ = decoder_.pending() ? pacer_.real_now() + escape_timeout_ns : never;
-    type(keys);
-}
-
-bool TerminalFrontEnd::read_input() {
-    char bytes[4096];
-    const ssize_t n = ::read(session_.input(), bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    for (bool first = true; first || pacer_.real_now() < deadline; first = false) {
+        const TerminalInput::Taken taken = input_.wait(deadline);
+        bool event = !taken.keys.empty() || taken.read;
+        if (taken.woken) event = handle_wake(taken.events) || event;
+        type(taken.keys);
         // The terminal has gone: as on a hang-up, the program ends as on Ctrl-Break.
-        input_open_ = false;
-        deliver_ctrl_break();
-        return true;
+        if (taken.gone) deliver_ctrl_break();
+        if (until_event && (event || taken.gone)) return;
     }
-    if (n < 0) return false;
-    feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-    return true;
 }
 
 void TerminalFrontEnd::type(const std::vector<TerminalKey>& keys) {
@@ -131,8 +83,7 @@ void TerminalFrontEnd::type(const std::vector<TerminalKey>& keys) {
     }
 }
 
-bool TerminalFrontEnd::handle_wake() {
-    const TerminalSession::Events events = session_.take_events();
+bool TerminalFrontEnd::handle_wake(const TerminalSession::Events& events) {
     if (events.ctrl_break) deliver_ctrl_break();
     if (events.taken_again) redraw_ = true;
     if (events.resized) {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +24,7 @@
 #include "front_ends/run/run_outputs.h"
 #include "front_ends/run/screen_tracker.h"
 #include "front_ends/run/script_beside_user.h"
-#include "front_ends/terminal/terminal_keys.h"
+#include "front_ends/terminal/terminal_input.h"
 #include "front_ends/terminal/terminal_picture.h"
 #include "front_ends/terminal/terminal_session.h"
 #include "front_ends/terminal/terminal_writer.h"
@@ -65,9 +64,7 @@ private:
     // Sleeps until the real clock reads `deadline` (nanoseconds), taking
     // keys and signals as they come; with `until_event`, returns once one came.
     void sleep_until(std::int64_t deadline, bool until_event);
-    void feed(std::string_view bytes);
-    bool read_input();
-    bool handle_wake();
+    bool handle_wake(const TerminalSession::Events& events);
     void type(const std::vector<TerminalKey>& keys);
 
     void check_refresh() {
@@ -85,11 +82,8 @@ private:
     std::optional<TerminalWriter> writer_;
     TerminalGeometry geometry_{};
 
-    static constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
-
-    KeyDecoder decoder_;
-    std::int64_t escape_deadline_ = never;  // the real clock's nanoseconds, while a sequence waits
-    bool input_open_ = true;
+    static constexpr std::int64_t never = TerminalInput::never;
+    TerminalInput input_;
 
     TerminalScreen screen_;
     std::int64_t shown_refresh_ = -1;

@@ -62,6 +62,47 @@ std::uint32_t placeholder_diacritic(int n) {
     return diacritic_ranges[0][0];
 }
 
+bool append_kitty_image(std::string& out, const std::vector<std::uint8_t>& rgb, int width, int height, int columns,
+                        int rows, bool through_tmux, std::vector<std::uint8_t>& compressed) {
+    uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+    compressed.resize(size);
+    if (compress2(compressed.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), 1) != Z_OK) return false;
+    gchar* base64 = g_base64_encode(compressed.data(), size);
+    const std::string_view data(base64);
+    std::string command;
+    for (std::size_t at = 0; at < data.size() || at == 0; at += chunk) {
+        const bool last = at + chunk >= data.size();
+        command = "\x1b_G";
+        if (at == 0)
+            command += std::string(through_tmux ? "a=T,U=1," : "a=T,C=1,") +
+                       "q=2,f=24,o=z,i=" + std::to_string(kitty_image_id) + ",s=" + std::to_string(width) +
+                       ",v=" + std::to_string(height) + ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows) +
+                       ',';
+        command += last ? "m=0;" : "m=1;";
+        command.append(data.substr(at, chunk));
+        command += "\x1b\\";
+        if (through_tmux)
+            append_tmux_passthrough(out, command);
+        else
+            out += command;
+    }
+    g_free(base64);
+    return true;
+}
+
+void append_kitty_placeholders(std::string& out, int left, int top, int columns, int rows) {
+    for (int row = 0; row < rows; ++row) {
+        out += "\x1b[" + std::to_string(top + row + 1) + ';' + std::to_string(left + 1) + "H\x1b[0;38;5;" +
+               std::to_string(kitty_image_id) + 'm';
+        for (int column = 0; column < columns; ++column) {
+            append_utf8(out, 0x10EEEE);
+            append_utf8(out, placeholder_diacritic(row));
+            append_utf8(out, placeholder_diacritic(column));
+        }
+    }
+    out += "\x1b[0m";
+}
+
 void KittyThroughTmux::encode(const std::uint8_t* memory, const std::uint32_t* colours, const PicturePlacement& p,
                               std::string& out) {
     const bool moved = p.columns != placement_.columns || p.rows != placement_.rows || p.left != placement_.left ||
@@ -79,41 +120,13 @@ void KittyThroughTmux::encode(const std::uint8_t* memory, const std::uint32_t* c
             rgb_[i * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
             rgb_[i * 3 + 2] = static_cast<std::uint8_t>(rgb);
         }
-        uLongf size = compressBound(static_cast<uLong>(rgb_.size()));
-        compressed_.resize(size);
-        if (compress2(compressed_.data(), &size, rgb_.data(), static_cast<uLong>(rgb_.size()), 1) != Z_OK) return;
-        gchar* base64 = g_base64_encode(compressed_.data(), size);
-        const std::string_view data(base64);
-        std::string command;
-        for (std::size_t at = 0; at < data.size() || at == 0; at += chunk) {
-            const bool last = at + chunk >= data.size();
-            command = "\x1b_G";
-            if (at == 0)
-                command += "a=T,U=1,q=2,f=24,o=z,i=" + std::to_string(kitty_image_id) +
-                           ",s=" + std::to_string(frame_width) + ",v=" + std::to_string(frame_height) +
-                           ",c=" + std::to_string(p.columns) + ",r=" + std::to_string(p.rows) + ',';
-            command += last ? "m=0;" : "m=1;";
-            command.append(data.substr(at, chunk));
-            command += "\x1b\\";
-            append_tmux_passthrough(out, command);
-        }
-        g_free(base64);
+        if (!append_kitty_image(out, rgb_, frame_width, frame_height, p.columns, p.rows, true, compressed_)) return;
         sent_ = true;
     }
     if (placed_ && !moved) return;
     placed_ = true;
     placement_ = p;
-    // The placeholders: the image's number as the colour, then a cell each.
-    for (int row = 0; row < p.rows; ++row) {
-        out += "\x1b[" + std::to_string(p.top + row + 1) + ';' + std::to_string(p.left + 1) + "H\x1b[0;38;5;" +
-               std::to_string(kitty_image_id) + 'm';
-        for (int column = 0; column < p.columns; ++column) {
-            append_utf8(out, 0x10EEEE);
-            append_utf8(out, placeholder_diacritic(row));
-            append_utf8(out, placeholder_diacritic(column));
-        }
-    }
-    out += "\x1b[0m";
+    append_kitty_placeholders(out, p.left, p.top, p.columns, p.rows);
 }
 
 }  // namespace kalvorin::front_ends

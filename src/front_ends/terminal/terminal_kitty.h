@@ -31,6 +31,18 @@ void append_tmux_passthrough(std::string& out, std::string_view command);
 // of them), as a code point.
 std::uint32_t placeholder_diacritic(int n);
 
+// Appends the commands that show `rgb` (width x height pixels, 3 bytes each,
+// row after row) in columns x rows cells as image kitty_image_id,
+// zlib-compressed (into `compressed`) in chunks of 4096 bytes of base64:
+// through tmux each in its passthrough, to be placed by placeholders; else
+// placed at the cursor, which stays. False where zlib fails (nothing appended).
+bool append_kitty_image(std::string& out, const std::vector<std::uint8_t>& rgb, int width, int height, int columns,
+                        int rows, bool through_tmux, std::vector<std::uint8_t>& compressed);
+
+// Appends the placeholders of image kitty_image_id for columns x rows cells
+// from cell (left, top): the image's number as their colour, a cell each.
+void append_kitty_placeholders(std::string& out, int left, int top, int columns, int rows);
+
 class KittyThroughTmux {
 public:
     // The terminal shows nothing of the picture: the placeholders go again.

@@ -20,7 +20,7 @@ int append_sixel(char* data, int size, void* target) {
 
 }  // namespace
 
-struct SixelPicture::Output {
+struct SixelWriter::Output {
     sixel_output_t* output = nullptr;
     std::string* target = nullptr;
     ~Output() {
@@ -28,9 +28,27 @@ struct SixelPicture::Output {
     }
 };
 
-SixelPicture::SixelPicture() = default;
+SixelWriter::SixelWriter() = default;
 
-SixelPicture::~SixelPicture() = default;
+SixelWriter::~SixelWriter() = default;
+
+void SixelWriter::append(std::string& out, int column, int row, const std::uint8_t* pixels, int width, int height,
+                         const std::uint8_t* palette, int registers) {
+    if (output_ == nullptr) {
+        output_ = std::make_unique<Output>();
+        sixel_output_new(&output_->output, append_sixel, &output_->target, nullptr);
+        if (output_->output != nullptr) sixel_output_set_encode_policy(output_->output, SIXEL_ENCODEPOLICY_FAST);
+    }
+    sixel_dither_t* dither = nullptr;
+    if (output_->output == nullptr || SIXEL_FAILED(sixel_dither_new(&dither, registers, nullptr))) return;
+    sixel_dither_set_palette(dither, const_cast<std::uint8_t*>(palette));
+    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+    output_->target = &out;
+    sixel_encode(const_cast<std::uint8_t*>(pixels), width, height, 1, dither, output_->output);
+    output_->target = nullptr;
+    sixel_dither_unref(dither);
+}
 
 void SixelPicture::encode(const std::uint8_t* memory, const std::uint32_t* colours, const PicturePlacement& p,
                           int cell_width, int cell_height, std::string& out) {
@@ -83,12 +101,6 @@ void SixelPicture::encode(const std::uint8_t* memory, const std::uint32_t* colou
     } else if (margin) {
         ++registers_;
     }
-    if (output_ == nullptr) {
-        output_ = std::make_unique<Output>();
-        sixel_output_new(&output_->output, append_sixel, &output_->target, nullptr);
-        if (output_->output != nullptr) sixel_output_set_encode_policy(output_->output, SIXEL_ENCODEPOLICY_FAST);
-    }
-    if (output_->output == nullptr) return;
     for (const Rect& rect : rects) encode_rect(memory, p, rect, cell_width, cell_height, black, out);
 }
 
@@ -215,16 +227,8 @@ void SixelPicture::encode_rect(const std::uint8_t* memory, const PicturePlacemen
         const int* columns = source_x_.data();
         for (int x = x0; x < picture_right; ++x) row[x - x0] = registers[source[columns[x]]];
     }
-    sixel_dither_t* dither = nullptr;
-    if (SIXEL_FAILED(sixel_dither_new(&dither, std::max(registers_used, 1), nullptr))) return;
-    sixel_dither_set_palette(dither, palette.data());
-    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    out += "\x1b[" + std::to_string(p.top + rect.first_row + 1) + ';' + std::to_string(p.left + rect.first_column + 1) +
-           'H';
-    output_->target = &out;
-    sixel_encode(indices_.data(), width, height, 1, dither, output_->output);
-    output_->target = nullptr;
-    sixel_dither_unref(dither);
+    writer_.append(out, p.left + rect.first_column, p.top + rect.first_row, indices_.data(), width, height,
+                   palette.data(), std::max(registers_used, 1));
 }
 
 }  // namespace kalvorin::front_ends

@@ -23,13 +23,28 @@
 
 namespace kalvorin::front_ends {
 
+// libsixel's encoder, writing into a string an image at a time.
+class SixelWriter {
+public:
+    SixelWriter();
+    ~SixelWriter();
+    SixelWriter(const SixelWriter&) = delete;
+    SixelWriter& operator=(const SixelWriter&) = delete;
+
+    // Appends the cursor's move to cell (column, row), 0-based, and the sixel
+    // image there of width x height colour registers (a byte a pixel, row
+    // after row) whose colours are `palette` (`registers` of them, 3 bytes
+    // each). Nothing where libsixel cannot.
+    void append(std::string& out, int column, int row, const std::uint8_t* pixels, int width, int height,
+                const std::uint8_t* palette, int registers);
+
+private:
+    struct Output;
+    std::unique_ptr<Output> output_;
+};
+
 class SixelPicture {
 public:
-    SixelPicture();
-    ~SixelPicture();
-    SixelPicture(const SixelPicture&) = delete;
-    SixelPicture& operator=(const SixelPicture&) = delete;
-
     // The terminal shows nothing of the picture: the next frame goes whole.
     void invalidate() { shown_ = false; }
 
@@ -48,8 +63,7 @@ private:
     void encode_rect(const std::uint8_t* memory, const PicturePlacement& placement, const Rect& rect, int cell_width,
                      int cell_height, int black, std::string& out);
 
-    struct Output;
-    std::unique_ptr<Output> output_;
+    SixelWriter writer_;
     std::array<int, 256> register_of_{};
     std::array<std::uint8_t, 257 * 3> palette_{};
     int registers_ = 0;

@@ -5,74 +5,62 @@
 // the last row; with block symbols the frame as the front end draws it and
 // the view's text beside it (or below it). The status line is the last row.
 //
-// One thread: the keys, the signals and, while playing, the next refresh's
-// time are waited for in one ppoll; each refresh played moves the controls
-// on by its dots (the Pacer's clock), and only what changed is written.
+// One thread: the keys, the signals and, while playing, the player's next
+// refresh (study_player.h) are waited for in one ppoll, and only what changed
+// is written.
 #include "front_ends/terminal/terminal_study.h"
 
 #include <glib.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <limits>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "front_ends/run/pacer.h"
 #include "front_ends/picture/picture.h"
 #include "front_ends/run/run_stats.h"
 #include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_player.h"
 #include "front_ends/study/study_recording.h"
-#include "front_ends/study/study_controls.h"
-#include "front_ends/study/study_status.h"
-#include "front_ends/study/study_view.h"
 #include "front_ends/terminal/terminal.h"
-#include "front_ends/terminal/terminal_keys.h"
+#include "front_ends/terminal/terminal_input.h"
 #include "front_ends/terminal/terminal_queries.h"
 #include "front_ends/terminal/terminal_session.h"
-#include "front_ends/terminal/terminal_study_keys.h"
 #include "front_ends/terminal/terminal_study_layout.h"
-#include "front_ends/terminal/terminal_study_picture.h"
+#include "front_ends/terminal/terminal_rgb_picture.h"
 #include "front_ends/terminal/terminal_text.h"
+#include "pc_emulated/keys.h"
 
 namespace kalvorin::front_ends {
 
 using namespace kalvorin::emulated;
 
-namespace {
-
-// The overlay each toggle command shows.
-constexpr struct {
-    unsigned overlay;
-    StudyCommand toggle;
-} overlay_toggles[] = {
-    {overlay_faces, StudyCommand::toggle_faces},     {overlay_order, StudyCommand::toggle_order},
-    {overlay_corners, StudyCommand::toggle_corners}, {overlay_sort, StudyCommand::toggle_sort},
-    {overlay_palette, StudyCommand::toggle_palette}, {overlay_pixel, StudyCommand::toggle_pixel},
-    {overlay_numbers, StudyCommand::toggle_numbers},
-};
-
-// How long an Esc waits for the rest of an escape sequence.
-constexpr std::int64_t escape_timeout_ns = 100'000'000;
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
-
-void move_to(std::string& out, int column, int row) {
-    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+std::string study_key_name(const TerminalKey& key) {
+    const auto character = static_cast<unsigned char>(key.word & 0xFF);
+    if (key.kind == TerminalKey::Kind::ctrl_break || character == 0x1B || character == 0x03) return "Esc";
+    if (character != 0 && character != 0xE0) return std::string(1, static_cast<char>(character));
+    // The cursor keys type nothing (0 or E0h): known by their place.
+    static constexpr const char* cursor_keys[] = {"Right", "Left", "Up", "Down", "PgDn", "PgUp", "Home", "End"};
+    for (std::size_t i = 0; i < std::size(cursor_keys); ++i) {
+        const PcKey* place = key_by_name(cursor_keys[i]);
+        if (place != nullptr && place->scan == static_cast<std::uint8_t>(key.word >> 8))
+            return std::string(key.shift && i < 4 ? "Shift+" : "") + cursor_keys[i];  // Shift moves the pixel
+    }
+    return {};
 }
 
-// Two settings draw the same view (the status line aside: the terminal shows its own).
-bool same_view(const StudySettings& a, const StudySettings& b) {
-    return a.overlays == b.overlays && a.pixel.x == b.pixel.x && a.pixel.y == b.pixel.y && a.step == b.step &&
-           a.corner == b.corner && a.labels == b.labels && a.keys == b.keys && a.lit == b.lit;
+namespace {
+
+// A line of `columns` cells at (column, row) in the colours of `sgr`: the
+// text cut to them, blanks after it.
+void put_line(std::string& out, int column, int row, const char* sgr, std::string_view text, int columns) {
+    const std::string shown = clip_to_columns(text, columns);
+    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + "H\x1b[" + sgr + 'm' + shown;
+    out.append(static_cast<std::size_t>(std::max(columns - columns_of(shown), 0)), ' ');
 }
 
 // The text as OSC 52 sets the clipboard to it.
@@ -86,18 +74,18 @@ std::string clipboard_sequence(const std::string& text) {
 class TerminalStudy {
 public:
     TerminalStudy(const Timeline& timeline, TerminalSession& session, PictureStyle style, Environment environment,
-                  TerminalGeometry geometry, TimelinePosition start)
+                  TerminalGeometry geometry, const StudyOptions& study)
         : timeline_(timeline),
           session_(session),
           style_(std::move(style)),
           environment_(std::move(environment)),
           geometry_(geometry),
-          controls_(timeline, start),
+          player_(timeline, {steady_nanoseconds, processor_nanoseconds}),
+          input_(session, player_.pacer()),
           view_picture_(style_) {
+        player_.start(study);  // record_study_run has checked it
         if (style_.kind == PictureKind::symbols) symbols_ = std::make_unique<PictureEncoder>(style_, environment_);
     }
-
-    StudyControls& controls() { return controls_; }
 
     // --stats: the refreshes played and the frames they showed, the screens
     // drawn and written and what they cost, the processor's share.
@@ -108,38 +96,33 @@ public:
     int run(std::string_view early_input);
 
 private:
-    void feed(std::string_view bytes);
-    bool read_input();
+    void take(const std::vector<TerminalKey>& keys);
     void press(const TerminalKey& key);
-    void play_refreshes();
     void draw();
     void draw_pixels(std::string& out);
     void draw_symbols(std::string& out);
     void draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out);
     void draw_status(std::string& out);
+    // The terminal was cleared: what it shows goes again.
+    void forget_shown();
 
     const Timeline& timeline_;
     TerminalSession& session_;
     PictureStyle style_;
     Environment environment_;
     TerminalGeometry geometry_;
-    StudyControls controls_;
-    KeyDecoder decoder_;
-    std::int64_t escape_deadline_ = never;
-    Pacer pacer_;
-    std::int64_t played_refresh_ = 0;  // while playing: the refresh the controls were last moved on at
+    StudyPlayer player_;
+    TerminalInput input_;
     std::optional<int> leave_code_;
     std::string notice_;  // said on the status line until the next key
 
     // --stats.
-    std::uint64_t refreshes_played_ = 0, frames_played_ = 0, screens_ = 0, bytes_ = 0;
+    std::uint64_t screens_ = 0, bytes_ = 0;
     Cost draw_cost_, write_cost_;
-    std::int64_t started_ns_ = 0;
-    ProcessorTime started_cpu_{};
 
     // What the terminal shows.
     bool clear_ = true;
-    ViewPicture view_picture_;
+    TerminalRgbPicture view_picture_;
     std::unique_ptr<PictureEncoder> symbols_;
     TextPainter title_painter_;
     std::optional<TimelinePosition> redrawn_;  // the frame in picture_
@@ -147,116 +130,55 @@ private:
     ColourLookup colours_{};
     StudyLayoutWidth text_width_;
     StudyLayout layout_{};
-    struct TextOf {
-        TimelinePosition position;
-        StudySettings settings;
-        std::vector<std::string> lines;
-    };
-    std::optional<TextOf> text_of_;  // the view's text, and what it is of
+    std::vector<std::string> text_;                 // the view's text, as lines
+    std::optional<std::uint64_t> text_of_, shown_;  // the player's changes they are of
     std::vector<std::string> text_shown_;
     std::string status_shown_;
     bool shown_title_ = false;
-    // Pixels: what the view shown was drawn of.
-    TimelinePosition shown_position_ = 0;
-    StudySettings shown_settings_;
-    int shown_width_ = 0, shown_height_ = 0;
+    int shown_width_ = 0, shown_height_ = 0;  // pixels: the view's size
 };
 
 int TerminalStudy::run(std::string_view early_input) {
-    pacer_.start();
-    started_ns_ = pacer_.real_now();
-    started_cpu_ = processor_time();
     draw();
-    feed(early_input);
+    take(input_.feed(early_input));
     while (!leave_code_) {
-        const std::int64_t now = pacer_.real_now();
-        if (now >= escape_deadline_) {
-            std::vector<TerminalKey> keys;
-            decoder_.timeout(keys);
-            escape_deadline_ = decoder_.pending() ? now + escape_timeout_ns : never;
-            for (const TerminalKey& key : keys) press(key);
-            if (leave_code_) break;
-        }
-        play_refreshes();
+        player_.tick();
         draw();
-        // Until the next refresh while playing, a key, a signal or the Esc's timeout.
-        std::int64_t until = escape_deadline_;
-        if (controls_.playing()) until = std::min(until, pacer_.real_time_of((played_refresh_ + 1) * dots_per_refresh));
-        timespec timeout{};
-        timespec* timeout_ptr = nullptr;
-        if (until != never) {
-            const std::int64_t ns = std::max<std::int64_t>(until - pacer_.real_now(), 0);
-            timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-            timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-            timeout_ptr = &timeout;
-        }
-        pollfd fds[2] = {{session_.wake_input(), POLLIN, 0}, {session_.input(), POLLIN, 0}};
-        if (::ppoll(fds, 2, timeout_ptr, nullptr) <= 0) continue;
-        if (fds[0].revents != 0) {
-            const TerminalSession::Events events = session_.take_events();
-            if (events.ctrl_break) leave_code_ = 255;
-            if (events.resized) {
-                geometry_ = session_.geometry(geometry_);
-                clear_ = true;
-            }
-            if (events.taken_again) clear_ = true;
-        }
-        if (fds[1].revents != 0 && !read_input()) leave_code_ = 255;  // the terminal has gone
+        // Until the next refresh while playing, a key or a signal.
+        const TerminalInput::Taken taken =
+            input_.wait(player_.playing() ? player_.next_tick_at() : TerminalInput::never);
+        if (taken.events.ctrl_break || taken.gone) leave_code_ = 255;  // a signal, or the terminal has gone
+        if (taken.events.resized) geometry_ = session_.geometry(geometry_);
+        if (taken.events.resized || taken.events.taken_again) clear_ = true;
+        take(taken.keys);
     }
     return *leave_code_;
 }
 
-void TerminalStudy::feed(std::string_view bytes) {
-    std::vector<TerminalKey> keys;
-    decoder_.feed(bytes, keys);
-    escape_deadline_ = decoder_.pending() ? pacer_.real_now() + escape_timeout_ns : never;
-    for (const TerminalKey& key : keys) {
-        if (leave_code_) return;
-        press(key);
-    }
-}
-
-bool TerminalStudy::read_input() {
-    char bytes[4096];
-    const ssize_t n = ::read(session_.input(), bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
-    if (n > 0) feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-    return true;
+void TerminalStudy::take(const std::vector<TerminalKey>& keys) {
+    for (const TerminalKey& key : keys)
+        if (!leave_code_) press(key);
 }
 
 void TerminalStudy::press(const TerminalKey& key) {
-    const std::optional<StudyKeyPress> pressed = study_key_press(key);
-    if (!pressed) return;
+    const std::optional<StudyKeyCommand> command = study_command_named(study_key_name(key));
+    if (!command) return;
     notice_.clear();
-    const bool was_playing = controls_.playing();
-    switch (controls_.apply(pressed->command, pressed->digit)) {
+    switch (player_.apply(*command)) {
     case StudyRequest::none: break;
     case StudyRequest::leave:
         // Ctrl-Break ends it as the signals do; Esc and Ctrl+C leave.
         leave_code_ = key.kind == TerminalKey::Kind::ctrl_break ? 255 : 0;
         return;
     case StudyRequest::copy_text: {
-        const StudyView view = draw_study_view(timeline_, controls_.position(), controls_.settings(), 320, 240);
-        session_.write_all(clipboard_sequence(view.text));
-        const auto lines = std::count(view.text.begin(), view.text.end(), '\n');
-        notice_ = view.text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
-                                    : "copied to the clipboard (" + std::to_string(lines) + " lines)";
+        const std::string text = player_.view_text();
+        session_.write_all(clipboard_sequence(text));
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        notice_ = text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
+                               : "copied to the clipboard (" + std::to_string(lines) + " lines)";
         break;
     }
     }
-    // Playing starts from the refresh it starts in.
-    if (controls_.playing() && !was_playing) played_refresh_ = refresh_index(pacer_.real_dots());
-}
-
-void TerminalStudy::play_refreshes() {
-    if (!controls_.playing()) return;
-    const std::int64_t refresh = refresh_index(pacer_.real_dots());
-    if (refresh <= played_refresh_) return;
-    const TimelinePosition before = controls_.position();
-    controls_.advance((refresh - played_refresh_) * dots_per_refresh);
-    refreshes_played_ += static_cast<std::uint64_t>(refresh - played_refresh_);
-    if (controls_.position() != before) ++frames_played_;
-    played_refresh_ = refresh;
 }
 
 // --- The screen ---------------------------------------------------------------------------------
@@ -267,11 +189,7 @@ void TerminalStudy::draw() {
     if (style_.synchronized) out += "\x1b[?2026h";
     if (clear_) {
         out += "\x1b[?25l\x1b[0;40m\x1b[2J";
-        view_picture_.invalidate();
-        if (symbols_) symbols_->invalidate();
-        title_painter_.invalidate();
-        text_shown_.clear();
-        status_shown_.clear();
+        forget_shown();
         redrawn_.reset();
     }
     const std::size_t before = out.size();
@@ -293,22 +211,16 @@ void TerminalStudy::draw() {
 }
 
 void TerminalStudy::print_stats() const {
-    const double wall = static_cast<double>(pacer_.real_now() - started_ns_) / 1e9;
-    const ProcessorTime now = processor_time();
-    const double cpu = now.user - started_cpu_.user + now.system - started_cpu_.system;
-    const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
-    std::fprintf(
-        stderr,
-        "kalvorin: study: %llu refreshes played, %llu frames shown (%.2f refreshes a frame); %llu screens, "
-        "drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu bytes; %s, %dx%d cells of "
-        "%dx%d pixels\n",
-        n(refreshes_played_), n(frames_played_),
-        frames_played_ == 0 ? 0.0 : static_cast<double>(refreshes_played_) / static_cast<double>(frames_played_),
-        n(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(), write_cost_.mean_ms(), write_cost_.max_ms(), n(bytes_),
-        picture_style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width, geometry_.cell_height);
-    std::fprintf(stderr, "kalvorin: study: CPU %.1f%% of one core over %.1f s (user %.2f s, system %.2f s)\n",
-                 wall > 0 ? 100.0 * cpu / wall : 0.0, wall, now.user - started_cpu_.user,
-                 now.system - started_cpu_.system);
+    const std::vector<std::string> lines = player_.stats_lines();
+    std::fprintf(stderr, "kalvorin: %s\n", lines.front().c_str());
+    std::fprintf(stderr,
+                 "kalvorin: study: %llu screens, drawn %.3f ms mean (%.3f max), written %.3f ms mean (%.3f max), %llu "
+                 "bytes; %s, %dx%d cells of %dx%d pixels\n",
+                 static_cast<unsigned long long>(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(),
+                 write_cost_.mean_ms(), write_cost_.max_ms(), static_cast<unsigned long long>(bytes_),
+                 picture_style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width,
+                 geometry_.cell_height);
+    for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "kalvorin: %s\n", lines[i].c_str());
 }
 
 void TerminalStudy::draw_pixels(std::string& out) {
@@ -317,29 +229,24 @@ void TerminalStudy::draw_pixels(std::string& out) {
     const int rows = std::max(geometry_.rows - 1, 1);
     const int columns = std::max(geometry_.columns - (style_.through_tmux ? 1 : 0), 1);
     const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
-    const StudySettings& settings = controls_.settings();
-    if (!clear_ && shown_position_ == controls_.position() && same_view(shown_settings_, settings) &&
-        shown_width_ == width && shown_height_ == height)
-        return;
-    StudyView view = draw_study_view(timeline_, controls_.position(), settings, width, height);
-    shown_position_ = controls_.position();
-    shown_settings_ = settings;
+    if (!clear_ && shown_ == player_.changes() && shown_width_ == width && shown_height_ == height) return;
+    StudyView view = player_.view(width, height);
+    shown_ = player_.changes();
     shown_width_ = width;
     shown_height_ = height;
     view_picture_.encode(std::move(view.pixels), view.width, view.height, columns, rows, out);
 }
 
 void TerminalStudy::draw_symbols(std::string& out) {
-    const TimelinePosition position = controls_.position();
-    const StudySettings& settings = controls_.settings();
+    const TimelinePosition position = player_.position();
+    const StudySettings& settings = player_.settings();
     // The view's text, where an overlay or the keys' list gives it one,
     // drawn again only for another place or other settings.
-    if (!text_of_ || text_of_->position != position || !same_view(text_of_->settings, settings)) {
-        text_of_ = TextOf{position, settings, {}};
-        if (settings.overlays != 0 || settings.keys)
-            text_of_->lines = split_lines(draw_study_view(timeline_, position, settings, 320, 240).text);
+    if (text_of_ != player_.changes()) {
+        text_of_ = player_.changes();
+        text_ = settings.overlays != 0 || settings.keys ? split_lines(player_.view_text()) : std::vector<std::string>{};
     }
-    const std::vector<std::string>& lines = text_of_->lines;
+    const std::vector<std::string>& lines = text_;
     const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());
     // A new layout, or the title's text screen for a frame or back: all again.
     if (!(layout == layout_) || (position == title_position) != shown_title_) {
@@ -347,10 +254,7 @@ void TerminalStudy::draw_symbols(std::string& out) {
         if (!clear_) {
             clear_ = true;
             out += "\x1b[0;40m\x1b[2J";
-            if (symbols_) symbols_->invalidate();
-            title_painter_.invalidate();
-            text_shown_.clear();
-            status_shown_.clear();
+            forget_shown();
         }
     }
     if (position == title_position) {
@@ -374,33 +278,31 @@ void TerminalStudy::draw_symbols(std::string& out) {
 }
 
 void TerminalStudy::draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out) {
-    std::vector<std::string> shown(static_cast<std::size_t>(std::max(area.rows, 0)));
-    for (std::size_t i = 0; i < shown.size() && i < lines.size(); ++i)
-        shown[i] = clip_to_columns(lines[i], area.columns);
-    if (text_shown_.size() != shown.size()) text_shown_.assign(shown.size(), std::string(1, '\0'));
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] == text_shown_[i]) continue;
-        move_to(out, area.left, area.top + static_cast<int>(i));
-        out += "\x1b[0;37;40m";
-        out += shown[i];
-        const int pad = area.columns - columns_of(shown[i]);
-        if (pad > 0) out.append(static_cast<std::size_t>(pad), ' ');
-        text_shown_[i] = shown[i];
+    const std::size_t rows = static_cast<std::size_t>(std::max(area.rows, 0));
+    if (text_shown_.size() != rows) text_shown_.assign(rows, std::string(1, '\0'));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string& line = i < lines.size() ? lines[i] : std::string();
+        if (line == text_shown_[i]) continue;
+        put_line(out, area.left, area.top + static_cast<int>(i), "0;37;40", line, area.columns);
+        text_shown_[i] = line;
     }
 }
 
 void TerminalStudy::draw_status(std::string& out) {
     // A notice goes first, so that it shows however narrow the terminal.
-    std::string status = study_status_line(timeline_, controls_);
-    if (!notice_.empty()) status = notice_ + "  " + status;
-    status = clip_to_columns(status, geometry_.columns);
+    const std::string status = (notice_.empty() ? "" : notice_ + "  ") + player_.status_line();
     if (status == status_shown_) return;
     status_shown_ = status;
-    move_to(out, 0, std::max(geometry_.rows - 1, 0));
-    out += "\x1b[0;30;47m" + status;
-    const int pad = geometry_.columns - columns_of(status);
-    if (pad > 0) out.append(static_cast<std::size_t>(pad), ' ');
+    put_line(out, 0, std::max(geometry_.rows - 1, 0), "0;30;47", status, geometry_.columns);
     out += "\x1b[0m";
+}
+
+void TerminalStudy::forget_shown() {
+    view_picture_.invalidate();
+    if (symbols_) symbols_->invalidate();
+    title_painter_.invalidate();
+    text_shown_.clear();
+    status_shown_.clear();
 }
 
 }  // namespace
@@ -425,18 +327,7 @@ int run_terminal_study(const Options& options) {
     if (!taken.style.notice.empty()) std::printf("kalvorin: %s\n", taken.style.notice.c_str());
 
     const auto shown =
-        std::make_unique<TerminalStudy>(timeline, session, taken.style, taken.environment, taken.geometry, study.frame);
-    StudyControls& controls = shown->controls();
-    for (const auto& [overlay, toggle] : overlay_toggles)
-        if ((study.overlays & overlay) != 0) controls.apply(toggle);
-    if (study.pixel) controls.point_at_pixel(*study.pixel);
-    if (study.step) {
-        // The replay at its last step, then back to the one asked for.
-        controls.apply(StudyCommand::replay_forward);
-        const std::size_t steps = replay_step_count(timeline, study.frame);
-        for (std::size_t s = steps - 1; s > static_cast<std::size_t>(*study.step); --s)
-            controls.apply(StudyCommand::replay_back);
-    }
+        std::make_unique<TerminalStudy>(timeline, session, taken.style, taken.environment, taken.geometry, study);
     const int code = shown->run(taken.early_input);
     session.give_back();
     if (options.stats) shown->print_stats();

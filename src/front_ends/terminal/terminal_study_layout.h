@@ -39,9 +39,6 @@ inline constexpr int study_picture_min_columns = 40;
 // above the text, half the screen at least, and the text the rest.
 StudyLayout layout_study(const TerminalGeometry& terminal, int text_columns, std::size_t text_rows);
 
-// The text's lines (a last line without its newline counts).
-std::vector<std::string> split_lines(std::string_view text);
-
 // The cells a line takes (UTF-8: a character a cell).
 int columns_of(std::string_view line);
 

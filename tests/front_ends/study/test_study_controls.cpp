@@ -43,6 +43,50 @@ TEST(StudyControls, PlayingMovesAFramePerRefreshTimesTheSpeed) {
     }
 }
 
+// Each move of the key list from a place, on the default run: the title,
+// then frames 0-359 solid and 360-719 glenz. The title is the place before
+// frame 0, so a move back from frame 0 reaches it; ten back stops at frame 0
+// on its way.
+TEST(StudyControls, TheMovesLandWhereTheKeyListSays) {
+    const Timeline& timeline = default_run();
+    ASSERT_TRUE(timeline.title.has_value());
+    ASSERT_EQ(timeline.frame_count(), 720);
+    using C = StudyCommand;
+    struct Move {
+        TimelinePosition from;
+        StudyCommand command;
+        TimelinePosition to;
+    };
+    const Move moves[] = {
+        {100, C::frame_forward, 101},
+        {100, C::frame_back, 99},
+        {0, C::frame_back, title_position},
+        {title_position, C::frame_forward, 0},
+        {719, C::frame_forward, 719},
+        {title_position, C::frame_back, title_position},
+        {100, C::ten_forward, 110},
+        {715, C::ten_forward, 719},
+        {100, C::ten_back, 90},
+        {5, C::ten_back, 0},
+        {0, C::ten_back, title_position},
+        {title_position, C::ten_back, title_position},
+        {100, C::next_part, 360},
+        {title_position, C::next_part, 0},
+        {400, C::next_part, 719},
+        {400, C::previous_part, 360},
+        {360, C::previous_part, 0},
+        {0, C::previous_part, title_position},
+        {500, C::to_title, title_position},
+        {5, C::to_end, 719},
+    };
+    for (const Move& m : moves) {
+        StudyControls controls(timeline, m.from);
+        ASSERT_EQ(controls.position(), m.from);
+        controls.apply(m.command);
+        EXPECT_EQ(controls.position(), m.to) << "from " << m.from << ", command " << static_cast<int>(m.command);
+    }
+}
+
 TEST(StudyControls, PlayingStopsAtTheLastFrameAndStartsAgainFromTheFirst) {
     const Timeline& timeline = default_run();
     StudyControls controls(timeline, 715);

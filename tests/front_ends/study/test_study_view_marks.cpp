@@ -263,5 +263,11 @@ TEST(StudyCanvasShade, MixesEachChannelInsideTheRectangleOnly) {
         }
 }
 
+TEST(StudyViewText, SplitsIntoItsLines) {
+    EXPECT_EQ(split_lines("a\nbc\n"), (std::vector<std::string>{"a", "bc"}));
+    EXPECT_EQ(split_lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(split_lines(""), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kalvorin::testing

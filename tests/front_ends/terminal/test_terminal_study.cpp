@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "front_ends/terminal/terminal_study_keys.h"
+#include "front_ends/study/study_player.h"
+#include "front_ends/terminal/terminal_study.h"
 #include "front_ends/terminal/terminal_study_layout.h"
 
 namespace kalvorin::front_ends {
@@ -15,19 +16,19 @@ namespace {
 struct KeyCase {
     const char* what;
     std::string bytes;  // what an xterm sends
-    std::vector<StudyKeyPress> presses;
+    std::vector<StudyKeyCommand> presses;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
 
-std::vector<StudyKeyPress> presses_of(const std::string& bytes) {
+std::vector<StudyKeyCommand> presses_of(const std::string& bytes) {
     KeyDecoder decoder;
     std::vector<TerminalKey> keys;
     decoder.feed(bytes, keys);
     decoder.timeout(keys);
-    std::vector<StudyKeyPress> presses;
+    std::vector<StudyKeyCommand> presses;
     for (const TerminalKey& key : keys)
-        if (const std::optional<StudyKeyPress> p = study_key_press(key)) presses.push_back(*p);
+        if (const std::optional<StudyKeyCommand> p = study_command_named(study_key_name(key))) presses.push_back(*p);
     return presses;
 }
 
@@ -92,8 +93,6 @@ TEST(StudyLayout, TextGoesBelowWhereTheSideIsTooNarrow) {
 }
 
 TEST(StudyText, LinesAreCutToTheirCellsAndTheWidthKeptWhileTheOverlaysStay) {
-    EXPECT_EQ(split_lines("a\nbc\n"), (std::vector<std::string>{"a", "bc"}));
-    EXPECT_EQ(split_lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(columns_of("x \xC3\x97 y"), 5);  // U+00D7: one cell
     EXPECT_EQ(clip_to_columns("\xC3\x97"
                               "abc",

@@ -1,13 +1,12 @@
-// The study mode's parts in the window that need no display: its keys, its
-// --stats of the refreshes each frame was shown for, and the pointer's
-// place in the view.
+// The study mode's parts in the window that need no display: its keys and
+// the pointer's place in the view.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "front_ends/window/study_picture.h"
-#include "front_ends/window/study_play_stats.h"
-#include "front_ends/window/study_window_keys.h"
+#include "front_ends/study/study_player.h"
+#include "front_ends/window/window_rgb_picture.h"
+#include "front_ends/window/window_study.h"
 
 namespace kalvorin::front_ends {
 namespace {
@@ -24,6 +23,9 @@ struct KeyCase {
 
 // Every key the list names, as a US keyboard types it.
 const KeyCase key_cases[] = {
+    {SDLK_SPACE, shift, StudyCommand::play_pause, 0},
+    {SDLK_PLUS, none, StudyCommand::faster, 0},  // where the layout has "+" of its own
+    {SDLK_QUESTION, none, StudyCommand::show_keys, 0},
     {SDLK_SPACE, none, StudyCommand::play_pause, 0},
     {SDLK_RIGHT, none, StudyCommand::frame_forward, 0},
     {SDLK_LEFT, none, StudyCommand::frame_back, 0},
@@ -58,9 +60,16 @@ const KeyCase key_cases[] = {
     {SDLK_ESCAPE, none, StudyCommand::leave, 0},
 };
 
+// The key's command, and whether it repeats while held.
+std::optional<StudyKeyCommand> command_of(SDL_Keycode key, std::uint16_t modifiers, bool repeat = false) {
+    const std::optional<StudyKeyCommand> command = study_command_named(study_key_name(key, modifiers));
+    if (repeat && command && !study_command_repeats(command->command)) return std::nullopt;
+    return command;
+}
+
 TEST(StudyWindowKeys, EachKeyOfTheListGivesItsCommand) {
     for (const KeyCase& c : key_cases) {
-        const auto got = study_key_command(c.key, c.modifiers, false);
+        const auto got = command_of(c.key, c.modifiers);
         ASSERT_TRUE(got.has_value()) << SDL_GetKeyName(c.key);
         EXPECT_EQ(*got, (StudyKeyCommand{c.command, c.digit})) << SDL_GetKeyName(c.key);
     }
@@ -74,63 +83,22 @@ TEST(StudyWindowKeys, EveryCommandOfTheListHasAKey) {
 }
 
 TEST(StudyWindowKeys, OnlyMovesRepeatWhileHeld) {
-    EXPECT_EQ(study_key_command(SDLK_RIGHT, none, true), (StudyKeyCommand{StudyCommand::frame_forward}));
-    EXPECT_EQ(study_key_command(SDLK_LEFT, none, true), (StudyKeyCommand{StudyCommand::frame_back}));
-    EXPECT_EQ(study_key_command(SDLK_UP, shift, true), (StudyKeyCommand{StudyCommand::pixel_up}));
+    EXPECT_EQ(command_of(SDLK_RIGHT, none, true), (StudyKeyCommand{StudyCommand::frame_forward}));
+    EXPECT_EQ(command_of(SDLK_LEFT, none, true), (StudyKeyCommand{StudyCommand::frame_back}));
+    EXPECT_EQ(command_of(SDLK_UP, shift, true), (StudyKeyCommand{StudyCommand::pixel_up}));
     for (const SDL_Keycode key : {SDLK_SPACE, SDLK_f, SDLK_c, SDLK_END, SDLK_ESCAPE})
-        EXPECT_FALSE(study_key_command(key, none, true).has_value()) << SDL_GetKeyName(key);
+        EXPECT_FALSE(command_of(key, none, true).has_value()) << SDL_GetKeyName(key);
 }
 
 TEST(StudyWindowKeys, KeysTypedWithAnotherShiftOrWithCtrlAltAreNoCommand) {
-    EXPECT_FALSE(study_key_command(SDLK_EQUALS, none, false).has_value());  // "=", not "+"
-    EXPECT_FALSE(study_key_command(SDLK_SLASH, none, false).has_value());   // "/", not "?"
-    EXPECT_FALSE(study_key_command(SDLK_1, shift, false).has_value());      // "!"
-    EXPECT_FALSE(study_key_command(SDLK_9, none, false).has_value());       // no ninth corner
-    EXPECT_FALSE(study_key_command(SDLK_c, KMOD_LCTRL, false).has_value());
-    EXPECT_FALSE(study_key_command(SDLK_RETURN, KMOD_LALT, false).has_value());  // the window's full screen
-    EXPECT_FALSE(study_key_command(SDLK_SPACE, KMOD_RALT, false).has_value());
-}
-
-TEST(StudyPlayStats, FramesShownForFourRefreshesAtAQuarterSpeed) {
-    StudyPlayStats stats;
-    stats.frame_starts();
-    for (int frame = 0; frame < 3; ++frame)
-        for (int refresh = 1; refresh <= 4; ++refresh) stats.ticked(1, refresh == 4);
-    stats.cut_short();  // the fourth frame, paused at once
-    EXPECT_EQ(stats.refreshes_ticked(), 12u);
-    EXPECT_EQ(stats.refreshes_missed(), 0u);
-    EXPECT_EQ(stats.frames_shown(), 4u);
-    EXPECT_EQ(stats.frames_cut_short(), 1u);
-    EXPECT_EQ(stats.shown_for(), (std::map<std::int64_t, std::uint64_t>{{4, 3}}));
-    EXPECT_EQ(stats.summary(),
-              "12 refreshes ticked while playing, 0 missed; 4 frames shown while playing; each frame shown for 4 "
-              "refreshes: 3 frames; 1 cut short (paused, moved or at the end)");
-}
-
-TEST(StudyPlayStats, ALateWakeUpCountsTheRefreshesPassedAsMissed) {
-    StudyPlayStats stats;
-    stats.frame_starts();
-    stats.ticked(1, false);
-    stats.ticked(3, true);  // two refreshes slept through: the frame was shown for 4
-    stats.ticked(2, true);  // one: 2
-    stats.ticked(1, false);
-    stats.ticked(1, true);  // 2
-    EXPECT_EQ(stats.refreshes_ticked(), 8u);
-    EXPECT_EQ(stats.refreshes_missed(), 3u);
-    EXPECT_EQ(stats.shown_for(), (std::map<std::int64_t, std::uint64_t>{{2, 2}, {4, 1}}));
-    EXPECT_NE(stats.summary().find("each frame shown for 2 refreshes: 2 frames; 4: 1;"), std::string::npos)
-        << stats.summary();
-}
-
-TEST(StudyPlayStats, APauseCutsTheFrameShort) {
-    StudyPlayStats stats;
-    stats.frame_starts();
-    stats.ticked(2, false);
-    stats.cut_short();
-    stats.cut_short();  // nothing more is playing
-    EXPECT_TRUE(stats.shown_for().empty());
-    EXPECT_EQ(stats.frames_cut_short(), 1u);
-    EXPECT_EQ(stats.frames_shown(), 1u);
+    EXPECT_FALSE(command_of(SDLK_EQUALS, none, false).has_value());  // "=", not "+"
+    EXPECT_FALSE(command_of(SDLK_SLASH, none, false).has_value());   // "/", not "?"
+    EXPECT_FALSE(command_of(SDLK_1, shift, false).has_value());      // "!"
+    EXPECT_FALSE(command_of(SDLK_MINUS, shift, false).has_value());  // "_"
+    EXPECT_FALSE(command_of(SDLK_9, none, false).has_value());       // no ninth corner
+    EXPECT_FALSE(command_of(SDLK_c, KMOD_LCTRL, false).has_value());
+    EXPECT_FALSE(command_of(SDLK_RETURN, KMOD_LALT, false).has_value());  // the window's full screen
+    EXPECT_FALSE(command_of(SDLK_SPACE, KMOD_RALT, false).has_value());
 }
 
 struct PointerCase {
@@ -142,7 +110,7 @@ struct PointerCase {
     StudyPoint want;
 };
 
-TEST(StudyPicture, ThePointerInTheView) {
+TEST(WindowRgbPicture, ThePointerInTheView) {
     const PointerCase cases[] = {
         // A view the size of the window.
         {300, 450, {0, 0, 960, 720}, {0, 0, 960, 720}, {0, 0, 960, 720}, 960, 720, {300, 450}},

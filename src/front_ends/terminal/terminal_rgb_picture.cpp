@@ -1,53 +1,16 @@
-#include "front_ends/terminal/terminal_study_picture.h"
-
-#include <glib.h>
-#include <sixel/sixel.h>
-#include <zlib.h>
+#include "front_ends/terminal/terminal_rgb_picture.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <numeric>
-#include <string_view>
 #include <unordered_map>
 
 #include "front_ends/terminal/terminal_kitty.h"
 
 namespace kalvorin::front_ends {
 
-namespace {
-
-// libsixel's output: appended to the string the encoder points it at.
-int append_sixel(char* data, int size, void* target) {
-    (*static_cast<std::string**>(target))->append(data, static_cast<std::size_t>(size));
-    return size;
-}
-
-// kitty's commands carry at most 4096 bytes of base64 each.
-constexpr std::size_t kitty_chunk = 4096;
-
-void append_utf8(std::string& out, std::uint32_t c) {
-    char bytes[6];
-    const gint n = g_unichar_to_utf8(c, bytes);
-    out.append(bytes, static_cast<std::size_t>(n));
-}
-
-}  // namespace
-
-struct ViewPicture::Sixel {
-    sixel_output_t* output = nullptr;
-    std::string* target = nullptr;
-    std::vector<std::uint8_t> indices;
-    ~Sixel() {
-        if (output != nullptr) sixel_output_unref(output);
-    }
-};
-
-ViewPicture::ViewPicture(const PictureStyle& style) : style_(style), sixel_(std::make_unique<Sixel>()) {}
-
-ViewPicture::~ViewPicture() = default;
-
-bool ViewPicture::encode(std::vector<Rgb32>&& view, int width, int height, int columns, int rows, std::string& out) {
+bool TerminalRgbPicture::encode(std::vector<Rgb32>&& view, int width, int height, int columns, int rows,
+                                std::string& out) {
     const std::size_t count =
         static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
     if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0 || view.size() < count) return false;
@@ -70,13 +33,8 @@ bool ViewPicture::encode(std::vector<Rgb32>&& view, int width, int height, int c
     return true;
 }
 
-void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, int rows, bool whole, std::string& out) {
-    Sixel& s = *sixel_;
-    if (s.output == nullptr) {
-        sixel_output_new(&s.output, append_sixel, &s.target, nullptr);
-        if (s.output == nullptr) return;
-        sixel_output_set_encode_policy(s.output, SIXEL_ENCODEPOLICY_FAST);
-    }
+void TerminalRgbPicture::encode_sixel(const Rgb32* pixels, int width, int height, int rows, bool whole,
+                                      std::string& out) {
     // Strips of whole cell rows, each a whole number of sixel bands (six
     // pixels) high but the last: the cells' rows 6 / gcd(cell height, 6) at a time.
     const int cell_height = std::max(height / rows, 1);
@@ -96,8 +54,7 @@ void ViewPicture::encode_sixel(const Rgb32* pixels, int width, int height, int r
 // for its own colours only (libsixel's work for each band grows with the
 // colours the image has): a register each where it has at most 256, else
 // the 256 most used, each other colour drawn in the nearest of them.
-void ViewPicture::encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out) {
-    Sixel& s = *sixel_;
+void TerminalRgbPicture::encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out) {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // The strip's colours, numbered as they come, each pixel's number, and
     // how many pixels each has: a run of one colour is looked up once, in a
@@ -167,20 +124,13 @@ void ViewPicture::encode_strip(const Rgb32* pixels, int width, int height, int r
     }
     const int registers = static_cast<int>(palette.size() / 3);
     colours_ = std::max(colours_, registers);
-    s.indices.resize(count);
-    for (std::size_t i = 0; i < count; ++i) s.indices[i] = register_of[ids_[i]];
-    sixel_dither_t* dither = nullptr;
-    if (SIXEL_FAILED(sixel_dither_new(&dither, registers, nullptr))) return;
-    sixel_dither_set_palette(dither, palette.data());
-    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    out += "\x1b[" + std::to_string(row + 1) + ";1H";
-    s.target = &out;
-    sixel_encode(s.indices.data(), width, height, 1, dither, s.output);
-    s.target = nullptr;
-    sixel_dither_unref(dither);
+    indices_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) indices_[i] = register_of[ids_[i]];
+    sixel_.append(out, 0, row, indices_.data(), width, height, palette.data(), registers);
 }
 
-void ViewPicture::encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out) {
+void TerminalRgbPicture::encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows,
+                                      std::string& out) {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     bytes_.resize(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
@@ -188,48 +138,13 @@ void ViewPicture::encode_kitty(const Rgb32* pixels, int width, int height, int c
         bytes_[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
         bytes_[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
     }
-    uLongf size = compressBound(static_cast<uLong>(bytes_.size()));
-    compressed_.resize(size);
-    if (compress2(compressed_.data(), &size, bytes_.data(), static_cast<uLong>(bytes_.size()), 1) != Z_OK) return;
-    gchar* base64 = g_base64_encode(compressed_.data(), size);
-    const std::string_view data(base64);
-    const bool tmux = style_.through_tmux;
-    auto command = [&](const std::string& text) {
-        if (tmux)
-            append_tmux_passthrough(out, text);
-        else
-            out += text;
-    };
-    const std::string id = std::to_string(kitty_image_id);
-    // The view before goes with its placement; the new one takes its cells,
-    // the cursor left where it was (C=1).
-    if (!tmux) out += "\x1b[1;1H\x1b_Ga=d,d=I,i=" + id + ",q=2\x1b\\";
-    std::string text;
-    for (std::size_t at = 0; at < data.size() || at == 0; at += kitty_chunk) {
-        const bool last = at + kitty_chunk >= data.size();
-        text = "\x1b_G";
-        if (at == 0)
-            text += std::string(tmux ? "a=T,U=1," : "a=T,C=1,") + "q=2,f=24,o=z,i=" + id +
-                    ",s=" + std::to_string(width) + ",v=" + std::to_string(height) + ",c=" + std::to_string(columns) +
-                    ",r=" + std::to_string(rows) + ',';
-        text += last ? "m=0;" : "m=1;";
-        text.append(data.substr(at, kitty_chunk));
-        text += "\x1b\\";
-        command(text);
-    }
-    g_free(base64);
-    if (!tmux || placed_) return;
+    // The picture before goes with its placement; the new one takes its cells,
+    // the cursor left where it was.
+    if (!style_.through_tmux) out += "\x1b[1;1H\x1b_Ga=d,d=I,i=" + std::to_string(kitty_image_id) + ",q=2\x1b\\";
+    if (!append_kitty_image(out, bytes_, width, height, columns, rows, style_.through_tmux, compressed_)) return;
+    if (!style_.through_tmux || placed_) return;
     placed_ = true;
-    // The placeholders: the image's number as the colour, then a cell each.
-    for (int row = 0; row < rows; ++row) {
-        out += "\x1b[" + std::to_string(row + 1) + ";1H\x1b[0;38;5;" + id + 'm';
-        for (int column = 0; column < columns; ++column) {
-            append_utf8(out, 0x10EEEE);
-            append_utf8(out, placeholder_diacritic(row));
-            append_utf8(out, placeholder_diacritic(column));
-        }
-    }
-    out += "\x1b[0m";
+    append_kitty_placeholders(out, 0, 0, columns, rows);
 }
 
 }  // namespace kalvorin::front_ends

@@ -1,43 +1,41 @@
-// The study view's pixels in the terminal: the whole view, an image of whole
-// cells from the screen's top left, as sixel images (libsixel) or one kitty
-// image (zlib-compressed 24-bit pixels, placed at the cursor, or through
-// tmux's passthrough placed by placeholders), written again only when a
-// pixel of it changed: sixel in strips of whole cell rows, each written
-// again only when a pixel of it changed.
+// A picture of 32-bit pixels in the terminal (the study's view is one): an
+// image of whole cells from the screen's top left, as sixel images
+// (terminal_sixel.h) or one kitty image (terminal_kitty.h: zlib-compressed
+// 24-bit pixels, placed at the cursor, or through tmux's passthrough placed
+// by placeholders), written again only when a pixel of it changed: sixel in
+// strips of whole cell rows, each written again only when a pixel of it
+// changed.
 //
 // Sixel: each colour of a strip is a colour register of its own where the
-// strip has at most 256; in a strip of more (the palette overlay's 256
-// colours beside the frame's and the panels') the 256 most used keep
-// theirs and each of the rest is drawn in the nearest of those.
+// strip has at most 256; in a strip of more (beside the study's palette
+// overlay, its 256 colours with the frame's and the panels') the 256 most
+// used keep theirs and each of the rest is drawn in the nearest of those.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "front_ends/picture/picture.h"
 #include "front_ends/terminal/terminal_picture.h"
+#include "front_ends/terminal/terminal_sixel.h"
 
 namespace kalvorin::front_ends {
 
-class ViewPicture {
+class TerminalRgbPicture {
 public:
-    explicit ViewPicture(const PictureStyle& style);
-    ~ViewPicture();
-    ViewPicture(const ViewPicture&) = delete;
-    ViewPicture& operator=(const ViewPicture&) = delete;
+    explicit TerminalRgbPicture(const PictureStyle& style) : style_(style) {}
 
-    // The terminal shows nothing of the view: the next one goes whole.
+    // The terminal shows nothing of the picture: the next one goes whole.
     void invalidate() { shown_ = false; }
 
-    // Appends to `out` the view of width x height pixels (0xFFRRGGBB, row
+    // Appends to `out` the picture of width x height pixels (0xFFRRGGBB, row
     // after row) filling `columns` x `rows` cells from the top left, when it
     // differs from the one shown (nothing when it does not), and keeps the
     // pixels as the ones shown. Returns whether it wrote an image.
     bool encode(std::vector<Rgb32>&& view, int width, int height, int columns, int rows, std::string& out);
 
-    // The most colour registers a sixel strip of the last view had.
+    // The most colour registers a sixel strip of the last picture had.
     int colours() const { return colours_; }
 
 private:
@@ -45,15 +43,14 @@ private:
     void encode_strip(const Rgb32* pixels, int width, int height, int row, std::string& out);
     void encode_kitty(const Rgb32* pixels, int width, int height, int columns, int rows, std::string& out);
 
-    struct Sixel;
     PictureStyle style_;
-    std::unique_ptr<Sixel> sixel_;
+    SixelWriter sixel_;
     bool shown_ = false;
     bool placed_ = false;  // kitty through tmux: the placeholders are in place
     int width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
     std::vector<Rgb32> shown_pixels_;
     std::vector<std::uint32_t> ids_;  // sixel: each pixel's colour in its strip, numbered
-    std::vector<std::uint8_t> bytes_, compressed_;
+    std::vector<std::uint8_t> indices_, bytes_, compressed_;
     int colours_ = 0;
 };
 

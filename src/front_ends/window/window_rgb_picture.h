@@ -1,7 +1,7 @@
-// What the study mode shows in the window: a picture drawn at the size the
-// window shows (its drawable's pixels, HiDPI included), handed to SDL once
-// per change in one streaming texture of that size, copied one to one and
-// presented. The same where a graphics processor draws and where SDL's
+// A picture of 32-bit pixels drawn at the size the window shows (its
+// drawable's pixels, HiDPI included; the study's view is one), handed to SDL
+// once per change in one streaming texture of that size, copied one to one
+// and presented. The same where a graphics processor draws and where SDL's
 // software renderer does (in the window's own pixel format, a plain copy).
 #pragma once
 
@@ -17,12 +17,12 @@
 
 namespace kalvorin::front_ends {
 
-class StudyPicture {
+class WindowRgbPicture {
 public:
-    explicit StudyPicture(const OpenWindow& window);
-    ~StudyPicture() { destroy(); }
-    StudyPicture(const StudyPicture&) = delete;
-    StudyPicture& operator=(const StudyPicture&) = delete;
+    explicit WindowRgbPicture(const OpenWindow& window);
+    ~WindowRgbPicture() { destroy(); }
+    WindowRgbPicture(const WindowRgbPicture&) = delete;
+    WindowRgbPicture& operator=(const WindowRgbPicture&) = delete;
 
     // The size of picture to draw now: the drawable's, or where SDL's
     // software renderer draws, the part of it the X window shows (smaller

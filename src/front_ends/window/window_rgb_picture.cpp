@@ -1,9 +1,10 @@
-#include "front_ends/window/study_picture.h"
+#include "front_ends/window/window_rgb_picture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
 
+#include "front_ends/window/presentation.h"
 #include "front_ends/window/window_screen.h"
 #include "front_ends/window/x11_desktop.h"
 
@@ -18,14 +19,14 @@ StudyPoint window_to_view(int x, int y, PixelRect window, PixelRect drawable, Pi
     return {static_cast<int>(px * view_w / placed.w), static_cast<int>(py * view_h / placed.h)};
 }
 
-StudyPicture::StudyPicture(const OpenWindow& window)
+WindowRgbPicture::WindowRgbPicture(const OpenWindow& window)
     : window_(window.window),
       renderer_(window.renderer),
       format_(window.software ? window.window_format : std::uint32_t{SDL_PIXELFORMAT_ARGB8888}),
       software_(window.software),
       max_texture_(window.max_texture) {}
 
-PixelRect StudyPicture::size(int min_w, int min_h) const {
+PixelRect WindowRgbPicture::size(int min_w, int min_h) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     if (software_) {
@@ -39,18 +40,18 @@ PixelRect StudyPicture::size(int min_w, int min_h) const {
                      std::clamp(h, min_h, std::max(min_h, max_texture_))};
 }
 
-void StudyPicture::destroy() {
+void WindowRgbPicture::destroy() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     texture_w_ = texture_h_ = 0;
 }
 
-std::string StudyPicture::show(const Rgb32* pixels, int w, int h) {
+std::string WindowRgbPicture::show(const Rgb32* pixels, int w, int h) {
     const auto start = std::chrono::steady_clock::now();
     if (texture_ == nullptr || texture_w_ != w || texture_h_ != h) {
         destroy();
         texture_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (texture_ == nullptr) return std::string("the study's picture cannot be made: ") + SDL_GetError();
+        if (texture_ == nullptr) return std::string("the window's picture cannot be made: ") + SDL_GetError();
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
         texture_w_ = w;
         texture_h_ = h;
@@ -58,7 +59,7 @@ std::string StudyPicture::show(const Rgb32* pixels, int w, int h) {
     void* locked = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0)
-        return std::string("the study's picture cannot be drawn: ") + SDL_GetError();
+        return std::string("the window's picture cannot be drawn: ") + SDL_GetError();
     const std::size_t row_bytes = static_cast<std::size_t>(w) * sizeof(Rgb32);
     auto* to = static_cast<unsigned char*>(locked);
     if (static_cast<std::size_t>(pitch) == row_bytes) {
@@ -76,7 +77,7 @@ std::string StudyPicture::show(const Rgb32* pixels, int w, int h) {
     return {};
 }
 
-std::string StudyPicture::show_again() {
+std::string WindowRgbPicture::show_again() {
     if (texture_ == nullptr) return {};
     const auto start = std::chrono::steady_clock::now();
     copy();
@@ -84,23 +85,16 @@ std::string StudyPicture::show_again() {
     return {};
 }
 
-void StudyPicture::copy() {
+void WindowRgbPicture::copy() {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     // One to one from the top-left corner; a picture held to the largest
     // texture is stretched over the whole drawable.
     placed_ = texture_w_ <= out_w && texture_h_ <= out_h ? PixelRect{0, 0, texture_w_, texture_h_}
                                                          : PixelRect{0, 0, out_w, out_h};
-    if (placed_.w != out_w || placed_.h != out_h) {
-        // Only where the picture does not cover the drawable (a software
-        // renderer would otherwise fill all of it first).
-        const PixelRect picture = placed_;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        const SDL_Rect right{picture.w, 0, out_w - picture.w, out_h};
-        const SDL_Rect below{0, picture.h, picture.w, out_h - picture.h};
-        if (right.w > 0 && right.h > 0) SDL_RenderFillRect(renderer_, &right);
-        if (below.w > 0 && below.h > 0) SDL_RenderFillRect(renderer_, &below);
-    }
+    // Only where the picture does not cover the drawable (a software
+    // renderer would otherwise fill all of it first).
+    if (placed_.w != out_w || placed_.h != out_h) fill_bars(renderer_, out_w, out_h, placed_);
     const SDL_Rect to{placed_.x, placed_.y, placed_.w, placed_.h};
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
     SDL_RenderPresent(renderer_);

@@ -1,0 +1,251 @@
+#include "front_ends/study/study_player.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iterator>
+#include <utility>
+
+#include "front_ends/study/study_status.h"
+
+namespace kalvorin::front_ends {
+
+using namespace kalvorin::emulated;
+
+std::optional<StudyKeyCommand> study_command_named(std::string_view name) {
+    if (name == " ") name = "Space";
+    if (name.size() == 1 && name[0] >= '1' && name[0] <= '8')
+        return StudyKeyCommand{StudyCommand::choose_corner, name[0] - '0'};
+    const char upper = name.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) : '\0';
+    for (const StudyKey& key : study_keys) {
+        const std::string_view keys = key.keys;
+        if (keys == name || (upper != '\0' && keys.size() == 1 && keys[0] == upper))
+            return StudyKeyCommand{key.command};
+    }
+    return std::nullopt;
+}
+
+bool study_command_repeats(StudyCommand command) {
+    switch (command) {
+    case StudyCommand::frame_forward:
+    case StudyCommand::frame_back:
+    case StudyCommand::pixel_left:
+    case StudyCommand::pixel_right:
+    case StudyCommand::pixel_up:
+    case StudyCommand::pixel_down: return true;
+    default: return false;
+    }
+}
+
+std::string missing_study_start(const Timeline& timeline, const StudyOptions& study) {
+    if (study.frame == study_title) {
+        if (study.step) return "--step: the title has no replay";
+        return timeline.title ? "" : "--frame title: the run ended before its title screen";
+    }
+    if (!timeline.holds(study.frame))
+        return "--frame " + std::to_string(study.frame) + ": " +
+               (timeline.frame_count() == 0
+                    ? "the run presented no frame (it ended with exit code " + std::to_string(timeline.exit_code) + ")"
+                    : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1));
+    if (study.step) {
+        const std::size_t steps = replay_step_count(timeline, study.frame);
+        if (static_cast<std::size_t>(*study.step) >= steps)
+            return "--step " + std::to_string(*study.step) + ": frame " + std::to_string(study.frame) +
+                   "'s replay has steps 0-" + std::to_string(steps - 1);
+    }
+    return {};
+}
+
+std::string study_address(TimelinePosition position, const StudySettings& settings) {
+    std::string address = "frame=" + (position == title_position ? std::string("title") : std::to_string(position));
+    for (std::size_t i = 0, named = 0; i < std::size(study_overlay_names); ++i)
+        if ((settings.overlays >> i & 1u) != 0)
+            address += (named++ == 0 ? "&overlay=" : ",") + std::string(study_overlay_names[i]);
+    if (settings.step && (settings.overlays & overlay_sort) != 0) address += "&step=" + std::to_string(*settings.step);
+    if (settings.pixel.x != StudySettings{}.pixel.x || settings.pixel.y != StudySettings{}.pixel.y)
+        address += "&pixel=" + std::to_string(settings.pixel.x) + "," + std::to_string(settings.pixel.y);
+    return address;
+}
+
+// --- What playing showed ---------------------------------------------------------------------------
+
+void StudyPlayStats::frame_starts() {
+    if (showing_) cut_short();
+    showing_ = true;
+    current_ = 0;
+    ++frames_;
+}
+
+void StudyPlayStats::refresh(bool moved) {
+    ++ticked_;
+    if (!showing_) frame_starts();
+    ++current_;
+    if (moved) {
+        ++played_;
+        ++shown_for_[current_];
+        showing_ = false;
+        frame_starts();
+    }
+}
+
+void StudyPlayStats::wake(std::int64_t due) {
+    if (due > 1) missed_ += static_cast<std::uint64_t>(due - 1);
+}
+
+void StudyPlayStats::cut_short() {
+    if (!showing_) return;
+    showing_ = false;
+    ++cut_short_;
+}
+
+std::string StudyPlayStats::summary() const {
+    std::string text = std::to_string(ticked_) + " refreshes ticked while playing, " + std::to_string(missed_) +
+                       " missed; " + std::to_string(frames_) + " frames shown while playing";
+    std::vector<std::pair<std::int64_t, std::uint64_t>> stays(shown_for_.begin(), shown_for_.end());
+    std::stable_sort(stays.begin(), stays.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (std::size_t i = 0; i < stays.size(); ++i)
+        text += i == 0 ? "; each frame shown for " + std::to_string(stays[i].first) +
+                             " refreshes: " + std::to_string(stays[i].second) + " frames"
+                       : "; " + std::to_string(stays[i].first) + ": " + std::to_string(stays[i].second);
+    return text + "; " + std::to_string(cut_short_) + " cut short (paused, moved or at the end)";
+}
+
+// --- The player --------------------------------------------------------------------------------------
+
+StudyPlayer::StudyPlayer(const Timeline& timeline, StudyClocks clocks)
+    : timeline_(timeline), clocks_(clocks), controls_(timeline, 0), pacer_(clocks.real) {
+    made_ns_ = pacer_.real_now();
+    made_cpu_ = clocks_.processor != nullptr ? clocks_.processor() : 0;
+}
+
+std::string StudyPlayer::start(const StudyOptions& study) {
+    if (std::string why = missing_study_start(timeline_, study); !why.empty()) return why;
+    if (playing()) apply({StudyCommand::play_pause});
+    const StudySettings before = settings();
+    const TimelinePosition from = position();
+    controls_.jump(study.frame);
+    controls_.show_overlays(study.overlays);
+    if (study.pixel) controls_.point_at_pixel(*study.pixel);
+    if (study.step) controls_.show_step(*study.step);
+    note(from, before);
+    return {};
+}
+
+StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
+    const bool was_playing = playing();
+    const TimelinePosition from = position();
+    const StudySettings before = settings();
+    const StudySpeed speed = controls_.speed();
+    const StudyRequest request = controls_.apply(command.command, command.digit);
+    note(from, before);
+    const bool changed = position() != from || controls_.speed().numerator != speed.numerator ||
+                         controls_.speed().denominator != speed.denominator;
+    // Playing starts again from now where a command moved it or changed its speed.
+    if (was_playing && (!playing() || changed)) play_stops();
+    if (playing() && (!was_playing || changed)) play_starts();
+    return request;
+}
+
+void StudyPlayer::jump(TimelinePosition position) {
+    const TimelinePosition from = this->position();
+    const StudySettings before = settings();
+    controls_.jump(position);
+    note(from, before);
+    if (playing() && this->position() != from) {
+        play_stops();
+        play_starts();
+    }
+}
+
+bool StudyPlayer::point(const StudyView& view, StudyPoint at, StudyPointer how) {
+    const StudySettings before = settings();
+    const std::optional<int> colour = how == StudyPointer::leaves ? std::nullopt : palette_colour_at(view, at.x, at.y);
+    controls_.point_at_colour(colour);
+    if (!colour && (how == StudyPointer::moves || how == StudyPointer::presses)) {
+        if (const std::optional<StudyPoint> pixel = frame_point_at(view, at.x, at.y)) {
+            if (how == StudyPointer::presses) controls_.show_overlays(before.overlays | overlay_pixel);
+            if ((settings().overlays & overlay_pixel) != 0) controls_.point_at_pixel(*pixel);
+        }
+    }
+    const std::uint64_t changes = changes_;
+    note(position(), before);
+    return changes_ != changes;
+}
+
+void StudyPlayer::note(TimelinePosition position, const StudySettings& settings) {
+    const StudySettings& now = this->settings();
+    if (position != this->position() || now.overlays != settings.overlays || now.pixel.x != settings.pixel.x ||
+        now.pixel.y != settings.pixel.y || now.step != settings.step || now.corner != settings.corner ||
+        now.labels != settings.labels || now.keys != settings.keys || now.lit != settings.lit)
+        ++changes_;
+}
+
+StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const {
+    StudySettings shown = settings();
+    if (look.status) shown.status = status_line();
+    shown.square_pixels = look.square_pixels;
+    shown.integer_scale = look.integer_scale;
+    return draw_study_view(timeline_, position(), shown, width, height);
+}
+
+std::string StudyPlayer::view_text() const { return view(study_view_min_width, study_view_min_height).text; }
+
+std::int64_t StudyPlayer::next_tick_at() const { return pacer_.real_time_of((ticked_ + 1) * dots_per_refresh); }
+
+bool StudyPlayer::tick() {
+    if (!playing()) return false;
+    const std::int64_t due = refresh_index(pacer_.real_dots()) - ticked_;
+    if (due <= 0) return false;
+    ticked_ += due;
+    stats_.wake(due);
+    const TimelinePosition from = position();
+    const StudySettings settings_before = settings();
+    const std::int64_t played = clocks_.most_refreshes > 0 ? std::min(due, clocks_.most_refreshes) : due;
+    for (std::int64_t r = 0; r < played && playing(); ++r) {
+        const TimelinePosition before = position();
+        controls_.advance(dots_per_refresh);
+        stats_.refresh(position() != before);
+    }
+    if (!playing()) play_stops();  // the last frame
+    note(from, settings_before);
+    return position() != from || !playing();
+}
+
+void StudyPlayer::play_starts() {
+    pacer_.start();
+    ticked_ = 0;
+    stats_.frame_starts();
+    play_from_ns_ = pacer_.real_now();
+    play_from_cpu_ = clocks_.processor != nullptr ? clocks_.processor() : 0;
+}
+
+void StudyPlayer::play_stops() {
+    stats_.cut_short();
+    play_ns_ += pacer_.real_now() - play_from_ns_;
+    if (clocks_.processor != nullptr) play_cpu_ += clocks_.processor() - play_from_cpu_;
+}
+
+std::string StudyPlayer::status_line() const { return study_status_line(timeline_, controls_); }
+
+std::vector<std::string> StudyPlayer::stats_lines() const {
+    std::vector<std::string> lines{"study: " + stats_.summary()};
+    if (clocks_.processor == nullptr) return lines;
+    std::int64_t play_ns = play_ns_, play_cpu = play_cpu_;
+    if (playing()) {
+        play_ns += pacer_.real_now() - play_from_ns_;
+        play_cpu += clocks_.processor() - play_from_cpu_;
+    }
+    const std::int64_t all_ns = pacer_.real_now() - made_ns_, all_cpu = clocks_.processor() - made_cpu_;
+    const auto share = [](std::int64_t cpu, std::int64_t wall) {
+        return wall > 0 ? 100.0 * static_cast<double>(cpu) / static_cast<double>(wall) : 0.0;
+    };
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "study: CPU %.1f%% of one core while playing (%.2f s), %.1f%% over the whole %.2f s",
+                  share(play_cpu, play_ns), static_cast<double>(play_ns) / 1e9, share(all_cpu, all_ns),
+                  static_cast<double>(all_ns) / 1e9);
+    lines.emplace_back(line);
+    return lines;
+}
+
+}  // namespace kalvorin::front_ends

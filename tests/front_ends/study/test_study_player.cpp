@@ -1,0 +1,295 @@
+// The study player that every home shows the study mode with: its start from
+// the options, its commands by their keys' names, the pointer, and playing on
+// a real clock the test holds, tick by tick, with what it showed and missed.
+// The times come from the VGA's own numbers: a refresh is 800 x 449 = 359,200
+// dots of the 25.175 MHz dot clock (70.086 Hz).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "front_ends/command_line/options.h"
+#include "front_ends/study/study_player.h"
+#include "study_support.h"
+
+namespace kalvorin::testing {
+namespace {
+
+const Timeline& default_run() { return timeline_of(default_key_script); }
+
+// The clocks the player reads, held by the test.
+std::int64_t real_ns = 0;
+std::int64_t processor_ns = 0;
+std::int64_t held_real_clock() { return real_ns; }
+std::int64_t held_processor_clock() { return processor_ns; }
+
+// The first nanosecond by which `k` refreshes have passed.
+std::int64_t refreshes_ns(std::int64_t k) { return (k * 359'200 * 1'000'000'000 + 25'174'999) / 25'175'000; }
+
+StudyPlayer held_player(const Timeline& timeline, std::int64_t most_refreshes = 0) {
+    real_ns = 1'000'000'000;
+    processor_ns = 0;
+    return StudyPlayer(timeline, {held_real_clock, held_processor_clock, most_refreshes});
+}
+
+TEST(StudyPlayer, StartsWhereTheOptionsSayOrRefusesAndStaysPut) {
+    const Timeline& timeline = default_run();
+    StudyPlayer player(timeline);
+    EXPECT_EQ(player.position(), 0);  // before any start: frame 0, nothing shown
+    EXPECT_EQ(player.settings().overlays, 0u);
+
+    StudyOptions study;
+    study.frame = 500;
+    study.overlays = overlay_faces | overlay_palette;
+    study.pixel = StudyPoint{40, 120};
+    study.step = 3;
+    ASSERT_EQ(player.start(study), "");
+    EXPECT_EQ(player.position(), 500);
+    EXPECT_EQ(player.settings().overlays, overlay_faces | overlay_palette | overlay_sort);  // a step shows the replay
+    EXPECT_EQ(player.settings().step, 3);
+    EXPECT_EQ(player.settings().pixel.x, 40);
+    EXPECT_EQ(player.settings().pixel.y, 120);
+    EXPECT_FALSE(player.playing());
+
+    struct Refused {
+        std::int64_t frame;
+        std::optional<int> step;
+        const char* why;
+    };
+    const std::string last_step = std::to_string(replay_step_count(timeline, 360) - 1);
+    const Refused refused[] = {
+        {720, std::nullopt, "--frame 720: the run's frames are 0-719"},
+        {360, 9999, "--step 9999: frame 360's replay has steps 0-6"},
+        {study_title, 1, "--step: the title has no replay"},
+    };
+    ASSERT_EQ(last_step, "6");  // the glenz part's replay: the cleared buffer, then its six faces added
+    for (const Refused& r : refused) {
+        StudyOptions bad;
+        bad.frame = r.frame;
+        bad.step = r.step;
+        EXPECT_EQ(player.start(bad), r.why);
+        EXPECT_EQ(player.position(), 500) << r.why;
+        EXPECT_EQ(player.settings().step, 3) << r.why;
+    }
+    StudyOptions title;
+    title.frame = study_title;
+    ASSERT_EQ(player.start(title), "");
+    EXPECT_EQ(player.position(), title_position);
+    EXPECT_EQ(player.settings().overlays, 0u);
+}
+
+TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
+    using C = StudyCommand;
+    const std::pair<const char*, StudyKeyCommand> found[] = {
+        {"Space", {C::play_pause}},
+        {" ", {C::play_pause}},
+        {"Right", {C::frame_forward}},
+        {"Down", {C::ten_back}},
+        {"PgDn", {C::next_part}},
+        {"Home", {C::to_title}},
+        {"Shift+Left", {C::pixel_left}},
+        {"Esc", {C::leave}},
+        {"+", {C::faster}},
+        {"-", {C::slower}},
+        {"]", {C::replay_forward}},
+        {"f", {C::toggle_faces}},
+        {"F", {C::toggle_faces}},
+        {"n", {C::toggle_numbers}},
+        {"c", {C::copy_text}},
+        {"?", {C::show_keys}},
+        {"1", {C::choose_corner, 1}},
+        {"8", {C::choose_corner, 8}},
+    };
+    for (const auto& [name, command] : found) {
+        const std::optional<StudyKeyCommand> got = study_command_named(name);
+        ASSERT_TRUE(got.has_value()) << name;
+        EXPECT_EQ(*got, command) << name;
+    }
+    for (const char* unknown : {"", "0", "9", "=", "q", "Enter", "shift+left", "FF", "Shift+PgDn", "F1"})
+        EXPECT_FALSE(study_command_named(unknown).has_value()) << "'" << unknown << "'";
+    // Every key the list names is found by that name.
+    for (const StudyKey& key : study_keys) {
+        const std::optional<StudyKeyCommand> got = study_command_named(key.keys);
+        ASSERT_TRUE(got.has_value()) << key.keys;
+        EXPECT_EQ(got->command, key.command) << key.keys;
+    }
+    // Held, only one frame forward or back and the pixel's moves repeat.
+    for (const StudyKey& key : study_keys) {
+        const std::string name = key.keys;
+        const bool repeats = name == "Right" || name == "Left" || name.starts_with("Shift+");
+        EXPECT_EQ(study_command_repeats(key.command), repeats) << name;
+    }
+}
+
+TEST(StudyPlayer, TicksOncePerRefreshOnTheRealClockAndCountsEachFramesStay) {
+    const Timeline& timeline = default_run();
+    // The program presents a frame at every refresh (it waits for each retrace).
+    for (TimelinePosition n = 101; n < 120; ++n)
+        ASSERT_EQ(timeline.frame(n).time - timeline.frame(n - 1).time, 359'200) << n;
+    struct Case {
+        int slower;  // presses from 1x
+        int stay;    // the refreshes a frame stays at that speed
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 2}, Case{2, 4}}) {
+        StudyPlayer player = held_player(timeline);
+        player.jump(100);
+        for (int i = 0; i < c.slower; ++i) player.apply({StudyCommand::slower});
+        player.apply({StudyCommand::play_pause});
+        const std::int64_t start = real_ns;
+        for (std::int64_t k = 1; k <= 12; ++k) {
+            EXPECT_EQ(player.next_tick_at(), start + refreshes_ns(k)) << k;
+            real_ns = start + refreshes_ns(k) - 1;  // not yet
+            EXPECT_FALSE(player.tick()) << k;
+            real_ns = start + refreshes_ns(k);
+            EXPECT_EQ(player.tick(), k % c.stay == 0) << k;  // the view changes when the frame moves on
+            EXPECT_EQ(player.position(), 100 + k / c.stay) << k;
+        }
+        player.apply({StudyCommand::play_pause});
+        const StudyPlayStats& stats = player.play_stats();
+        EXPECT_EQ(stats.refreshes_ticked(), 12u);
+        EXPECT_EQ(stats.refreshes_missed(), 0u);
+        EXPECT_EQ(stats.frames_played(), static_cast<std::uint64_t>(12 / c.stay));
+        EXPECT_EQ(stats.shown_for(), (std::map<std::int64_t, std::uint64_t>{{c.stay, 12 / c.stay}}));
+        EXPECT_EQ(stats.frames_cut_short(), 1u);  // the frame shown when paused
+    }
+}
+
+TEST(StudyPlayer, ALateWakeUpCatchesUpEveryRefreshPassedAndCountsTheMissed) {
+    const Timeline& timeline = default_run();
+    StudyPlayer player = held_player(timeline);
+    player.jump(100);
+    player.apply({StudyCommand::play_pause});
+    const std::int64_t start = real_ns;
+    real_ns = start + refreshes_ns(1);
+    EXPECT_TRUE(player.tick());
+    // Woken only within the sixth refresh: five came, four of them missed.
+    real_ns = start + refreshes_ns(6) + 1'000'000;
+    EXPECT_TRUE(player.tick());
+    EXPECT_EQ(player.position(), 106);
+    EXPECT_EQ(player.next_tick_at(), start + refreshes_ns(7));
+    const StudyPlayStats& stats = player.play_stats();
+    EXPECT_EQ(stats.refreshes_ticked(), 6u);
+    EXPECT_EQ(stats.refreshes_missed(), 4u);
+    // Each frame stayed one refresh on the timeline's clock, whenever it was woken.
+    EXPECT_EQ(stats.shown_for(), (std::map<std::int64_t, std::uint64_t>{{1, 6}}));
+    EXPECT_NE(stats.summary().find("6 refreshes ticked while playing, 4 missed; 7 frames shown while playing; "
+                                   "each frame shown for 1 refreshes: 6 frames; 0 cut short"),
+              std::string::npos)
+        << stats.summary();
+
+    // At most four a wake-up where the player is told so (the page: a
+    // hidden tab): it carries on from where it stood.
+    StudyPlayer page = held_player(timeline, 4);
+    page.jump(100);
+    page.apply({StudyCommand::play_pause});
+    const std::int64_t page_start = real_ns;
+    real_ns = page_start + refreshes_ns(10);
+    EXPECT_TRUE(page.tick());
+    EXPECT_EQ(page.position(), 104);
+    EXPECT_EQ(page.play_stats().refreshes_missed(), 9u);
+    EXPECT_EQ(page.next_tick_at(), page_start + refreshes_ns(11));
+    real_ns = page_start + refreshes_ns(11);
+    EXPECT_TRUE(page.tick());
+    EXPECT_EQ(page.position(), 105);
+}
+
+TEST(StudyPlayer, PlayingStopsAtTheLastFrameAndACommandStartsTheRefreshesAgain) {
+    const Timeline& timeline = default_run();
+    StudyPlayer player = held_player(timeline);
+    player.jump(715);
+    player.apply({StudyCommand::play_pause});
+    const std::int64_t start = real_ns;
+    real_ns = start + refreshes_ns(10);
+    EXPECT_TRUE(player.tick());
+    EXPECT_EQ(player.position(), 719);
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.play_stats().frames_cut_short(), 1u);  // the last frame: playing ends on it
+    EXPECT_FALSE(player.tick());
+
+    // Playing again (from frame 0), then a frame forward half a refresh
+    // later: the next tick is a whole refresh after the command.
+    player.apply({StudyCommand::play_pause});
+    EXPECT_EQ(player.position(), 0);
+    const std::int64_t played = real_ns;
+    real_ns = played + refreshes_ns(1) / 2;
+    player.apply({StudyCommand::frame_forward});
+    EXPECT_EQ(player.position(), 1);
+    EXPECT_TRUE(player.playing());
+    EXPECT_EQ(player.next_tick_at(), real_ns + refreshes_ns(1));
+    EXPECT_EQ(player.play_stats().frames_cut_short(), 2u);  // frame 0, moved from
+}
+
+TEST(StudyPlayer, TakesTheProcessorsShareWhilePlayingAndOverTheWholeStudy) {
+    StudyPlayer player = held_player(default_run());
+    real_ns += 1'000'000'000;  // a second paused
+    processor_ns += 10'000'000;
+    player.apply({StudyCommand::play_pause});
+    real_ns += 2'000'000'000;  // two seconds playing
+    processor_ns += 50'000'000;
+    player.apply({StudyCommand::play_pause});
+    const std::vector<std::string> lines = player.stats_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    // 50 ms of 2 s while playing; 60 ms of 3 s in all.
+    EXPECT_EQ(lines[1], "study: CPU 2.5% of one core while playing (2.00 s), 2.0% over the whole 3.00 s");
+    EXPECT_EQ(StudyPlayer(default_run()).stats_lines().size(), 1u);  // no processor clock: no share
+}
+
+TEST(StudyPlayer, ThePointerLightsAColourAndStudiesThePixelUnderIt) {
+    const Timeline& timeline = default_run();
+    StudyPlayer player(timeline);
+    StudyOptions study;
+    study.frame = 100;
+    study.overlays = overlay_palette;
+    ASSERT_EQ(player.start(study), "");
+    const StudyView view = draw_study_view(timeline, 100, player.settings(), 1280, 960);
+    ASSERT_TRUE(view.palette_grid.has_value());
+    const PixelRect g = *view.palette_grid;
+    // The grid's 16 x 16 colours, row after row: the middle of the cell of colour 37 (row 2, column 5).
+    const StudyPoint on_37{g.x + (5 * g.w + g.w / 2) / 16, g.y + (2 * g.h + g.h / 2) / 16};
+    EXPECT_TRUE(player.point(view, on_37, StudyPointer::rests));
+    EXPECT_EQ(player.settings().lit, 37);
+    const PixelRect& p = view.picture;
+    const StudyPoint in_picture{p.x + p.w / 4, p.y + p.h / 2};
+    const StudyPoint elsewhere{p.x + 3 * p.w / 4, p.y + p.h / 4};
+    for (const StudyPoint at : {in_picture, elsewhere})
+        ASSERT_FALSE(palette_colour_at(view, at.x, at.y).has_value()) << "the grid is at " << at.x << "," << at.y;
+    const StudyPoint frame_pixel{frame_column(p, in_picture.x), frame_row(p, in_picture.y)};
+    // Off the grid nothing is lit; without the pixel overlay moving studies no pixel.
+    EXPECT_TRUE(player.point(view, in_picture, StudyPointer::moves));
+    EXPECT_FALSE(player.settings().lit.has_value());
+    EXPECT_EQ(player.settings().pixel.x, 160);
+    // A press shows the pixel overlay and studies the pixel under it.
+    EXPECT_TRUE(player.point(view, in_picture, StudyPointer::presses));
+    EXPECT_NE(player.settings().overlays & overlay_pixel, 0u);
+    EXPECT_EQ(player.settings().pixel.x, frame_pixel.x);
+    EXPECT_EQ(player.settings().pixel.y, frame_pixel.y);
+    // Resting elsewhere (the view changed under the pointer) moves it not.
+    EXPECT_FALSE(player.point(view, elsewhere, StudyPointer::rests));
+    EXPECT_EQ(player.settings().pixel.x, frame_pixel.x);
+    EXPECT_TRUE(player.point(view, on_37, StudyPointer::moves));
+    EXPECT_EQ(player.settings().pixel.x, frame_pixel.x);  // over the grid: the pixel stays
+    EXPECT_TRUE(player.point(view, on_37, StudyPointer::leaves));
+    EXPECT_FALSE(player.settings().lit.has_value());
+}
+
+TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
+    const Timeline& timeline = default_run();
+    for (const char* address :
+         {"frame=412&overlay=faces,order", "frame=500&overlay=sort&step=3", "frame=title",
+          "frame=100&overlay=pixel&pixel=40,120", "frame=7&overlay=faces,sort,pixel&step=0&pixel=0,199"}) {
+        const Result<StudyOptions> study = parse_page_study_settings(address);
+        ASSERT_TRUE(study) << address;
+        StudyPlayer player(timeline);
+        ASSERT_EQ(player.start(*study), "") << address;
+        EXPECT_EQ(study_address(player.position(), player.settings()), address);
+    }
+    // The step only while the replay shows: without it the view is the frame.
+    StudyPlayer player(timeline);
+    player.jump(100);
+    player.apply({StudyCommand::replay_back});
+    EXPECT_NE(study_address(player.position(), player.settings()).find("&step="), std::string::npos);
+    player.apply({StudyCommand::toggle_sort});
+    EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100");
+}
+
+}  // namespace
+}  // namespace kalvorin::testing
