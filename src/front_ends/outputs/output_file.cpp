@@ -147,16 +147,20 @@ Error OutputFile::complete() {
 Error OutputFile::commit() {
     if (Error error = complete()) return error;
     if (temp_path_.empty()) return {};
-    // mkstemp made it private; give it the mode a new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp_path_.c_str(), 0666 & ~mask);
-    if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-        Error error = cannot_write(name_, describe_errno());
+    if (Error error = rename_into_place(temp_path_, final_path_, name_)) {
         discard();
         return error;
     }
     temp_path_.clear();
+    return {};
+}
+
+Error rename_into_place(const std::string& temp_path, const std::string& final_path, const std::string& name) {
+    // mkstemp made it private; give it the mode a new file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temp_path.c_str(), 0666 & ~mask);
+    if (std::rename(temp_path.c_str(), final_path.c_str()) != 0) return cannot_write(name, describe_errno());
     return {};
 }
 

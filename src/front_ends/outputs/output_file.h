@@ -21,6 +21,12 @@ inline constexpr const char* standard_output_name = "-";
 // "cannot write 'PATH': REASON" (standard output named as such).
 Error cannot_write(const std::string& path, const std::string& reason);
 
+// A complete file written under a private temporary name, given the mode a
+// new file gets under the umask and renamed to the file it ends up as;
+// "cannot write 'NAME': REASON" when the rename fails (the temporary file
+// is then the caller's to remove).
+Error rename_into_place(const std::string& temp_path, const std::string& final_path, const std::string& name);
+
 class OutputFile {
 public:
     OutputFile() = default;

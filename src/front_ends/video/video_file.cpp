@@ -69,12 +69,7 @@ Error VideoFile::complete() {
 Error VideoFile::commit() {
     if (Error error = complete()) return error;
     if (temp_path_.empty()) return {};
-    // mkostemp made it private; give it the mode a new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp_path_.c_str(), 0666 & ~mask);
-    if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-        Error error = cannot_write(name_, std::strerror(errno));
+    if (Error error = rename_into_place(temp_path_, final_path_, name_)) {
         discard();
         return error;
     }

@@ -22,6 +22,7 @@
 #include "front_ends/null/null_front_end.h"
 #include "pc/pc.h"
 #include "pc_emulated/machine.h"
+#include "support/thread_nice.h"
 #include "support/small_disk.h"
 #include "support/work_folder.h"
 
@@ -219,20 +220,6 @@ TEST_F(RunEndingOutputs, AnOutputFailingAtTheEndTakesBackTheMp4Too) {
     EXPECT_EQ(ending.calls, (std::vector<std::string>{"put_back", "leave 1"}));
     EXPECT_EQ(ending.on_disk_at_put_back, (std::vector<std::string>{"disk", "disk/filler"}));
     EXPECT_FALSE(outputs.active());
-}
-
-// The nice value of each of the process's threads, by thread id.
-std::map<int, int> thread_nice_values() {
-    std::map<int, int> nice;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        const std::string stat = read_file(task.path() / "stat");
-        // After the command's name in parentheses: state is field 3, nice 19.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        for (int i = 3; i <= 19 && fields >> field; ++i) {}
-        nice[std::stoi(task.path().filename().string())] = std::stoi(field);
-    }
-    return nice;
 }
 
 // The clock the run gives reaches the MP4 recording: in real time its

@@ -18,6 +18,7 @@
 #include "front_ends/video/video_recording.h"
 #include "front_ends/video/decoded_video.h"
 #include "front_ends/video/mp4_fragments.h"
+#include "support/thread_nice.h"
 #include "support/fifo_reader.h"
 #include "support/work_folder.h"
 
@@ -123,20 +124,6 @@ TEST_F(VideoRecordingTest, AFrameEndingAFragmentLastsItsRefreshes) {
         }
     }
     EXPECT_EQ(durations, lasts);
-}
-
-// The nice value of each of the process's threads, by thread id.
-std::map<int, int> thread_nice_values() {
-    std::map<int, int> nice;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        const std::string stat = read_file(task.path() / "stat");
-        // After the command's name in parentheses: state is field 3, nice 19.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        for (int i = 3; i <= 19 && fields >> field; ++i) {}
-        nice[std::stoi(task.path().filename().string())] = std::stoi(field);
-    }
-    return nice;
 }
 
 // Beside a front end that keeps real time, the encoder's threads (its own
