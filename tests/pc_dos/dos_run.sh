@@ -149,13 +149,23 @@ EOF
 
 key() { xdotool key --delay 60 "$@"; }
 
+# focus_dosbox: DOSBox's window has the keyboard again where a change of
+# video mode took it away.
+focus_dosbox() {
+  [[ $(xdotool getwindowfocus 2>/dev/null) == "$window_id" ]] || timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null || true
+}
+
 # capture: DOSBox's screenshot; its file in $shot. The key is typed again
 # when no file comes: a DOSBox still starting up does not see it.
 captures=0
 capture() {
   local files=0
+  # Not before the batch file has started the program: a DOSBox still
+  # starting up can take the F5 without its Ctrl, and the program a key.
+  for _ in $(seq 300); do [[ -f $out/c/BEFORE.TXT ]] && break; sleep 0.1; done
   for _ in $(seq 10); do
-    key ctrl+F5
+    focus_dosbox
+    xdotool keydown ctrl key --delay 60 F5 keyup ctrl
     for _ in $(seq 20); do
       files=$(find "$out/cap" -name '*.png' | wc -l)
       [[ $files -gt $captures ]] && break 2
