@@ -111,6 +111,11 @@ Error set_view(Options& options, const OptionValue& value) {
     return {};
 }
 
+Error set_view_text(Options& options, const OptionValue& value) {
+    options.study.view_text = std::string(value.text);
+    return {};
+}
+
 Error set_view_size(Options& options, const OptionValue& value) {
     options.study.view_width = static_cast<int>(*value.number);
     options.study.view_height = static_cast<int>(value.number2);
@@ -206,7 +211,7 @@ constexpr OptionRow rows[] = {
      .help = "the study mode, in the window (in the terminal with\n"
              "--terminal or where no window opens; in the page,\n"
              "index.html#study); with --headless, one view of the\n"
-             "run written as a PNG (--view)",
+             "run written as a PNG (--view) or as text (--view-text)",
      .set = set_study},
     {.name = "--frame", .value = "N", .kind = number, .section = study,
      .help = "the frame to show (first), default 0, or 'title'",
@@ -226,6 +231,11 @@ constexpr OptionRow rows[] = {
      .help = "with --headless: write the view as an RGB PNG (another\n"
              "extension is refused)",
      .needs = "a file", .reach = headless_front_end, .needs_study = true, .set = set_view},
+    {.name = "--view-text", .value = "FILE", .kind = file, .section = study,
+     .help = "with --headless: write the view's text, as its panels\n"
+             "say it, to FILE ('-': standard output); with --view or\n"
+             "alone",
+     .needs = "a file", .reach = headless_front_end, .needs_study = true, .set = set_view_text},
     {.name = "--view-size", .value = "WxH", .kind = pair, .section = study,
      .help = "with --headless: the view's size in pixels (default\n"
              "{default}, from {low}x{low2} to {high}x{high2}); the picture\n"

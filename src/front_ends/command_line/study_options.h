@@ -1,5 +1,5 @@
 // The study mode's options: --study and what it shows (which frame, which
-// overlays, the view's file and size, the pixel, the replay's step), read
+// overlays, the view's files and size, the pixel, the replay's step), read
 // by the option table (option_table.h) with the other options.
 #pragma once
 
@@ -47,6 +47,7 @@ struct StudyOptions {
     std::int64_t frame = 0;  // study_title for the title
     unsigned overlays = 0;   // StudyOverlay bits
     std::optional<std::string> view;
+    std::optional<std::string> view_text;  // the view's text, as its panels say it
     int view_width = study_view_width;
     int view_height = study_view_height;
     std::optional<StudyPoint> pixel;

@@ -1,6 +1,8 @@
 #include "front_ends/headless/headless_study.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "front_ends/outputs/output_file.h"
 #include "front_ends/outputs/png_writer.h"
@@ -23,14 +25,18 @@ struct StudyLeft {
 
 class StudyEnding : public RunEnding {
 public:
-    OutputFile view;
+    OutputFile view;  // --view's PNG
+    OutputFile text;  // --view-text's text
 
     [[noreturn]] void leave(int code) override {
         if (code == 0) {
-            if (const Error error = view.commit()) code = say_study_error(1, error.message());
-        } else {
-            view.discard();
+            // Completed already: what is left is the renaming into place.
+            Error error = view.commit();
+            if (!error) error = text.commit();
+            if (error) code = say_study_error(1, error.message());
         }
+        view.discard();
+        text.discard();
         throw StudyLeft{code};
     }
 };
@@ -39,11 +45,21 @@ public:
 
 int run_headless_study(const Options& options) {
     const StudyOptions& study = options.study;
-    if (!study.view) return say_study_error(2, "--study writes a view with --headless: give --view FILE.png");
+    if (!study.view && !study.view_text)
+        return say_study_error(2, "--study writes a view with --headless: give --view FILE.png or --view-text FILE");
     if (study.step && study.frame == study_title) return say_study_error(2, "--step: the title has no replay");
-    if (*study.view == standard_output_name &&
-        (options.record == standard_output_name || options.dump_text == standard_output_name))
-        return say_study_error(2, "--view and --record or --dump-text cannot both write to standard output (-)");
+    const auto to_standard_output = [](const std::optional<std::string>& name) {
+        return name && *name == standard_output_name;
+    };
+    if (to_standard_output(study.view) && to_standard_output(study.view_text))
+        return say_study_error(2, "--view and --view-text cannot both write to standard output (-)");
+    if (options.record == standard_output_name || options.dump_text == standard_output_name) {
+        if (to_standard_output(study.view))
+            return say_study_error(2, "--view and --record or --dump-text cannot both write to standard output (-)");
+        if (to_standard_output(study.view_text))
+            return say_study_error(2,
+                                   "--view-text and --record or --dump-text cannot both write to standard output (-)");
+    }
 
     StudyEnding ending;
     RunOutputs outputs(ending, false);
@@ -62,12 +78,21 @@ int run_headless_study(const Options& options) {
         if (!view.exact)
             outputs.fail("the study's redraw of frame " + std::to_string(study.frame) +
                          " is not the frame the run presented");
-        // The view is completed before the run's outputs are, and put in
-        // place after them (StudyEnding), so that one that fails takes the
-        // others back.
-        if (const Error error = ending.view.create(*study.view)) outputs.fail(error.message());
-        if (const Error error = write_png(ending.view, PngPicture::rgb(view.pixels.data(), view.width, view.height)))
-            outputs.fail(error.message());
+        // The view and its text are completed before the run's outputs are
+        // (what fails for want of room fails then), and put in place after
+        // them (StudyEnding), so that one that fails takes the others back.
+        if (study.view) {
+            if (const Error error = ending.view.create(*study.view)) outputs.fail(error.message());
+            if (const Error error =
+                    write_png(ending.view, PngPicture::rgb(view.pixels.data(), view.width, view.height)))
+                outputs.fail(error.message());
+        }
+        if (study.view_text) {
+            if (const Error error = ending.text.create(*study.view_text)) outputs.fail(error.message());
+            std::fwrite(view.text.data(), 1, view.text.size(), ending.text.stream());
+        }
+        if (const Error error = ending.view.complete()) outputs.fail(error.message());
+        if (const Error error = ending.text.complete()) outputs.fail(error.message());
         outputs.end(0);
     } catch (const StudyLeft& left) {
         if (refused) std::fprintf(stderr, "%s\n", usage_hint);

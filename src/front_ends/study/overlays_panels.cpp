@@ -32,6 +32,12 @@ std::string runs_text(const std::bitset<256>& set) {
     return text.empty() ? "none" : text;
 }
 
+// "a + b = c" or "a - b = c", an operand below 0 after the sign in
+// brackets: "a - (-b)", never "a - -b".
+std::string sum_text(int a, char sign, int b, int result) {
+    return text_format(b < 0 ? "%d %c (%d) = %d" : "%d %c %d = %d", a, sign, b, result);
+}
+
 }  // namespace
 
 std::string describe_step(const ReplayStep& step, Part part) {
@@ -58,8 +64,15 @@ std::string describe_step(const ReplayStep& step, Part part) {
 void add_sort_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const std::vector<ReplayStep>& steps = in.replay.steps;
     const ReplayStep& step = steps[in.step];
+    // The glenz part sorts nothing: its replay is the six additions.
     OverlayPanel panel{
-        text_format("sort replay: step %zu of 0-%zu", in.step, steps.size() - 1), {}, PanelSide::right, true, {}, -1};
+        text_format("%s: step %zu of 0-%zu", in.facts.part == Part::solid ? "sort replay" : "replay of the additions",
+                    in.step, steps.size() - 1),
+        {},
+        PanelSide::right,
+        true,
+        {},
+        -1};
     panel.lines.push_back(describe_step(step, in.facts.part));
     if (in.facts.part == Part::solid) {
         panel.lines.push_back("draw_order " + order_text(step.order));
@@ -114,10 +127,13 @@ void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks) {
     panel.lines.push_back(text_format("colour %d", index));
     panel.lines.push_back(text_format("DAC 6-bit %d %d %d, 8-bit %d %d %d", dac.red, dac.green, dac.blue,
                                       dac_to_8bit(dac.red), dac_to_8bit(dac.green), dac_to_8bit(dac.blue)));
+    // In the order they were drawn: the painter's order (solid), 1 to 6 (glenz).
     std::string over;
-    for (int f = 1; f <= face_count; ++f)
+    for (int place = 1; place <= face_count; ++place) {
+        const int f = in.facts.part == Part::solid ? in.facts.order[place] : place;
         if (in.coverage.covers[f]) over += text_format(" %d", f);
-    panel.lines.push_back("faces over it:" + (over.empty() ? std::string(" none") : over));
+    }
+    panel.lines.push_back("faces over it, in the order drawn:" + (over.empty() ? std::string(" none") : over));
     // The drawing steps that reached it, up to the step shown.
     const std::vector<ReplayStep>& steps = in.replay.steps;
     for (std::size_t k = in.replay.first_drawing; k < steps.size() && k <= in.step; ++k) {
@@ -144,26 +160,28 @@ void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const TrigEntry& ex = trig_table[facts.angle_x];
     const TrigEntry& ey = trig_table[facts.angle_y];
     const TrigEntry& ez = trig_table[facts.angle_z];
-    OverlayPanel panel{"numbers: trig_table (x16384), fixed_product", {}, PanelSide::left, true, {}, -1};
+    OverlayPanel panel{"numbers: trig_table (x16384), products t*v>>14 (floored)", {}, PanelSide::left, true, {}, -1};
     panel.lines.push_back(text_format("angle x %3d: sin %6d cos %6d", facts.angle_x, ex.sine, ex.cosine));
     panel.lines.push_back(text_format("angle y %3d: sin %6d cos %6d", facts.angle_y, ey.sine, ey.cosine));
     panel.lines.push_back(text_format("angle z %3d: sin %6d cos %6d", facts.angle_z, ez.sine, ez.cosine));
     panel.lines.push_back(text_format("corner %d: x %d y %d z %d", c, m.x, m.y, m.z));
-    panel.lines.push_back(text_format("y: x1 = cos*x + sin*z = %d + %d = %d", s.y_products[0], s.y_products[1], s.x1));
-    panel.lines.push_back(text_format("   z1 = -sin*x + cos*z = %d + %d = %d", s.y_products[2], s.y_products[3], s.z1));
+    panel.lines.push_back("y: x1 = (cos*x>>14) + (sin*z>>14) = " +
+                          sum_text(s.y_products[0], '+', s.y_products[1], s.x1));
+    panel.lines.push_back("   z1 = (-sin*x>>14) + (cos*z>>14) = " +
+                          sum_text(s.y_products[2], '+', s.y_products[3], s.z1));
     if (s.x_turned) {
-        panel.lines.push_back(
-            text_format("x: y2 = cos*y - sin*z1 = %d - %d = %d", s.x_products[0], s.x_products[1], s.y2));
-        panel.lines.push_back(
-            text_format("   z2 = sin*y + cos*z1 = %d + %d = %d", s.x_products[2], s.x_products[3], s.z2));
+        panel.lines.push_back("x: y2 = (cos*y>>14) - (sin*z1>>14) = " +
+                              sum_text(s.x_products[0], '-', s.x_products[1], s.y2));
+        panel.lines.push_back("   z2 = (sin*y>>14) + (cos*z1>>14) = " +
+                              sum_text(s.x_products[2], '+', s.x_products[3], s.z2));
     } else {
         panel.lines.push_back("x: angle 0, no turn: y2 = y, z2 = z1");
     }
     if (s.z_turned) {
-        panel.lines.push_back(
-            text_format("z: x3 = cos*x1 - sin*y2 = %d - %d = %d", s.z_products[0], s.z_products[1], s.x3));
-        panel.lines.push_back(
-            text_format("   y3 = sin*x1 + cos*y2 = %d + %d = %d", s.z_products[2], s.z_products[3], s.y3));
+        panel.lines.push_back("z: x3 = (cos*x1>>14) - (sin*y2>>14) = " +
+                              sum_text(s.z_products[0], '-', s.z_products[1], s.x3));
+        panel.lines.push_back("   y3 = (sin*x1>>14) + (cos*y2>>14) = " +
+                              sum_text(s.z_products[2], '+', s.z_products[3], s.y3));
     } else {
         panel.lines.push_back("z: angle 0, no turn: x3 = x1, y3 = y2");
     }

@@ -70,6 +70,7 @@ constexpr Reach expected_reach[] = {
     {"--frame",           "5",         true,    true,  true,    true,  "--study"},
     {"--overlay",         "faces",     true,    true,  true,    true,  "--study"},
     {"--view",            "view.png",  true,    false, false,   false, "--study"},
+    {"--view-text",       "view.txt",  true,    false, false,   false, "--study"},
     {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
     {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
     {"--step",            "3",         true,    true,  true,    true,  "--study"},

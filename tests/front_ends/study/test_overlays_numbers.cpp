@@ -21,15 +21,24 @@ int table_sine(int degrees) { return static_cast<int>(std::round(std::sin(degree
 int table_cosine(int degrees) { return table_sine(90 - degrees); }
 int floored_product(int t, int v) { return static_cast<int>(std::floor(static_cast<double>(t) * v / 16384)); }
 
+// The products' sum or difference as the panel words it: a number below 0
+// after the sign in brackets ("a - (-b)"), the shift of each product shown.
+std::string worked(int a, char sign, int b, int result) {
+    return b < 0 ? text_format("%d %c (%d) = %d", a, sign, b, result)
+                 : text_format("%d %c %d = %d", a, sign, b, result);
+}
+
 TEST(NumbersOverlay, ShowsTheTablesSinesAndCosinesAndTheFlooredProducts) {
     const Timeline& timeline = default_run();
-    for (const TimelinePosition n : {1, 45, 100, 299, 400, 719}) {
+    int negative_subtrahends = 0;
+    for (const TimelinePosition n : {1, 45, 100, 200, 299, 400, 719}) {
         const StudyView view = view_of(timeline, n, overlay_numbers);
         const int k = static_cast<int>(n % 360);
         const int ax = 2 * k % 360, ay = 4 * k % 360, az = k;
         const std::vector<std::string> lines = lines_of(view.text);
         const auto has = [&](const std::string& want) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << "frame " << n << ": " << want;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << "frame " << n << ": " << want << "\n"
+                                                                                << view.text;
         };
         has(text_format("angle x %3d: sin %6d cos %6d", ax, table_sine(ax), table_cosine(ax)));
         has(text_format("angle y %3d: sin %6d cos %6d", ay, table_sine(ay), table_cosine(ay)));
@@ -39,19 +48,25 @@ TEST(NumbersOverlay, ShowsTheTablesSinesAndCosinesAndTheFlooredProducts) {
         const int a = floored_product(table_cosine(ay), x), b = floored_product(table_sine(ay), z);
         const int c = floored_product(-table_sine(ay), x), d = floored_product(table_cosine(ay), z);
         const int x1 = a + b, z1 = c + d;
-        has(text_format("y: x1 = cos*x + sin*z = %d + %d = %d", a, b, x1));
-        has(text_format("   z1 = -sin*x + cos*z = %d + %d = %d", c, d, z1));
+        has("y: x1 = (cos*x>>14) + (sin*z>>14) = " + worked(a, '+', b, x1));
+        has("   z1 = (-sin*x>>14) + (cos*z>>14) = " + worked(c, '+', d, z1));
         const int e = floored_product(table_cosine(ax), y), f = floored_product(table_sine(ax), z1);
         const int g = floored_product(table_sine(ax), y), h = floored_product(table_cosine(ax), z1);
         const int y2 = e - f, z2 = g + h;
-        has(text_format("x: y2 = cos*y - sin*z1 = %d - %d = %d", e, f, y2));
-        has(text_format("   z2 = sin*y + cos*z1 = %d + %d = %d", g, h, z2));
+        has("x: y2 = (cos*y>>14) - (sin*z1>>14) = " + worked(e, '-', f, y2));
+        has("   z2 = (sin*y>>14) + (cos*z1>>14) = " + worked(g, '+', h, z2));
         const int i = floored_product(table_cosine(az), x1), j = floored_product(table_sine(az), y2);
         const int l = floored_product(table_sine(az), x1), m = floored_product(table_cosine(az), y2);
-        has(text_format("z: x3 = cos*x1 - sin*y2 = %d - %d = %d", i, j, i - j));
-        has(text_format("   y3 = sin*x1 + cos*y2 = %d + %d = %d", l, m, l + m));
+        has("z: x3 = (cos*x1>>14) - (sin*y2>>14) = " + worked(i, '-', j, i - j));
+        has("   y3 = (sin*x1>>14) + (cos*y2>>14) = " + worked(l, '+', m, l + m));
         has(text_format("rotated: x %d y %d z %d", i - j, l + m, z2));
+        negative_subtrahends += (f < 0 ? 1 : 0) + (j < 0 ? 1 : 0);
+        // No sign stands next to another's: "a - -b" nor "a + -b".
+        EXPECT_EQ(view.text.find("- -"), std::string::npos) << view.text;
+        EXPECT_EQ(view.text.find("+ -"), std::string::npos) << view.text;
     }
+    // The frames hold subtractions of a negative number, the case worded with brackets.
+    EXPECT_GT(negative_subtrahends, 0);
 }
 
 TEST(PixelOverlay, TheGlenzAdditionsSumToTheFramesColourIndex) {
@@ -73,7 +88,8 @@ TEST(PixelOverlay, TheGlenzAdditionsSumToTheFramesColourIndex) {
                 for (int f = 0; f < 6; ++f)
                     if (alone[static_cast<std::size_t>(f)][at] != 0) over += text_format(" %d", f + 1);
                 const std::vector<std::string> lines = lines_of(view.text);
-                EXPECT_NE(std::find(lines.begin(), lines.end(), "faces over it:" + (over.empty() ? " none" : over)),
+                EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                    "faces over it, in the order drawn:" + (over.empty() ? " none" : over)),
                           lines.end())
                     << "frame " << n << " pixel " << x << "," << y << "\n"
                     << view.text;
@@ -100,25 +116,75 @@ TEST(PixelOverlay, TheGlenzAdditionsSumToTheFramesColourIndex) {
     EXPECT_GT(checked, 200);
 }
 
-TEST(PixelOverlay, InTheSolidPartTheLastFaceOverAPixelGivesItsColour) {
+TEST(PixelOverlay, InTheSolidPartTheFacesOverAPixelAreListedAsPaintedAndTheLastGivesItsColour) {
     const Timeline& timeline = default_run();
+    int out_of_face_order = 0;  // pixels whose faces were painted in another order than 1 to 6
     for (const TimelinePosition n : {0, 30, 100, 200, 300}) {
         const Picture frame = reference_solid_frame(static_cast<int>(n));
+        // The faces seen, farthest first (the depth sums, ties in face
+        // order), each painted alone on a black picture.
+        std::array<int, 6> order = {0, 1, 2, 3, 4, 5};
+        std::array<int, 6> depth{};
+        for (int f = 0; f < 6; ++f)
+            for (int corner : reference_faces[f].corners)
+                depth[static_cast<std::size_t>(f)] += rotated_vertices[corner].z;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return depth[static_cast<std::size_t>(a)] > depth[static_cast<std::size_t>(b)];
+        });
+        std::array<Picture, 6> alone;
+        for (int f = 0; f < 6; ++f) {
+            alone[static_cast<std::size_t>(f)].assign(picture_bytes, 0);
+            if (plain_turn(f) < 0) reference_face(alone[static_cast<std::size_t>(f)], f, false);
+        }
+        const auto faces_over = [&](std::size_t at) {
+            std::string over;
+            for (int f : order)
+                if (alone[static_cast<std::size_t>(f)][at] != 0) over += text_format(" %d", f + 1);
+            return over;
+        };
+        // A grid, and the first pixels found where a face of a lower number
+        // was painted after one of a higher (on an edge two faces share).
+        std::vector<StudyPoint> points;
         for (int y = 15; y < 200; y += 25)
-            for (int x = 15; x < 320; x += 25) {
-                const StudyView view = view_of(timeline, n, overlay_pixel, 320, 240, {x, y});
-                int last = 0;
-                for (const std::string& line : lines_of(view.text)) {
-                    int place, face, colour, over;
-                    if (std::sscanf(line.c_str(), "place %d: face %d fills %d over %d", &place, &face, &colour,
-                                    &over) == 4) {
-                        EXPECT_EQ(colour, 3 * face) << line;
-                        last = colour;
-                    }
-                }
-                EXPECT_EQ(last, frame[static_cast<std::size_t>(y * 320 + x)]) << "frame " << n << " " << x << "," << y;
+            for (int x = 15; x < 320; x += 25) points.push_back({x, y});
+        const auto out_of_order = [](std::string over) {
+            std::erase(over, ' ');
+            return !std::is_sorted(over.begin(), over.end());
+        };
+        for (std::size_t at = 0, found = 0; at < picture_bytes && found < 3; ++at)
+            if (out_of_order(faces_over(at))) {
+                points.push_back({static_cast<int>(at % 320), static_cast<int>(at / 320)});
+                ++found;
             }
+        for (const StudyPoint& point : points) {
+            const int x = point.x, y = point.y;
+            const std::size_t at = static_cast<std::size_t>(y * 320 + x);
+            const std::string over = faces_over(at);
+            const StudyView view = view_of(timeline, n, overlay_pixel, 320, 240, {x, y});
+            const std::vector<std::string> lines = lines_of(view.text);
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                "faces over it, in the order drawn:" + (over.empty() ? " none" : over)),
+                      lines.end())
+                << "frame " << n << " pixel " << x << "," << y << "\n"
+                << view.text;
+            int last = 0;
+            std::string filled;
+            for (const std::string& line : lines) {
+                int place, face, colour, before;
+                if (std::sscanf(line.c_str(), "place %d: face %d fills %d over %d", &place, &face, &colour, &before) ==
+                    4) {
+                    EXPECT_EQ(colour, 3 * face) << line;
+                    last = colour;
+                    filled += text_format(" %d", face);
+                }
+            }
+            EXPECT_EQ(filled, over) << "frame " << n << " " << x << "," << y;
+            EXPECT_EQ(last, frame[at]) << "frame " << n << " " << x << "," << y;
+            out_of_face_order += out_of_order(over) ? 1 : 0;
+        }
     }
+    // Pixels where two faces meet and the later-painted has the lower number.
+    EXPECT_GT(out_of_face_order, 0);
 }
 
 TEST(PaletteOverlay, MarksTheColoursTheFrameUsesAndTheGlenzRamp) {
@@ -248,6 +314,27 @@ TEST(SortReplay, StepsAreTheSortsComparisonsThenTheFacesOneAtATime) {
             replay_frame(timeline, n, 0, 0, k, &picture);
             ASSERT_TRUE(std::equal(picture.begin(), picture.end(), so_far.begin())) << "frame " << n << " step " << k;
         }
+    }
+}
+
+// The replay panel names what it replays: the solid part's sort and fills,
+// the glenz part's additions (it sorts nothing).
+TEST(SortReplay, ThePanelsTitleSaysWhatThePartReplays) {
+    const Timeline& timeline = default_run();
+    struct Case {
+        TimelinePosition frame;
+        int step;
+        const char* title;
+    };
+    for (const Case& c :
+         {Case{100, 2, "sort replay: step 2 of 0-"}, Case{500, 3, "replay of the additions: step 3 of 0-6"},
+          Case{719, 0, "replay of the additions: step 0 of 0-6"}}) {
+        StudySettings settings;
+        settings.overlays = overlay_sort;
+        settings.step = c.step;
+        const std::string text = draw_study_view(timeline, c.frame, settings, 640, 480).text;
+        EXPECT_NE(text.find(std::string("\n") + c.title), std::string::npos) << text;
+        EXPECT_EQ(text.find("sort replay") == std::string::npos, c.frame >= 360) << text;
     }
 }
 

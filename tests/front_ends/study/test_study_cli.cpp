@@ -110,7 +110,7 @@ TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"--headless --study", "--study writes a view with --headless: give --view FILE.png"},
+        {"--headless --study", "--study writes a view with --headless: give --view FILE.png or --view-text FILE"},
         {"--headless --frame 5" + view, "--frame has no meaning without --study"},
         {"--study" + view, "--view has no meaning with the window"},
         {"--headless --study --view " + path("v.gif"),
@@ -134,6 +134,11 @@ TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
         {"--headless --study --stats" + view, "--stats has no meaning with --headless --study"},
         {"--headless --study --view - --dump-text -",
          "--view and --record or --dump-text cannot both write to standard output (-)"},
+        {"--headless --study --view-text - --record -",
+         "--view-text and --record or --dump-text cannot both write to standard output (-)"},
+        {"--headless --study --view - --view-text -",
+         "--view and --view-text cannot both write to standard output (-)"},
+        {"--headless --view-text " + path("t.txt"), "--view-text has no meaning without --study"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -197,6 +202,55 @@ TEST_F(StudyCli, StandardOutputTakesTheViewForADash) {
     ASSERT_GT(out.size(), 8u);
     EXPECT_EQ(out.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(header_of(dir / "out").width, 1280);
+}
+
+// --view-text: the view's text as its panels say it, written as every
+// output is, alone or beside the PNG.
+TEST_F(StudyCli, TheViewsTextIsWhatItsPanelsSayAloneOrBesideThePicture) {
+    StudySettings settings;
+    settings.overlays = overlay_numbers | overlay_order;
+    const std::string options = "--headless --study --frame 100 --overlay numbers,order --view-size 960x720";
+    const StudyView view = draw_study_view(timeline_of(default_key_script), 100, settings, 960, 720);
+    // Frame 100's angles by the run's rule: x twice the frame, y four
+    // times, z the frame itself, in degrees modulo 360.
+    EXPECT_NE(view.text.find("\nangles x 200 y 40 z 100\n"), std::string::npos) << view.text;
+    EXPECT_NE(view.text.find("\nangle y  40: sin  10531 cos  12551\n"), std::string::npos) << view.text;
+
+    std::string err;
+    ASSERT_EQ(run_kalvorin(options + " --view-text " + path("t.txt"), &err), 0) << err;
+    EXPECT_EQ(read_file(dir / "t.txt"), view.text);
+    EXPECT_EQ(listing(), std::vector<std::string>{"t.txt"});
+    fs::remove(dir / "t.txt");
+
+    ASSERT_EQ(run_kalvorin(options + " --view " + path("v.png") + " --view-text " + path("t.txt"), &err), 0) << err;
+    EXPECT_EQ(read_file(dir / "t.txt"), view.text);
+    EXPECT_EQ(header_of(dir / "v.png").width, 960);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"t.txt", "v.png"}));
+    fs::remove(dir / "t.txt");
+
+    // "-": standard output, the PNG beside it in its file.
+    const ShellRun run =
+        run_through_shell(options + " --view " + path("v.png") + " --view-text -", dir / "err", dir / "out");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, view.text);
+    EXPECT_EQ(listing(), std::vector<std::string>{"v.png"});
+}
+
+TEST_F(StudyCli, AViewTextThatCannotBeWrittenFailsInOneLineAndLeavesNothing) {
+    // A folder that is not there fails it as it opens; a full device, as it
+    // is completed, after the view's PNG is written: that is taken back too.
+    for (const std::string& text : {(dir / "missing/t.txt").string(), std::string("/dev/full")})
+        for (const std::string& also : {std::string(), " --view " + path("v.png")}) {
+            std::string err;
+            EXPECT_EQ(
+                run_kalvorin("--headless --study --dump-text " + path("d.txt") + also + " --view-text '" + text + "'",
+                             &err),
+                1)
+                << text << also;
+            EXPECT_EQ(err.rfind("kalvorin: cannot write '" + text + "': ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_EQ(listing(), std::vector<std::string>{}) << text << also;
+        }
 }
 
 }  // namespace

@@ -48,6 +48,27 @@ TEST_F(StudyDocs, ThePicturesAreTheViewsTheScriptMakes) {
     }
 }
 
+// A view's text the page quotes ("$ kalvorin ... --view-text -", its lines
+// up to "...") is the start of what that command writes.
+TEST_F(StudyDocs, TheQuotedViewTextIsWhatTheCommandWrites) {
+    const std::string page = read_file(docs / "study.md");
+    const std::string prompt = "\n$ kalvorin ";
+    const std::size_t at = page.find(prompt);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end_of_command = page.find('\n', at + 1);
+    const std::string arguments = page.substr(at + prompt.size(), end_of_command - at - prompt.size());
+    ASSERT_EQ(arguments.rfind("--headless --study ", 0), 0u) << arguments;
+    const std::size_t cut = page.find("\n...\n", end_of_command);
+    ASSERT_NE(cut, std::string::npos);
+    const std::string quoted = page.substr(end_of_command + 1, cut + 1 - (end_of_command + 1));
+    ASSERT_GT(quoted.size(), 40u);
+    const std::string out = (dir / "out.txt").string();
+    const std::string command = "'" + std::string(KALVORIN_BINARY) + "' " + arguments + " >'" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string written = read_file(out);
+    EXPECT_EQ(written.substr(0, quoted.size()), quoted) << written;
+}
+
 TEST_F(StudyDocs, ThePagesKeyListIsTheFrontEndsOne) {
     EXPECT_NE(read_file(docs / "study.md").find(front_ends::study_key_list), std::string::npos);
 }
