@@ -14,6 +14,8 @@
 #include <string>
 
 #include "front_ends/study/experiment.h"
+#include "scene/cube.h"
+#include "scene/faces.h"
 #include "study_support.h"
 
 namespace kalvorin::testing {
@@ -134,11 +136,32 @@ TEST(StudyExperiments, EveryExperimentChangesExactlyTheReferencesPixelsOnEveryFr
     // Every experiment changes some frame, and only of its own part.
     for (std::size_t e = 0; e < std::size(experiment_sets); ++e)
         EXPECT_GT(changed_frames[e], 0) << experiment_names(experiment_sets[e]);
-    // An experiment leaves the program's state as it found it: the frame
-    // drawn next is still the program's.
-    FramePicture after;
+}
+
+// An experiment puts the program's scene state back as it found it.
+TEST(StudyExperiments, TheProgramsStateIsAsBefore) {
+    const Timeline& timeline = timeline_of(default_key_script);
+    FramePicture picture;
     FrameFacts facts;
-    EXPECT_TRUE(redraw_frame(timeline, 100, after, facts));
+    redraw_frame(timeline, 200, picture, facts);
+    // The program's state as frame 200 of the run leaves it (no redraw keeps it).
+    rotate_model(facts.angle_x, facts.angle_y, facts.angle_z);
+    project_model();
+    sort_faces();
+    const auto state = [] {
+        std::vector<int> s;
+        for (int i = 1; i <= face_count; ++i) s.insert(s.end(), {draw_order[i], face_depth[i]});
+        for (int v = 1; v <= vertex_count; ++v)
+            s.insert(s.end(), {rotated_vertices[v].x, rotated_vertices[v].y, rotated_vertices[v].z, screen_points[v].x,
+                               screen_points[v].y});
+        return s;
+    };
+    const std::vector<int> before = state();
+    for (const unsigned experiments : experiment_sets)
+        for (const TimelinePosition n : {TimelinePosition{10}, TimelinePosition{500}}) {
+            draw_experiment_frame(timeline, n, experiments);
+            EXPECT_EQ(state(), before) << experiment_names(experiments) << ", frame " << n;
+        }
 }
 
 // The lesson's figures over the solid part, measured here: docs/study.md must
