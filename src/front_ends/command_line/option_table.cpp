@@ -265,12 +265,13 @@ constexpr OptionRow rows[] = {
      .reach = every_front_end | page_front_end, .needs_study = true, .set = set_step},
 
     {.name = "--experiment", .value = "LIST", .kind = choice_list, .section = study,
-     .help = "draw the frame with a step of the program changed, the\n"
-             "pixels that differ from its own frame marked: no-sort\n"
-             "(faces in model order), no-cull (every face filled),\n"
-             "nearest-first (the painter's order reversed), or for the\n"
-             "glenz part glenz-fill (faces filled, not added);\n"
-             "combined by commas: no-sort,no-cull, no-cull,nearest-first",
+     .help = "with --headless: the frame drawn with a step of the\n"
+             "program changed, the pixels that differ from its own\n"
+             "frame marked: no-sort (faces in model order), no-cull\n"
+             "(every face filled), nearest-first (the painter's order\n"
+             "reversed), or in the glenz part glenz-fill (faces filled,\n"
+             "not added); two combine: no-sort,no-cull and\n"
+             "no-cull,nearest-first",
      .needs = "a list of experiments", .takes = "{choices}, separated by commas",
      .choices = study_experiment_names, .reach = headless_front_end, .needs_study = true,
      .set = set_experiments},

@@ -164,20 +164,26 @@ TEST(StudyExperiments, TheProgramsStateIsAsBefore) {
         }
 }
 
-// The lesson's figures over the solid part, measured here: docs/study.md must
-// say them as this test measures them.
+// The lesson's figures over each experiment's part, measured here:
+// docs/study.md must say them as this test measures them.
 TEST(StudyExperiments, TheLessonsFiguresInTheDocsAreTheMeasuredOnes) {
     const Timeline& timeline = timeline_of(default_key_script);
     std::ifstream in(std::string(KALVORIN_SOURCE_DIR) + "/docs/study.md");
     std::stringstream page;
     page << in.rdbuf();
-    const unsigned sets[] = {experiment_no_sort, experiment_no_cull, experiment_no_sort | experiment_no_cull};
+    const unsigned sets[] = {experiment_no_sort,
+                             experiment_no_cull,
+                             experiment_no_sort | experiment_no_cull,
+                             experiment_nearest_first,
+                             experiment_no_cull | experiment_nearest_first,
+                             experiment_glenz_fill};
     for (const unsigned experiments : sets) {
-        int frames = 0, solid = 0, fewest = 64000, most = 0, thousands = 0;
+        const Part part = experiments == experiment_glenz_fill ? Part::glenz : Part::solid;
+        int frames = 0, in_part = 0, fewest = 64000, most = 0, thousands = 0;
         long long total = 0;
         for (TimelinePosition n = 0; n < timeline.frame_count(); ++n) {
-            if (timeline.frame(n).part != Part::solid) continue;
-            ++solid;
+            if (timeline.frame(n).part != part) continue;
+            ++in_part;
             const int d = draw_experiment_frame(timeline, n, experiments).differing;
             if (d == 0) continue;
             ++frames;
@@ -187,7 +193,7 @@ TEST(StudyExperiments, TheLessonsFiguresInTheDocsAreTheMeasuredOnes) {
             thousands += d > 1000 ? 1 : 0;
         }
         const std::string line = "- `" + experiment_names(experiments) + "`: " + std::to_string(frames) + " of " +
-                                 std::to_string(solid) + " frames differ, by " + std::to_string(fewest) + " to " +
+                                 std::to_string(in_part) + " frames differ, by " + std::to_string(fewest) + " to " +
                                  std::to_string(most) + " pixels (" + std::to_string(total) + " in all; " +
                                  std::to_string(thousands) + " frames by more than 1000)";
         std::cout << line << '\n';
