@@ -20,3 +20,5 @@ view corners-numbers --frame 100 --overlay corners,numbers
 view glenz-faces --frame 500 --overlay faces,pixel --pixel 160,100
 view glenz-add --frame 500 --overlay sort,pixel --pixel 160,100 --step 5
 view glenz-palette --frame 500 --overlay palette,pixel --pixel 140,150
+view experiment-neither --frame 100 --experiment no-sort,no-cull
+view experiment-glenz-fill --frame 500 --experiment glenz-fill

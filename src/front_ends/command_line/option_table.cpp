@@ -134,6 +134,23 @@ Error set_step(Options& options, const OptionValue& value) {
     return {};
 }
 
+Error set_experiments(Options& options, const OptionValue& value) {
+    unsigned experiments = 0;
+    std::string_view list = value.text;
+    for (;;) {
+        const std::size_t comma = std::min(list.find(','), list.size());
+        const std::string_view word = list.substr(0, comma);
+        for (std::size_t i = 0; i < std::size(study_experiment_names); ++i)
+            if (word == study_experiment_names[i]) experiments |= 1u << i;
+        if (comma == list.size()) break;
+        list.remove_prefix(comma + 1);
+    }
+    if (const std::string why = experiment_conflict(experiments); !why.empty())
+        return Error("--experiment " + std::string(value.text) + ": " + why);
+    options.study.experiments = experiments;
+    return {};
+}
+
 constexpr const char* frame_words[] = {"title"};
 constexpr const char* completion_shells[] = {"bash"};
 
@@ -256,6 +273,18 @@ constexpr OptionRow rows[] = {
              "as presented); turns that overlay on",
      .needs = "a step number", .takes = "a step number from {low} to {high}", .high = 9999,
      .reach = every_front_end | page_front_end, .needs_study = true, .set = set_step},
+
+    {.name = "--experiment", .value = "LIST", .kind = choice_list, .section = study,
+     .help = "with --headless: the frame drawn with a step of the\n"
+             "program changed, the pixels that differ from its own\n"
+             "frame marked: no-sort (faces in model order), no-cull\n"
+             "(every face filled), nearest-first (the painter's order\n"
+             "reversed), or in the glenz part glenz-fill (faces filled,\n"
+             "not added); two combine: no-sort,no-cull and\n"
+             "no-cull,nearest-first",
+     .needs = "a list of experiments", .takes = "{choices}, separated by commas",
+     .choices = study_experiment_names, .reach = headless_front_end, .needs_study = true,
+     .set = set_experiments},
 
     {.name = "--keys", .value = "SCRIPT", .kind = text,
      .help = "items N:KEY separated by white space: KEY is typed once\n"

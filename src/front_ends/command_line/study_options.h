@@ -28,6 +28,30 @@ inline constexpr const char* study_overlay_names[] = {"faces",   "order", "corne
                                                       "palette", "pixel", "numbers"};
 static_assert(every_overlay == (1u << std::size(study_overlay_names)) - 1, "one name for each overlay");
 
+// The experiments: a frame drawn with one step of the program changed.
+enum StudyExperiment : unsigned {
+    experiment_no_sort = 1u << 0,        // the faces in their model order, the back-face test kept
+    experiment_no_cull = 1u << 1,        // every face filled, in the painter's order
+    experiment_nearest_first = 1u << 2,  // the painter's order reversed, the back-face test kept
+    experiment_glenz_fill = 1u << 3,     // the glenz faces filled in face order instead of added
+    every_experiment = (1u << 4) - 1,
+};
+
+// The experiments' names, as --experiment takes them: bit i is the i-th.
+inline constexpr const char* study_experiment_names[] = {"no-sort", "no-cull", "nearest-first", "glenz-fill"};
+static_assert(every_experiment == (1u << std::size(study_experiment_names)) - 1, "one name for each experiment");
+
+// Why a set of experiments cannot be made together ("" when it can): the
+// model order and the reversed painter's order each replace the order, and
+// the glenz part's fill has none of the solid part's steps to change.
+inline const char* experiment_conflict(unsigned experiments) {
+    if ((experiments & experiment_no_sort) != 0 && (experiments & experiment_nearest_first) != 0)
+        return "no-sort and nearest-first both replace the painter's order: choose one";
+    if ((experiments & experiment_glenz_fill) != 0 && (experiments & ~experiment_glenz_fill) != 0)
+        return "glenz-fill changes the glenz part, the others the solid part: choose glenz-fill alone";
+    return "";
+}
+
 // The frame --frame names the title by.
 inline constexpr std::int64_t study_title = -1;
 
@@ -52,6 +76,7 @@ struct StudyOptions {
     int view_height = study_view_height;
     std::optional<StudyPoint> pixel;
     std::optional<int> step;
+    unsigned experiments = 0;  // StudyExperiment bits
 };
 
 }  // namespace kalvorin::front_ends

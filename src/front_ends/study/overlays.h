@@ -27,6 +27,8 @@ struct StudySettings {
     std::string status;          // the status line, drawn along the view's foot (none when empty)
     bool square_pixels = false;  // the picture in the source's own shape (8:5, 9:5) instead of 4:3
     bool integer_scale = false;  // the picture a whole multiple of its size, where one fits
+    unsigned experiments = 0;    // StudyExperiment bits: the frame drawn with them, its changes marked
+    bool program_frame = false;  // with experiments, the program's own frame shown instead
 };
 
 struct OverlayInput {

@@ -51,6 +51,11 @@ public:
     void show_overlays(unsigned overlays) { settings_.overlays = overlays & every_overlay; }
     void show_step(int step);
 
+    // The experiments made on the frame (StudyExperiment bits), and whether
+    // the program's own frame shows instead of the changed one.
+    void show_experiments(unsigned experiments) { settings_.experiments = experiments & every_experiment; }
+    void show_program_frame(bool program) { settings_.program_frame = program; }
+
     // While playing: `elapsed` dots of real time have passed (the emulated
     // clock's dots, 1x). The view moves along the frames' own times, at the
     // speed, and stops playing at the last frame.

@@ -125,6 +125,7 @@ std::string StudyPlayer::start(const StudyOptions& study) {
     const TimelinePosition from = position();
     controls_.jump(study.frame);
     controls_.show_overlays(study.overlays);
+    controls_.show_experiments(study.experiments);
     if (study.pixel) controls_.point_at_pixel(*study.pixel);
     if (study.step) controls_.show_step(*study.step);
     note(from, before);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "front_ends/command_line/study_keys.h"
+#include "front_ends/study/experiment.h"
 #include "front_ends/study/study_canvas.h"
 
 namespace kalvorin::front_ends {
@@ -182,6 +183,33 @@ ColourLookup lit_lookup(const ColourLookup& lookup, const std::optional<int>& li
     return out;
 }
 
+// The frame's pixels in `mask` hatched at `to`: diagonal stripes, white, then
+// black, then the picture, `band` view pixels each, which show over any colour.
+void mark_pixels(StudyCanvas& canvas, const std::array<std::uint8_t, 64000>& mask, const PixelRect& to, int band) {
+    for (int y = std::max(to.y, 0); y < std::min(to.y + to.h, canvas.height()); ++y) {
+        const std::size_t row = static_cast<std::size_t>((y - to.y) * 200 / to.h) * 320;
+        for (int x = std::max(to.x, 0); x < std::min(to.x + to.w, canvas.width()); ++x) {
+            if (mask[row + static_cast<std::size_t>((x - to.x) * 320 / to.w)] == 0) continue;
+            const int stripe = (x + y) / band % 3;
+            if (stripe < 2) canvas.fill({x, y, 1, 1}, stripe == 0 ? 0xFFFFFFFF : 0xFF000000);
+        }
+    }
+}
+
+// The header's lines for the experiments made on frame n.
+void add_experiment_lines(const ExperimentFrame& experiment, const StudySettings& settings, Part part,
+                          OverlayPanel& header) {
+    const std::string names = experiment_names(settings.experiments);
+    if (!experiment.applies) {
+        header.lines.push_back(text_format("experiment %s: it changes no %s frame", names.c_str(), part_name(part)));
+    } else {
+        header.lines.push_back(text_format("experiment %s: %s", names.c_str(),
+                                           settings.program_frame ? "the program's frame shown, the changes marked"
+                                                                  : "the changed frame, the changes marked"));
+    }
+    header.lines.push_back(text_format("%d pixels differ", experiment.differing));
+}
+
 // The key list `?` shows.
 OverlayPanel keys_panel() {
     OverlayPanel panel{"keys", {}, PanelSide::right, true, {}, -1};
@@ -355,17 +383,24 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     const FaceRegions& regions = study.has_regions ? study.regions : no_regions;
 
     const Palette& palette = timeline.palette_of(position);
-    StudyCanvas canvas(width, height, 0xFF000000, shown.data(), 320, 200,
+    std::optional<ExperimentFrame> experiment;
+    if (settings.experiments != 0) experiment = draw_experiment_frame(timeline, position, settings.experiments);
+    const FramePicture& pictured = experiment && !settings.program_frame ? experiment->picture : shown;
+    StudyCanvas canvas(width, height, 0xFF000000, pictured.data(), 320, 200,
                        lit_lookup(build_colour_lookup(palette), settings.lit), at.picture);
+    if (experiment)
+        mark_pixels(canvas, experiment->mask, at.picture,
+                    std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2));
 
     header.title =
         text_format("frame %lld: %s", static_cast<long long>(position), part_text(timeline, position).c_str());
     header.lines.push_back(text_format("angles x %d y %d z %d", facts.angle_x, facts.angle_y, facts.angle_z));
     if ((overlays & overlay_sort) != 0) header.lines.push_back(text_format("replay step %zu of 0-%zu", step, last));
     if (!view.exact) header.lines.push_back("NOT the frame presented: the redraw differs");
+    if (experiment) add_experiment_lines(*experiment, settings, facts.part, header);
 
-    // With no overlay the view is the frame alone; the header is its text.
-    header.drawn = overlays != 0;
+    // With no overlay nor experiment the view is the frame alone; the header is its text.
+    header.drawn = overlays != 0 || experiment;
     OverlayMarks marks;
     marks.panels.push_back(header);
     const OverlayInput in{timeline, facts, shown, palette, replay, step, coverage, regions, ramp, settings};

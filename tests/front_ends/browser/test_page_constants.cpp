@@ -68,6 +68,13 @@ TEST_F(PageConstants, EachIsTheValueTheHeadersCompileTo) {
         overlays += name;
         overlays += '"';
     }
+    std::string experiments;
+    for (const char* name : study_experiment_names) {
+        if (!experiments.empty()) experiments += ", ";
+        experiments += '"';
+        experiments += name;
+        experiments += '"';
+    }
     const std::map<std::string, std::string> expected = {
         {"page_key_nothing", std::to_string(page_key_nothing)},
         {"page_key_typed", std::to_string(page_key_typed)},
@@ -86,6 +93,7 @@ TEST_F(PageConstants, EachIsTheValueTheHeadersCompileTo) {
         {"page_study_input_bytes", std::to_string(page_study_input_bytes)},
         {"page_study_stay_buckets", std::to_string(page_study_stay_buckets)},
         {"study_overlay_names", "Object.freeze([" + overlays + "])"},
+        {"study_experiment_names", "Object.freeze([" + experiments + "])"},
         {"study_title", std::to_string(study_title)},
         {"study_view_width", std::to_string(study_view_width)},
         {"study_view_height", std::to_string(study_view_height)},

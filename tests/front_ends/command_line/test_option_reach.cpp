@@ -74,6 +74,7 @@ constexpr Reach expected_reach[] = {
     {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
     {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
     {"--step",            "3",         true,    true,  true,    true,  "--study"},
+    {"--experiment",      "no-cull",   true,    false, false,   false, "--study"},
     {"--completions",     "bash",      true,    true,  true,    false},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
