@@ -275,15 +275,15 @@ constexpr OptionRow rows[] = {
      .reach = every_front_end | page_front_end, .needs_study = true, .set = set_step},
 
     {.name = "--experiment", .value = "LIST", .kind = choice_list, .section = study,
-     .help = "with --headless: the frame drawn with a step of the\n"
-             "program changed, the pixels that differ from its own\n"
-             "frame marked: no-sort (faces in model order), no-cull\n"
-             "(every face filled), nearest-first (the painter's order\n"
-             "reversed), or in the glenz part glenz-fill (faces filled,\n"
-             "not added); two combine: no-sort,no-cull and\n"
+     .help = "the frame drawn with a step of the program changed,\n"
+             "the pixels that differ from its own frame marked:\n"
+             "no-sort (faces in model order), no-cull (every face\n"
+             "filled), nearest-first (the painter's order reversed),\n"
+             "or in the glenz part glenz-fill (faces filled, not\n"
+             "added); two combine: no-sort,no-cull and\n"
              "no-cull,nearest-first",
      .needs = "a list of experiments", .takes = "{choices}, separated by commas",
-     .choices = study_experiment_names, .reach = headless_front_end, .needs_study = true,
+     .choices = study_experiment_names, .reach = every_front_end, .needs_study = true,
      .set = set_experiments},
 
     {.name = "--keys", .value = "SCRIPT", .kind = text,

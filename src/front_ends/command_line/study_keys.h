@@ -27,7 +27,9 @@ enum class StudyCommand {
     toggle_palette,
     toggle_pixel,
     toggle_numbers,
-    choose_corner,  // with the digit 1-8: the corner the numbers follow
+    choose_corner,         // with the digit 1-8: the corner the numbers follow
+    next_experiment,       // the next experiment of study_experiment_cycle that changes the frame's part
+    toggle_program_frame,  // with an experiment: the program's own frame, or the changed one
     pixel_left,
     pixel_right,
     pixel_up,
@@ -55,6 +57,7 @@ inline constexpr StudyKey study_keys[] = {
     {"V", StudyCommand::toggle_corners},     {"R", StudyCommand::toggle_sort},
     {"P", StudyCommand::toggle_palette},     {"X", StudyCommand::toggle_pixel},
     {"N", StudyCommand::toggle_numbers},     {"1-8", StudyCommand::choose_corner},
+    {"E", StudyCommand::next_experiment},    {"W", StudyCommand::toggle_program_frame},
     {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
     {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
     {"C", StudyCommand::copy_text},          {"?", StudyCommand::show_keys},
@@ -79,6 +82,10 @@ inline constexpr const char* study_key_list =
     "  X             pixel: its colour and the faces over it\n"
     "  N             numbers: the table's sines and cosines, the products\n"
     "  1-8           the corner the numbers follow\n"
+    "  E             experiment: none, no-sort, no-cull, nearest-first,\n"
+    "                no-sort,no-cull, no-cull,nearest-first (solid part);\n"
+    "                none, glenz-fill (glenz part)\n"
+    "  W             with an experiment: the program's frame, or the changed one\n"
     "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
     "                move the pixel studied\n"
     "  C             copy the view's text\n"

@@ -1,7 +1,10 @@
 #include "front_ends/study/study_controls.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
+#include "front_ends/study/experiment.h"
 #include "front_ends/study/study_view.h"
 
 namespace kalvorin::front_ends {
@@ -39,6 +42,25 @@ void StudyControls::move_pixel(int dx, int dy) {
     settings_.overlays |= overlay_pixel;
     settings_.pixel.x = std::clamp(settings_.pixel.x + dx, 0, 319);
     settings_.pixel.y = std::clamp(settings_.pixel.y + dy, 0, 199);
+}
+
+// The set after the one made in study_experiment_cycle that changes the
+// frame's part (none always does: the program's own frame); at the title,
+// simply the next.
+void StudyControls::next_experiment() {
+    const auto cycle = std::begin(study_experiment_cycle);
+    const auto count = static_cast<std::ptrdiff_t>(std::size(study_experiment_cycle));
+    const std::ptrdiff_t now = std::find(cycle, cycle + count, settings_.experiments) - cycle;  // count: none made
+    std::optional<Part> part;
+    for (const PartSpan& span : timeline_.parts())
+        if (position_ >= span.first && position_ < span.end) part = span.part;
+    for (std::ptrdiff_t i = 1; i <= count; ++i) {
+        const unsigned next = cycle[(now + i) % count];
+        if (next == 0 || !part || experiment_applies(next, *part)) {
+            settings_.experiments = next;
+            return;
+        }
+    }
 }
 
 StudyRequest StudyControls::apply(StudyCommand command, int digit) {
@@ -91,6 +113,8 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
             settings_.overlays |= overlay_numbers;
         }
         break;
+    case StudyCommand::next_experiment: next_experiment(); break;
+    case StudyCommand::toggle_program_frame: settings_.program_frame = !settings_.program_frame; break;
     case StudyCommand::pixel_left: move_pixel(-1, 0); break;
     case StudyCommand::pixel_right: move_pixel(1, 0); break;
     case StudyCommand::pixel_up: move_pixel(0, -1); break;

@@ -20,6 +20,18 @@ struct StudySpeed {
 inline constexpr StudySpeed study_speeds[] = {{1, 16}, {1, 8}, {1, 4}, {1, 2}, {1, 1}, {2, 1}, {4, 1}};
 inline constexpr int normal_speed = 4;  // 1x
 
+// The sets of experiments the study's E key goes through, in turn: every
+// set that can be made, none first.
+inline constexpr unsigned study_experiment_cycle[] = {
+    0u,
+    experiment_no_sort,
+    experiment_no_cull,
+    experiment_nearest_first,
+    experiment_no_sort | experiment_no_cull,
+    experiment_no_cull | experiment_nearest_first,
+    experiment_glenz_fill,
+};
+
 // What a command asks of the front end besides a new view.
 enum class StudyRequest { none, copy_text, leave };
 
@@ -67,6 +79,7 @@ private:
     void step_replay(int by);
     void toggle(unsigned overlay) { settings_.overlays ^= overlay; }
     void move_pixel(int dx, int dy);
+    void next_experiment();
 
     const Timeline& timeline_;
     TimelinePosition position_;

@@ -177,7 +177,8 @@ void StudyPlayer::note(TimelinePosition position, const StudySettings& settings)
     const StudySettings& now = this->settings();
     if (position != this->position() || now.overlays != settings.overlays || now.pixel.x != settings.pixel.x ||
         now.pixel.y != settings.pixel.y || now.step != settings.step || now.corner != settings.corner ||
-        now.labels != settings.labels || now.keys != settings.keys || now.lit != settings.lit)
+        now.labels != settings.labels || now.keys != settings.keys || now.lit != settings.lit ||
+        now.experiments != settings.experiments || now.program_frame != settings.program_frame)
         ++changes_;
 }
 

@@ -23,6 +23,7 @@
 
 #include "front_ends/picture/picture.h"
 #include "front_ends/run/run_stats.h"
+#include "front_ends/study/experiment.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_player.h"
 #include "front_ends/study/study_recording.h"
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<PictureEncoder> symbols_;
     TextPainter title_painter_;
     std::optional<TimelinePosition> redrawn_;  // the frame in picture_
+    unsigned redrawn_experiments_ = 0;         // the experiments it was drawn with (none: the program's own)
     FramePicture picture_{};
     ColourLookup colours_{};
     StudyLayoutWidth text_width_;
@@ -244,7 +246,8 @@ void TerminalStudy::draw_symbols(std::string& out) {
     // drawn again only for another place or other settings.
     if (text_of_ != player_.changes()) {
         text_of_ = player_.changes();
-        text_ = settings.overlays != 0 || settings.keys ? split_lines(player_.view_text()) : std::vector<std::string>{};
+        text_ = settings.overlays != 0 || settings.keys || settings.experiments != 0 ? split_lines(player_.view_text())
+                                                                                     : std::vector<std::string>{};
     }
     const std::vector<std::string>& lines = text_;
     const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());
@@ -265,11 +268,18 @@ void TerminalStudy::draw_symbols(std::string& out) {
         }
         redrawn_.reset();
     } else {
-        if (redrawn_ != position) {
+        // The frame with the experiments made, or the program's own (no cell
+        // can show the changes' marks: the text says how many pixels differ).
+        const unsigned experiments = settings.program_frame ? 0 : settings.experiments;
+        if (redrawn_ != position || redrawn_experiments_ != experiments) {
             FrameFacts facts;
-            redraw_frame(timeline_, position, picture_, facts);
+            if (experiments != 0)
+                picture_ = draw_experiment_frame(timeline_, position, experiments).picture;
+            else
+                redraw_frame(timeline_, position, picture_, facts);
             colours_ = build_colour_lookup(timeline_.palette_of(position));
             redrawn_ = position;
+            redrawn_experiments_ = experiments;
         }
         symbols_->encode(picture_.data(), colours_.data(), layout.picture, out);
     }

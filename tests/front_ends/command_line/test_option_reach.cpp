@@ -36,9 +36,9 @@ using testing::error_line;
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
 //     and nothing else of its address's query reaches it;
 //   - --help, --version and --completions answer whatever else is given;
-//   - --study and its options --frame, --overlay, --pixel and --step open
-//     the study mode in the window and the terminal, and with --headless
-//     write one view, whose --view and --view-size are --headless's alone;
+//   - --study and its options --frame, --overlay, --pixel, --step and
+//     --experiment open the study mode in the window and the terminal, and
+//     with --headless write one view, whose --view and --view-size are --headless's alone;
 //     each of those is given with --study. The page's study address
 //     (index.html#study&frame=412&overlay=faces,order, docs/study.md) takes
 //     --frame, --overlay, --step and --pixel.
@@ -74,7 +74,7 @@ constexpr Reach expected_reach[] = {
     {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
     {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
     {"--step",            "3",         true,    true,  true,    true,  "--study"},
-    {"--experiment",      "no-cull",   true,    false, false,   false, "--study"},
+    {"--experiment",      "no-cull",   true,    true,  true,    false, "--study"},
     {"--completions",     "bash",      true,    true,  true,    false},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},

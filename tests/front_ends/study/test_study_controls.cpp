@@ -3,6 +3,12 @@
 // what a command asks of the front end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "front_ends/study/experiment.h"
 #include "front_ends/study/study_controls.h"
 #include "front_ends/study/study_status.h"
 #include "study_support.h"
@@ -145,6 +151,62 @@ TEST(StudyControls, KeysTurnOverlaysOnAndOffAndChooseTheCornerAndThePixel) {
     EXPECT_NE(view.text.find("keys\n" + std::string(study_key_list)), std::string::npos) << view.text;
     controls.apply(StudyCommand::show_keys);
     EXPECT_FALSE(controls.keys_shown());
+}
+
+// E goes through the sets of experiments the key list names, in its order,
+// each part's alone (none between the rounds); at the title, every set. W
+// shows the program's frame or the changed one.
+TEST(StudyControls, EGoesThroughThePartsExperimentsAndWShowsTheProgramsFrame) {
+    const Timeline& timeline = default_run();
+    // The cycle holds every set that can be made, once: of the sixteen sets
+    // of the four experiments, those experiment_conflict lets through.
+    std::vector<unsigned> possible;
+    for (unsigned set = 0; set <= every_experiment; ++set)
+        if (std::string(experiment_conflict(set)).empty()) possible.push_back(set);
+    std::vector<unsigned> cycle(std::begin(study_experiment_cycle), std::end(study_experiment_cycle));
+    std::sort(cycle.begin(), cycle.end());
+    EXPECT_EQ(cycle, possible);
+
+    struct Case {
+        TimelinePosition at;
+        unsigned start;                  // the experiments made before (as --experiment makes them)
+        std::vector<const char*> shown;  // after each E, as the key list names them
+    };
+    const std::vector<const char*> solid = {
+        "no-sort", "no-cull", "nearest-first", "no-sort,no-cull", "no-cull,nearest-first", ""};
+    const Case cases[] = {
+        {0, 0, solid},
+        {359, 0, solid},
+        {360, 0, {"glenz-fill", "", "glenz-fill"}},
+        {719, experiment_no_cull, {"glenz-fill", ""}},  // a solid part's set in the glenz part: on to the next
+        {100, experiment_glenz_fill, {"", "no-sort"}},  // and the glenz part's in the solid part
+        {100, experiment_no_cull | experiment_nearest_first, {"", "no-sort"}},
+        {title_position,
+         0,
+         {"no-sort", "no-cull", "nearest-first", "no-sort,no-cull", "no-cull,nearest-first", "glenz-fill", ""}},
+    };
+    for (const Case& c : cases) {
+        StudyControls controls(timeline, c.at);
+        controls.show_experiments(c.start);
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            EXPECT_EQ(controls.apply(StudyCommand::next_experiment), StudyRequest::none);
+            EXPECT_EQ(experiment_names(controls.settings().experiments), c.shown[i])
+                << "at " << c.at << " from '" << experiment_names(c.start) << "', E pressed " << i + 1 << " times";
+        }
+        EXPECT_EQ(controls.position(), c.at);
+        EXPECT_EQ(controls.settings().overlays, 0u);
+    }
+
+    StudyControls controls(timeline, 100);
+    controls.apply(StudyCommand::next_experiment);
+    EXPECT_FALSE(controls.settings().program_frame);
+    controls.apply(StudyCommand::toggle_program_frame);
+    EXPECT_TRUE(controls.settings().program_frame);
+    controls.apply(StudyCommand::next_experiment);  // another experiment keeps the frame chosen
+    EXPECT_TRUE(controls.settings().program_frame);
+    EXPECT_EQ(controls.settings().experiments, unsigned{experiment_no_cull});
+    controls.apply(StudyCommand::toggle_program_frame);
+    EXPECT_FALSE(controls.settings().program_frame);
 }
 
 TEST(StudyControls, TheReplaysStepsGoFromTheLastBackToZeroAndResetOnAnotherFrame) {

@@ -98,6 +98,8 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
         {"?", {C::show_keys}},
         {"1", {C::choose_corner, 1}},
         {"8", {C::choose_corner, 8}},
+        {"e", {C::next_experiment}},
+        {"W", {C::toggle_program_frame}},
     };
     for (const auto& [name, command] : found) {
         const std::optional<StudyKeyCommand> got = study_command_named(name);
@@ -117,6 +119,28 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
         const std::string name = key.keys;
         const bool repeats = name == "Right" || name == "Left" || name.starts_with("Shift+");
         EXPECT_EQ(study_command_repeats(key.command), repeats) << name;
+    }
+}
+
+// A front end draws the view again when the player's changes move on: the
+// experiment's keys must move them, as every other setting's do.
+TEST(StudyPlayer, TheExperimentsKeysChangeTheViewAsTheirListSays) {
+    const Timeline& timeline = default_run();
+    StudyPlayer player(timeline);
+    StudyOptions study;
+    study.frame = 100;
+    ASSERT_EQ(player.start(study), "");
+    const std::pair<const char*, const char*> presses[] = {
+        {"e", "experiment no-sort: the changed frame"},
+        {"w", "experiment no-sort: the program's frame shown"},
+        {"E", "experiment no-cull: the program's frame shown"},
+        {"W", "experiment no-cull: the changed frame"},
+    };
+    for (const auto& [key, says] : presses) {
+        const std::uint64_t before = player.changes();
+        ASSERT_EQ(player.apply(*study_command_named(key)), StudyRequest::none) << key;
+        EXPECT_NE(player.changes(), before) << key;
+        EXPECT_NE(player.view_text().find(says), std::string::npos) << key << ": " << player.view_text();
     }
 }
 

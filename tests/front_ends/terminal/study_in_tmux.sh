@@ -222,6 +222,51 @@ tmux_ send-keys -t demo 'C-\'
 wait_for 20 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
 check_restored "after Ctrl-\\ (Ctrl-Break, exit code 255)"
 
+# --- The experiments: --experiment, E and W in block symbols ---------------------------------------
+# The text below the picture says as many pixels differ as the headless view
+# of that frame and experiment; the picture is the changed frame, and with W
+# the program's own. The text's four lines go below the picture, which keeps
+# the 20 rows above them: 20 x 32 x 4/3 / 16 = 53 columns, from column 13.
+differ_line() {
+  timeout 60 "$kalvorin" --headless --study --frame "$1" --experiment "$2" --view-text - |
+    grep -E '^[0-9,]+ pixels differ$'
+}
+neither=$(differ_line 100 no-sort,no-cull) || fail "the headless view of frame 100 with no-sort,no-cull says no count"
+[[ $neither != "0 pixels differ" ]] || fail "frame 100 without the sort and the cull is the program's"
+run_in_pane --frame 100 --terminal-mode truecolor --experiment no-sort,no-cull
+shows() { tmux_ capture-pane -p -t demo | grep -qxF "$1"; }
+program_frame() {
+  tmux_ capture-pane -p -e -t demo >"$out/faces.txt" &&
+    "$check" faces "$out/faces.txt" "$out/frames" "$1" "$1" 13 0 53 20 "$2"
+}
+wait_for 20 shows "experiment no-sort,no-cull: the changed frame, the changes marked" ||
+  fail "--experiment no-sort,no-cull: the text does not say it"
+shows "$neither" || fail "--experiment no-sort,no-cull: the text does not say '$neither'"
+program_frame 100 solid && fail "--experiment no-sort,no-cull: the picture is the program's frame 100"
+echo "--experiment no-sort,no-cull: $neither, the picture not the program's frame"
+tmux_ send-keys -t demo w
+wait_for 20 program_frame 100 solid || { program_frame 100 solid; fail "W: the picture is not the program's frame 100"; }
+shows "experiment no-sort,no-cull: the program's frame shown, the changes marked" || fail "W: the text does not say it"
+shows "$neither" || fail "W: the text does not say '$neither'"
+echo "W: the program's frame 100, $(program_frame 100 solid)"
+tmux_ send-keys -t demo w
+wait_for 20 eval '! program_frame 100 solid' || fail "W again: the picture is still the program's frame 100"
+# E: from no-sort,no-cull the next of the solid part, then none: the frame alone.
+tmux_ send-keys -t demo e
+wait_for 20 shows "experiment no-cull,nearest-first: the changed frame, the changes marked" ||
+  fail "E: the text does not say no-cull,nearest-first"
+tmux_ send-keys -t demo e
+wait_for 20 eval '! tmux_ capture-pane -p -t demo | grep -q "pixels differ"' || fail "E again: still an experiment"
+echo "E: no-cull,nearest-first, then none"
+# In the glenz part E goes to glenz-fill.
+tmux_ send-keys -t demo PageDown Right Right e
+wait_for 20 shows "experiment glenz-fill: the changed frame, the changes marked" || fail "E at frame 362: not glenz-fill"
+glenz_fill_362=$(differ_line 362 glenz-fill) || fail "the headless view of frame 362 with glenz-fill says no count"
+shows "$glenz_fill_362" || fail "glenz-fill at 362: the text does not say '$glenz_fill_362'"
+echo "PgDn, Right, Right, E: glenz-fill at 362, $glenz_fill_362"
+tmux_ send-keys -t demo Escape
+wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0"
+
 # --- Pixels: the view on a terminal that draws sixel --------------------------------------------------
 # 80x25 cells of 10x20 pixels: the view is the 24 rows above the status
 # line, 800x480 pixels. Before O the view has no overlay; before Esc, the order's.

@@ -15,6 +15,9 @@
 #              the replay, the pixel, the corner, the list and the speeds, as
 #              X types them, reach their commands (the copied text, the status)
 #   pointer    the pixel overlay studies the pixel under the pointer
+#   experiments  --experiment, E and W: the view says as many pixels differ as
+#              the headless view of that frame and experiment, and its picture
+#              is that view's (or with W the program's frame instead)
 #   outputs    the study's run writes the headless run's bytes; an output that
 #              cannot be written, a frame the run does not have and a missing
 #              display end it before any window shows
@@ -30,7 +33,7 @@ case_name=$1 kalvorin=$2 check=$3 send_close=$4 out=$5
 
 # shellcheck source=xvfb_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
-check_tools Xvfb xdotool import identify compare xclip
+check_tools Xvfb xdotool import identify compare convert xclip
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -361,6 +364,81 @@ pointer)
 959 719 319 199
 5 3 1 0
 EOF
+  leave
+  ;;
+
+experiments)
+  # headless_view N LIST NAME: the headless view of frame N with the
+  # experiments LIST, at the window's 960x720, as NAME.png and NAME.txt.
+  headless_view() {
+    timeout 60 "$kalvorin" --headless --study --frame "$1" --experiment "$2" --view-size 960x720 \
+      --view "$out/$3.png" --view-text "$out/$3.txt" || fail "the headless view of frame $1 with $2 failed"
+  }
+  # above_foot FILE: the view without the rows of its foot, where the window
+  # writes its status line.
+  above_foot() { convert "$1" -crop "960x$((720 - foot))+0+0" +repage "$1.top.png"; }
+  # expect_picture NAME: the window shows the headless view NAME (10 s at most).
+  expect_picture() {
+    above_foot "$out/$1.png"
+    local deadline=$((SECONDS + 10))
+    until shot "$out/window-$1.png"; above_foot "$out/window-$1.png"
+      [[ $(differing "$out/window-$1.png.top.png" "$out/$1.png.top.png") == 0 ]]; do
+      ((SECONDS < deadline)) || fail "$1: the window's view is not the headless view (see $out/window-$1.png)"
+      sleep 0.2
+    done
+  }
+  # differ_line NAME: the view's "N pixels differ" line in NAME.txt.
+  differ_line() { grep -E '^[0-9,]+ pixels differ$' "$out/$1.txt" || fail "$1.txt says no pixels differ: $(cat "$out/$1.txt")"; }
+  headless_view 100 no-sort 100-no-sort
+  headless_view 100 no-cull 100-no-cull
+  headless_view 100 nearest-first 100-nearest-first
+  headless_view 100 no-sort,no-cull 100-neither
+  headless_view 719 glenz-fill 719-glenz-fill
+  [[ $(differ_line 100-neither) != "0 pixels differ" ]] || fail "frame 100 without the sort and the cull is the program's"
+
+  # The picture is looked at before each copy: the copied text shows over
+  # the view until the next key.
+  launch --frame 100 --experiment no-sort
+  expect_status "frame 100 of 0-719"
+  expect_picture 100-no-sort
+  copy c
+  grep -qxF "experiment no-sort: the changed frame, the changes marked" <<<"$text" ||
+    fail "--experiment no-sort: the view does not say it: $text"
+  grep -qxF "$(differ_line 100-no-sort)" <<<"$text" || fail "--experiment no-sort: not $(differ_line 100-no-sort): $text"
+  echo "--experiment no-sort: $(differ_line 100-no-sort), the headless view's picture"
+  # Each E: the next experiment of the solid part, as the key list names them.
+  for name in no-cull nearest-first neither; do
+    list=$name
+    [[ $name == neither ]] && list=no-sort,no-cull
+    xdotool key e
+    [[ $name == neither ]] && expect_picture 100-neither
+    copy c
+    grep -qxF "experiment $list: the changed frame, the changes marked" <<<"$text" ||
+      fail "E: the view does not say experiment $list: $text"
+    grep -qxF "$(differ_line "100-$name")" <<<"$text" || fail "E to $list: not $(differ_line "100-$name"): $text"
+    echo "E: $list, $(differ_line "100-$name")"
+  done
+  echo "E to no-sort,no-cull: the headless view's picture"
+  # W: the program's own frame, the same pixels differing; W again: back.
+  xdotool key w
+  await_shot "$out/program.png" DIFFERENT "$out/window-100-neither.png" "W: the picture did not change"
+  copy c
+  grep -qxF "experiment no-sort,no-cull: the program's frame shown, the changes marked" <<<"$text" ||
+    fail "W: the view does not say the program's frame shows: $text"
+  grep -qxF "$(differ_line 100-neither)" <<<"$text" || fail "W: not $(differ_line 100-neither): $text"
+  xdotool key w
+  expect_picture 100-neither
+  copy c
+  grep -qxF "experiment no-sort,no-cull: the changed frame, the changes marked" <<<"$text" || fail "W again: $text"
+  echo "W: the program's frame, then the changed one again"
+  # In the glenz part E goes to glenz-fill.
+  xdotool key End e
+  expect_status "frame 719 of 0-719"
+  expect_picture 719-glenz-fill
+  copy c
+  grep -qxF "experiment glenz-fill: the changed frame, the changes marked" <<<"$text" || fail "E at 719: $text"
+  grep -qxF "$(differ_line 719-glenz-fill)" <<<"$text" || fail "glenz-fill: not $(differ_line 719-glenz-fill): $text"
+  echo "End, E: glenz-fill, $(differ_line 719-glenz-fill), the headless view's picture"
   leave
   ;;
 

@@ -51,6 +51,8 @@ const KeyCase key_cases[] = {
     {SDLK_1, none, StudyCommand::choose_corner, 1},
     {SDLK_8, none, StudyCommand::choose_corner, 8},
     {SDLK_KP_5, none, StudyCommand::choose_corner, 5},
+    {SDLK_e, none, StudyCommand::next_experiment, 0},
+    {SDLK_w, shift, StudyCommand::toggle_program_frame, 0},
     {SDLK_LEFT, shift, StudyCommand::pixel_left, 0},
     {SDLK_RIGHT, shift, StudyCommand::pixel_right, 0},
     {SDLK_UP, shift, StudyCommand::pixel_up, 0},
