@@ -204,7 +204,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     const StudyView& v = study.view;
     const PixelRect g = v.palette_grid.value_or(PixelRect{});
     const char* flags[] = {"false", "true"};
-    // About 1,600 bytes at most, every number at its widest.
+    // About 1,650 bytes at most, every number at its widest.
     static char state[2048];
     std::snprintf(state, sizeof state,
                   "{\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,\"pixel\":[%d,%d],"
