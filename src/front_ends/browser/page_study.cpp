@@ -117,9 +117,11 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_key) int kalvorin_study_key(std::uint32_t le
 }
 
 // The settings of the page's address, `length` bytes at kalvorin_study_input
-// ("frame=412&overlay=faces,order&step=3&pixel=10,20"): 0 when they are good
-// (and the view shows them), else the line that refuses them
-// (NUL-terminated), and nothing is changed.
+// ("frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull"): 0
+// when they are good (and the view shows them, the pixel the default one
+// where they name none, so that the address gives the view however the
+// study stood), else the line that refuses them (NUL-terminated), and
+// nothing is changed.
 KALVORIN_PAGE_EXPORT(kalvorin_study_settings) const char* kalvorin_study_settings(std::uint32_t length) {
     using namespace kalvorin::front_ends;
     if (length > sizeof study_input) {
@@ -127,7 +129,42 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_settings) const char* kalvorin_study_setting
         return study.status.c_str();
     }
     const Result<StudyOptions> read = parse_page_study_settings(std::string_view(study_input, length));
-    study.status = read ? study.player->start(*read) : read.error().message();
+    if (!read) {
+        study.status = read.error().message();
+        return study.status.c_str();
+    }
+    StudyOptions settings = *read;
+    if (!settings.pixel) settings.pixel = StudySettings{}.pixel;
+    study.status = study.player->start(settings);
+    return study.status.empty() ? nullptr : study.status.c_str();
+}
+
+// Why the experiments (StudyExperiment bits) cannot be made together
+// (NUL-terminated; empty when they can).
+KALVORIN_PAGE_EXPORT(kalvorin_study_experiment_conflict)
+const char* kalvorin_study_experiment_conflict(unsigned experiments) {
+    using namespace kalvorin::front_ends;
+    return experiment_conflict(experiments);
+}
+
+// The frame drawn with `experiments` (StudyExperiment bits), the view staying
+// where it stands and paused: 0 when they can be made together, else the
+// line that says why not (NUL-terminated), and nothing is changed.
+KALVORIN_PAGE_EXPORT(kalvorin_study_experiment) const char* kalvorin_study_experiment(unsigned experiments) {
+    using namespace kalvorin::front_ends;
+    const StudyPlayer& p = *study.player;
+    const char* conflict = experiment_conflict(experiments);
+    if (*conflict != '\0' || (experiments & ~every_experiment) != 0) {
+        study.status = *conflict != '\0' ? conflict : "no such experiment";
+        return study.status.c_str();
+    }
+    StudyOptions settings;
+    settings.frame = p.position();
+    settings.overlays = p.settings().overlays;
+    settings.pixel = p.settings().pixel;
+    if ((settings.overlays & overlay_sort) != 0) settings.step = p.settings().step;  // as the address has it
+    settings.experiments = experiments;
+    study.status = study.player->start(settings);
     return study.status.empty() ? nullptr : study.status.c_str();
 }
 
@@ -147,7 +184,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_tick) int kalvorin_study_tick() {
 }
 
 // The study's state as a JSON object (NUL-terminated): the place (-1 the
-// title), playing, the overlays' bits, the replay's step (-1 none), the
+// title), playing, the overlays' bits, the experiments' bits, the replay's step (-1 none), the
 // pixel, the speed, the key list shown, the run's frames, title and exit
 // code, the refreshes ticked and the frames played while playing, how many
 // of those stayed 0..32 refreshes (32: or more), the colour lit (-1 none),
@@ -167,17 +204,19 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     const StudyView& v = study.view;
     const PixelRect g = v.palette_grid.value_or(PixelRect{});
     const char* flags[] = {"false", "true"};
-    // About 1,600 bytes at most, every number at its widest.
+    // About 1,650 bytes at most, every number at its widest.
     static char state[2048];
     std::snprintf(state, sizeof state,
-                  "{\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"step\":%d,\"pixel\":[%d,%d],\"speed\":[%d,%d],"
+                  "{\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,\"pixel\":[%d,%d],"
+                  "\"speed\":[%d,%d],"
                   "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,"
                   "\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",\"view\":{\"width\":%d,\"height\":%d,"
                   "\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,\"grid\":%s}}",
-                  static_cast<long long>(p.position()), flags[p.playing()], s.overlays, s.step.value_or(-1), s.pixel.x,
-                  s.pixel.y, p.controls().speed().numerator, p.controls().speed().denominator, flags[s.keys],
-                  static_cast<long long>(study.timeline.frame_count()), flags[study.timeline.title.has_value()],
-                  study.timeline.exit_code, static_cast<unsigned long long>(played.refreshes_ticked()),
+                  static_cast<long long>(p.position()), flags[p.playing()], s.overlays, s.experiments,
+                  s.step.value_or(-1), s.pixel.x, s.pixel.y, p.controls().speed().numerator,
+                  p.controls().speed().denominator, flags[s.keys], static_cast<long long>(study.timeline.frame_count()),
+                  flags[study.timeline.title.has_value()], study.timeline.exit_code,
+                  static_cast<unsigned long long>(played.refreshes_ticked()),
                   static_cast<unsigned long long>(played.frames_played()), stay_list.c_str(), s.lit.value_or(-1),
                   p.status_line().c_str(), study_address(p.position(), s).c_str(), v.width, v.height, v.picture.x,
                   v.picture.y, v.picture.w, v.picture.h, flags[v.exact],

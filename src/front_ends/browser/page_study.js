@@ -4,8 +4,10 @@
 // own (the live run is ended: the machine is one global), and the view of
 // the place on it is drawn for the canvas at its device-pixel size whenever
 // it changes. While it plays, each animation frame ticks it by the
-// refreshes passed (kalvorin_study_tick). The address follows the view:
-// #study&frame=412&overlay=faces,order&step=3&pixel=10,20.
+// refreshes passed (kalvorin_study_tick). The address follows the view,
+// #study&frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull,
+// and the view the address: a hash changed while the page is open (edited,
+// or the browser's Back) moves the view there.
 // Page.js makes it once, and while it is on hands it the keys, the presses
 // and the layout.
 const kalvorinPageStudy = (page, recorder) => {
@@ -16,8 +18,10 @@ const kalvorinPageStudy = (page, recorder) => {
   const playButton = document.getElementById("play");
   const keysButton = document.getElementById("keys");
   const overlayButtons = [...studyBar.querySelectorAll("[data-overlay]")];
+  const experimentChoice = document.getElementById("experiment");
   const {
     page_study_input_bytes: STUDY_INPUT,  // the bytes kalvorin_study_input holds
+    study_experiment_names: EXPERIMENTS,   // bit i of the experiments is the i-th
     study_view_min_width: VIEW_MIN_WIDTH, study_view_min_height: VIEW_MIN_HEIGHT, study_view_max_side: VIEW_MAX_SIDE,
   } = kalvorinConstants;
   const HASH_WHILE_PLAYING = 1000;  // ms: how often the address follows a view that plays
@@ -82,6 +86,24 @@ const kalvorinPageStudy = (page, recorder) => {
       return refusal === 0 ? null : this.text(refusal);
     }
 
+    // The frame drawn with the experiments (their bits); null when they are
+    // made, else why not.
+    experiment(bits) {
+      const refusal = this.exports.kalvorin_study_experiment(bits);
+      this.dirty = true;
+      return refusal === 0 ? null : this.text(refusal);
+    }
+
+    // The sets of experiments that can be made together, as bits, one at a
+    // time first.
+    experimentSets() {
+      const sets = [];
+      for (let bits = 1; bits < 1 << EXPERIMENTS.length; ++bits)
+        if (this.text(this.exports.kalvorin_study_experiment_conflict(bits)) === "") sets.push(bits);
+      const count = (bits) => bits.toString(2).replace(/0/g, "").length;
+      return sets.sort((a, b) => count(a) - count(b) || a - b);
+    }
+
     jump(position) {
       this.exports.kalvorin_study_jump(position);
       this.dirty = true;
@@ -111,7 +133,7 @@ const kalvorinPageStudy = (page, recorder) => {
       return new TextDecoder().decode(new Uint8Array(this.memory(), this.view.text, this.view.length));
     }
 
-    // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y.
+    // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y&experiment=...
     hash() { return `#study&${this.state().address}`; }
   }
 
@@ -129,6 +151,19 @@ const kalvorinPageStudy = (page, recorder) => {
       // left as it is: refused as it stands
     }
     return text;
+  }
+
+  // The experiments' choice: none, then each set that can be made.
+  function fillExperimentChoice() {
+    const names = (bits) => EXPERIMENTS.filter((_, i) => ((bits >> i) & 1) === 1).join(",");
+    const none = new Option("no experiment", "0");
+    experimentChoice.replaceChildren(none, ...study.experimentSets().map((bits) => new Option(names(bits), String(bits))));
+  }
+
+  // The refusal of the address's study settings, in one line above the status line.
+  function refuseAddress(refusal, outcome) {
+    report.textContent = `the address's study settings are refused (${refusal}): ${outcome}`;
+    report.hidden = false;
   }
 
   function enterStudy(settings) {
@@ -159,11 +194,9 @@ const kalvorinPageStudy = (page, recorder) => {
     study = made;
     for (const button of [screenshotButton, recordButton, studyButton]) button.hidden = true;
     studyBar.hidden = false;
+    fillExperimentChoice();
     const refusal = settings === null || settings === "" ? null : study.settings(settings);
-    if (refusal !== null) {
-      report.textContent = `the address's study settings are refused (${refusal}): the study opens at its defaults`;
-      report.hidden = false;
-    }
+    if (refusal !== null) refuseAddress(refusal, "the study opens at its defaults");
     history.replaceState(null, "", study.hash());
     page.layout();
     showStudy(true);
@@ -215,6 +248,7 @@ const kalvorinPageStudy = (page, recorder) => {
     for (const button of overlayButtons)
       button.setAttribute("aria-pressed", String(((s.overlays >> Number(button.dataset.overlay)) & 1) === 1));
     keysButton.setAttribute("aria-pressed", String(s.keys));
+    experimentChoice.value = String(s.experiments);
     const time = performance.now();
     if (!s.playing || now || time - study.hashAt >= HASH_WHILE_PLAYING) {
       const hash = study.hash();
@@ -287,6 +321,13 @@ const kalvorinPageStudy = (page, recorder) => {
       if (study !== null) stage.focus();
     });
   }
+  experimentChoice.addEventListener("change", () => {
+    if (study === null) return;
+    const refusal = study.experiment(Number(experimentChoice.value));
+    if (refusal !== null) statusLine.textContent = refusal;
+    showStudy(true);
+    stage.focus();
+  });
   scrub.addEventListener("input", () => {
     if (study === null) return;
     if (study.state().playing) study.key("Space");
@@ -303,10 +344,18 @@ const kalvorinPageStudy = (page, recorder) => {
     study.pointer(-1, -1, 0);
     if (study.dirty) requestStudyFrame();
   });
+  // The address changed while the page is open (edited, or Back): the view
+  // follows it, or the demo runs again where it no longer says study. A
+  // refused one leaves the view as it was, and the address with it.
   window.addEventListener("hashchange", () => {
     const settings = studyAddress();
     if (study === null && settings !== null) enterStudy(settings);
     else if (study !== null && settings === null) leaveStudy();
+    if (study === null || settings === null || location.hash === study.hash()) return;
+    const refusal = study.settings(settings);
+    report.hidden = true;
+    if (refusal !== null) refuseAddress(refusal, "the view stays as it was");
+    showStudy(true);
   });
 
   return Object.freeze({

@@ -283,7 +283,7 @@ constexpr OptionRow rows[] = {
              "added); two combine: no-sort,no-cull and\n"
              "no-cull,nearest-first",
      .needs = "a list of experiments", .takes = "{choices}, separated by commas",
-     .choices = study_experiment_names, .reach = every_front_end, .needs_study = true,
+     .choices = study_experiment_names, .reach = every_front_end | page_front_end, .needs_study = true,
      .set = set_experiments},
 
     {.name = "--keys", .value = "SCRIPT", .kind = text,

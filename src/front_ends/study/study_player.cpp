@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "front_ends/study/experiment.h"
 #include "front_ends/study/study_status.h"
 
 namespace kalvorin::front_ends {
@@ -64,6 +65,7 @@ std::string study_address(TimelinePosition position, const StudySettings& settin
     if (settings.step && (settings.overlays & overlay_sort) != 0) address += "&step=" + std::to_string(*settings.step);
     if (settings.pixel.x != StudySettings{}.pixel.x || settings.pixel.y != StudySettings{}.pixel.y)
         address += "&pixel=" + std::to_string(settings.pixel.x) + "," + std::to_string(settings.pixel.y);
+    if (settings.experiments != 0) address += "&experiment=" + experiment_names(settings.experiments);
     return address;
 }
 

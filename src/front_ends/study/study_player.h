@@ -49,9 +49,11 @@ bool study_command_repeats(StudyCommand command);
 // it has.
 std::string missing_study_start(const Timeline& timeline, const StudyOptions& study);
 
-// The page's address of a view, "frame=412&overlay=faces,order&step=3&pixel=10,20"
-// (the step only while the replay shows, the pixel only when it is not the
-// default), as parse_page_study_settings (options.h) reads it.
+// The page's address of a view,
+// "frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull" (the
+// step only while the replay shows, the pixel only when it is not the
+// default, the experiments only when there are some), as
+// parse_page_study_settings (options.h) reads it.
 std::string study_address(TimelinePosition position, const StudySettings& settings);
 
 // While playing: the refreshes ticked, the frames shown and how many ticks

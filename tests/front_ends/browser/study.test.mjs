@@ -5,6 +5,7 @@
 // environment (page.test.mjs says what).
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { readPng } from "./png.mjs";
@@ -12,6 +13,7 @@ import { TIMEOUT, env, open, state, until, useBrowser } from "./page_driver.mjs"
 
 const framesDir = env("KALVORIN_FRAMES");
 const out = env("KALVORIN_OUT");
+const kalvorin = env("KALVORIN_BINARY");
 const frame = (n) => readPng(readFileSync(join(framesDir, `frame-${String(n).padStart(5, "0")}.png`)));
 
 // The default run: the title, then frames 0-359 solid and 360-719 glenz.
@@ -64,7 +66,10 @@ test("an address the run does not have: one line says so and the study opens at 
                                  ["pixel=320,0", /--pixel takes/],
                                  ["run=now", /'run' is no study setting/],
                                  ["frame=3&frame=4", /frame is given twice/],
-                                 ["frame=%C3%A9", /not printable ASCII/]]) {
+                                 ["frame=%C3%A9", /not printable ASCII/],
+                                 ["frame=3&experiment=no-sort,nearest-first", /no-sort and nearest-first both replace/],
+                                 ["experiment=shadows", /--experiment takes/],
+                                 ["frame=400&experiment=glenz-fill,no-cull", /choose glenz-fill alone/]]) {
     const { page, done } = await opened(`#study&${settings}`);
     const s = await state(page);
     assert.match(s.report, /^the address's study settings are refused \(.*\): the study opens at its defaults$/,
@@ -76,6 +81,7 @@ test("an address the run does not have: one line says so and the study opens at 
     assert.equal(s.study.step, -1, settings);
     assert.deepEqual(s.study.pixel, [160, 100], settings);
     assert.equal(s.study.hash, "#study&frame=0", settings);
+    assert.equal(s.study.experiments, 0, settings);
     await done();
   }
 });
@@ -279,4 +285,112 @@ test("playing at 1/4x: each frame stays four refreshes; at 1x one; the address f
     assert.equal(s.hash, `#study&frame=${s.position}`);
     await done();
   }
+});
+
+// The canvas's pixels that differ from those of a PNG of the same size.
+const differing = (shot, png) => {
+  assert.deepEqual([png.width, png.height], [shot.width, shot.height], "the views' sizes");
+  const rgba = Buffer.from(shot.rgba, "base64");
+  let wrong = 0;
+  for (let i = 0; i < rgba.length; i += 4)
+    if (rgba[i] !== png.rgba[i] || rgba[i + 1] !== png.rgba[i + 1] || rgba[i + 2] !== png.rgba[i + 2]) ++wrong;
+  return wrong;
+};
+const studyPicture = (page) => page.evaluate(() => window.kalvorinPage.studyPicture());
+
+// The headless view of the same frame, settings and size is the one study
+// core's: the page's must be it, pixel for pixel, and its text.
+test("&experiment= in the address shows the headless --experiment view and its text; the choice writes the address back",
+     TIMEOUT, async () => {
+  for (const [settings, args] of [
+    ["frame=36&experiment=no-cull", ["--frame", "36", "--experiment", "no-cull"]],
+    ["frame=200&overlay=faces&experiment=no-sort,no-cull", ["--frame", "200", "--overlay", "faces", "--experiment",
+                                                            "no-sort,no-cull"]],
+    ["frame=500&overlay=pixel&pixel=150,90&experiment=glenz-fill", ["--frame", "500", "--overlay", "pixel",
+                                                                   "--pixel", "150,90", "--experiment", "glenz-fill"]],
+  ]) {
+    const { page, done } = await opened(`#study&${settings}`);
+    let s = await state(page);
+    assert.equal(s.report, "", `${settings} refused`);
+    assert.equal(s.study.hash, `#study&${settings}`, "the address written back");
+    const [width, height] = s.study.canvas;
+    const png = join(out, "experiment-view.png"), text = join(out, "experiment-view.txt");
+    execFileSync(kalvorin, ["--headless", "--study", ...args, "--view", png, "--view-text", text,
+                            "--view-size", `${width}x${height}`], { timeout: 30_000 });
+    const shot = await studyPicture(page);
+    const wrong = differing(shot, readPng(readFileSync(png)));
+    if (wrong !== 0) writeFileSync(join(out, "experiment-view-actual.rgba"), Buffer.from(shot.rgba, "base64"));
+    assert.equal(wrong, 0, `${settings}: ${wrong} pixels differ from the headless view`);
+    await page.keyboard.press("c");
+    s = await state(page);
+    const headless = readFileSync(text, "utf8");
+    assert.equal(s.study.copied.trimEnd(), headless.trimEnd(), `${settings}: the view's text`);
+    const differ = /^(\d[\d,]*) pixels differ$/m.exec(s.study.copied);
+    assert.ok(differ !== null && Number(differ[1].replace(/,/g, "")) > 0, s.study.copied);
+    assert.equal(await page.inputValue("#experiment"), String(s.study.experiments));
+    await done();
+  }
+
+  // The choice: each set it offers is made and written into the address,
+  // which opens that view again in a page of its own.
+  const { page, done } = await opened("#study&frame=100&overlay=order");
+  const offered = await page.$$eval("#experiment option", (options) => options.map((o) => [o.value, o.text]));
+  assert.deepEqual(offered.map(([, text]) => text),
+                   ["no experiment", "no-sort", "no-cull", "nearest-first", "glenz-fill", "no-sort,no-cull",
+                    "no-cull,nearest-first"]);
+  for (const [value, name] of offered.slice(1)) {
+    await page.selectOption("#experiment", value);
+    const s = await study(page);
+    assert.equal(s.experiments, Number(value), name);
+    assert.equal(s.hash, `#study&frame=100&overlay=order&experiment=${name}`);
+    assert.equal(s.position, 100);
+  }
+  const shot = await studyPicture(page), { hash } = await study(page);
+  const again = await opened(hash);
+  const reopened = await study(again.page);
+  assert.equal(reopened.hash, hash);
+  assert.equal((await studyPicture(again.page)).rgba, shot.rgba, "the address does not give the view again");
+  await again.done();
+  await page.selectOption("#experiment", "0");
+  assert.equal((await study(page)).hash, "#study&frame=100&overlay=order");
+  await done();
+});
+
+test("a changed address moves the view there, Back returns, a bad one is refused in one line", TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=100");
+  const go = (hash) => page.evaluate((h) => { location.hash = h; }, hash);
+  await page.keyboard.press("Space");  // followed while playing too: it pauses there
+  const to = "#study&frame=200&overlay=faces,sort,pixel&step=2&pixel=10,20&experiment=no-cull";
+  await go(to);
+  let s = await inStudy(page, "the view at the address", (st) => st.position === 200);
+  assert.deepEqual([s.study.overlays, s.study.step, s.study.pixel, s.study.experiments, s.study.playing],
+                   [FACES | SORT | PIXEL, 2, [10, 20], 2, false]);
+  assert.equal(s.study.hash, to);
+  assert.equal(await page.inputValue("#experiment"), "2");
+  assert.match(s.status, /frame 200 of/);
+  await page.goBack();
+  s = await inStudy(page, "Back to frame 100", (st) => st.position >= 100 && st.position !== 200 &&
+                                                      st.experiments === 0);
+  // Where the address names no overlay, pixel or experiment, the view has none.
+  assert.deepEqual([s.study.overlays, s.study.step, s.study.pixel], [0, -1, [160, 100]]);
+  assert.equal(s.study.hash, `#study&frame=${s.study.position}`);
+  await go("#study&frame=title");
+  await inStudy(page, "the title", (st) => st.position === -1 && !st.playing);
+  await go("#study&frame=400&overlay=order");
+  const before = (await inStudy(page, "frame 400", (st) => st.position === 400)).study;
+  for (const [settings, why] of [["frame=5&experiment=no-sort,nearest-first", /no-sort and nearest-first both/],
+                                 ["frame=6&experiment=blur", /--experiment takes/],
+                                 ["frame=9999", /frame 9999: the run's frames are 0-719/]]) {
+    await go(`#study&${settings}`);
+    s = await until(page, `${settings} refused`, (st) => st.report !== "" && st.study.hash === before.hash);
+    assert.match(s.report, /^the address's study settings are refused \(.*\): the view stays as it was$/, settings);
+    assert.match(s.report, why, settings);
+    assert.deepEqual([s.study.position, s.study.overlays, s.study.experiments], [400, ORDER, 0], settings);
+  }
+  await go("#study&frame=401");
+  s = await inStudy(page, "a good one after", (st) => st.position === 401);
+  assert.equal(s.report, "", "the refusal stays after a good address");
+  await go("#nothing");
+  await until(page, "the demo again", (st) => st.study === null && st.state === "waiting for a key");
+  await done();
 });

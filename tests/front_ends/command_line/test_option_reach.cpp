@@ -41,7 +41,7 @@ using testing::error_line;
 //     with --headless write one view, whose --view and --view-size are --headless's alone;
 //     each of those is given with --study. The page's study address
 //     (index.html#study&frame=412&overlay=faces,order, docs/study.md) takes
-//     --frame, --overlay, --step and --pixel.
+//     --frame, --overlay, --step, --pixel and --experiment.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
@@ -74,7 +74,7 @@ constexpr Reach expected_reach[] = {
     {"--view-size",       "640x480",   true,    false, false,   false, "--study"},
     {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
     {"--step",            "3",         true,    true,  true,    true,  "--study"},
-    {"--experiment",      "no-cull",   true,    true,  true,    false, "--study"},
+    {"--experiment",      "no-cull",   true,    true,  true,    true,  "--study"},
     {"--completions",     "bash",      true,    true,  true,    false},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},

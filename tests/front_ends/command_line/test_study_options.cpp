@@ -124,10 +124,13 @@ TEST(StudyOptions, ThePagesStudyAddressIsReadAsTheCommandLinesStudyOptions) {
     EXPECT_EQ(all->overlays, overlay_faces | overlay_order | overlay_sort | overlay_pixel);
     EXPECT_EQ(parse_page_study_settings("frame=title")->frame, study_title);
     EXPECT_EQ(error_line(parse_page_study_settings("")), "");
+    EXPECT_EQ(all->experiments, 0u);
+    EXPECT_EQ(parse_page_study_settings("frame=9&experiment=no-cull,no-sort")->experiments,
+              experiment_no_sort | experiment_no_cull);
 
     // The page's study has no file to write and no run of its own to choose:
     // only the settings of what it shows.
-    const std::string known = " is no study setting (frame, overlay, pixel, step)";
+    const std::string known = " is no study setting (frame, overlay, pixel, step, experiment)";
     struct Case {
         const char* text;
         std::string error;
@@ -145,6 +148,9 @@ TEST(StudyOptions, ThePagesStudyAddressIsReadAsTheCommandLinesStudyOptions) {
         {"pixel=320,0", error_of({"--headless", "--study", "--pixel=320,0"})},
         {"overlay=faces,", error_of({"--headless", "--study", "--overlay=faces,"})},
         {"frame=18446744073709551617", error_of({"--headless", "--study", "--frame=18446744073709551617"})},
+        {"experiment=no-sort,nearest-first", error_of({"--headless", "--study", "--experiment=no-sort,nearest-first"})},
+        {"experiment=shadows", error_of({"--headless", "--study", "--experiment=shadows"})},
+        {"experiment=", error_of({"--headless", "--study", "--experiment="})},
     };
     for (const Case& c : cases) {
         EXPECT_NE(c.error, "") << c.text;

@@ -299,7 +299,9 @@ TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
     const Timeline& timeline = default_run();
     for (const char* address :
          {"frame=412&overlay=faces,order", "frame=500&overlay=sort&step=3", "frame=title",
-          "frame=100&overlay=pixel&pixel=40,120", "frame=7&overlay=faces,sort,pixel&step=0&pixel=0,199"}) {
+          "frame=100&overlay=pixel&pixel=40,120", "frame=7&overlay=faces,sort,pixel&step=0&pixel=0,199",
+          "frame=30&experiment=no-cull", "frame=12&overlay=order&experiment=no-sort,no-cull",
+          "frame=400&overlay=faces,pixel&pixel=5,6&experiment=glenz-fill"}) {
         const Result<StudyOptions> study = parse_page_study_settings(address);
         ASSERT_TRUE(study) << address;
         StudyPlayer player(timeline);
