@@ -258,6 +258,17 @@ TEST(TurnOverlay, IsTakenWhereverTheOverlaysAre) {
         ASSERT_TRUE(parsed) << arguments.front();
         EXPECT_EQ(parsed->study.overlays, overlay_turn | overlay_faces);
     }
+    // Its key, T (or t), in the window, the terminal and the page.
+    for (const char* key : {"T", "t"}) {
+        const std::optional<StudyKeyCommand> command = study_command_named(key);
+        ASSERT_TRUE(command) << key;
+        StudyPlayer player(default_run());
+        ASSERT_EQ(player.start(StudyOptions{}), "");
+        player.apply(*command);
+        EXPECT_EQ(player.settings().overlays, overlay_turn) << key;
+        player.apply(*command);
+        EXPECT_EQ(player.settings().overlays, 0u) << key;
+    }
     // The page's address, read and written again.
     const Result<StudyOptions> page = parse_page_study_settings("frame=100&overlay=turn");
     ASSERT_TRUE(page);
