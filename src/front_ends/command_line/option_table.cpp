@@ -241,7 +241,9 @@ constexpr OptionRow rows[] = {
              "sort (the sort and the drawing replayed step by step),\n"
              "palette (the 256 DAC colours), pixel (one pixel's\n"
              "colour and the faces over it), numbers (the sines,\n"
-             "cosines and products of the rotation); all, none",
+             "cosines and products of the rotation), turn (the\n"
+             "back-face test worked out, arrows along the corners\n"
+             "it takes, faces near edge-on marked); all, none",
      .needs = "a list of overlays", .takes = "{choices}, separated by commas", .choices = overlay_words,
      .reach = every_front_end | page_front_end, .needs_study = true, .set = set_overlays},
     {.name = "--view", .value = "FILE.png", .kind = file, .section = study,

@@ -19,13 +19,14 @@ enum StudyOverlay : unsigned {
     overlay_palette = 1u << 4,
     overlay_pixel = 1u << 5,
     overlay_numbers = 1u << 6,
-    every_overlay = (1u << 7) - 1,
+    overlay_turn = 1u << 7,
+    every_overlay = (1u << 8) - 1,
 };
 
 // The overlays' names, as --overlay takes them: bit i of StudyOverlay is
 // the i-th (the page's script reads them so too).
 inline constexpr const char* study_overlay_names[] = {"faces",   "order", "corners", "sort",
-                                                      "palette", "pixel", "numbers"};
+                                                      "palette", "pixel", "numbers", "turn"};
 static_assert(every_overlay == (1u << std::size(study_overlay_names)) - 1, "one name for each overlay");
 
 // The experiments: a frame drawn with one step of the program changed.

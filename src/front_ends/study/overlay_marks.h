@@ -74,8 +74,16 @@ struct OverlayMarker {
     bool cross = false;
 };
 
+// An arrow from one point of the frame to another, its head at `to`.
+struct OverlayArrow {
+    FramePoint from;
+    FramePoint to;
+    Rgb32 colour;
+};
+
 struct OverlayMarks {
     std::vector<OverlayBorder> borders;
+    std::vector<OverlayArrow> arrows;
     std::vector<OverlayLabel> labels;
     std::vector<OverlayMarker> markers;
     std::vector<OverlayPanel> panels;
@@ -93,6 +101,9 @@ inline constexpr Rgb32 label_colour = 0xFFFFFFFF;
 inline constexpr Rgb32 lit_colour = 0xFFFFC0E0;
 constexpr Rgb32 unlit_colour(Rgb32 colour) { return 0xFF000000u | ((colour >> 2) & 0x003F3F3Fu); }
 inline constexpr Rgb32 highlight_colour = 0xFFFFFFFF;
+// The turn overlay's arrows: no DAC colour either (a component of 128 or 64).
+inline constexpr Rgb32 arrow_colour = 0xFFFFFF80;
+inline constexpr Rgb32 edge_on_arrow_colour = 0xFF40FFFF;
 
 // printf into a string.
 std::string text_format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,10 @@
 #include "front_ends/study/study_facts.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "display/video.h"
+#include "geometry/int16.h"
 #include "pc/pc.h"
 #include "scene/faces.h"
 
@@ -73,6 +77,57 @@ Coverage pixel_coverage(const Timeline& timeline, TimelinePosition n, int x, int
         coverage.covers[facts.part == Part::solid ? facts.order[i] : i] = changed;
     }
     return coverage;
+}
+
+namespace {
+
+struct ExactPoint {
+    double x = 0, y = 0;
+};
+
+// A model corner turned as rotate_point turns it (about y, then x, then z)
+// but by the true sines and cosines, then projected as project_x and
+// project_y do, without rounding.
+ExactPoint exact_corner(const FrameFacts& facts, int v) {
+    const auto radians = [](int degrees) { return degrees * std::numbers::pi / 180; };
+    const double sx = std::sin(radians(facts.angle_x)), cx = std::cos(radians(facts.angle_x));
+    const double sy = std::sin(radians(facts.angle_y)), cy = std::cos(radians(facts.angle_y));
+    const double sz = std::sin(radians(facts.angle_z)), cz = std::cos(radians(facts.angle_z));
+    const Vertex& m = facts.model[v];
+    const double x1 = cy * m.x + sy * m.z, y1 = m.y, z1 = -sy * m.x + cy * m.z;
+    const double y2 = cx * y1 - sx * z1, z2 = sx * y1 + cx * z1;
+    const double x3 = cz * x1 - sz * y2, y3 = sz * x1 + cz * y2;
+    const double factor = 200.0 / (200.0 + z2);
+    return {x3 * factor + 160, y3 * factor + 100};
+}
+
+}  // namespace
+
+TurnTests turn_tests(const FrameFacts& facts) {
+    TurnTests tests;
+    for (int f = 1; f <= face_count; ++f) {
+        FaceTurnTest& t = tests.faces[f];
+        const Face& face = facts.faces[f];
+        t.corners[0] = face.corner1;
+        t.corners[1] = face.corner2;
+        t.corners[2] = face.corner3;
+        for (int i = 0; i < 3; ++i) t.points[i] = facts.screen[t.corners[i]];
+        const ScreenPoint p1 = t.points[0], p2 = t.points[1], p3 = t.points[2];
+        t.dx21 = sub16(p2.x, p1.x);
+        t.dy13 = sub16(p1.y, p3.y);
+        t.dy21 = sub16(p2.y, p1.y);
+        t.dx13 = sub16(p1.x, p3.x);
+        t.a = mul16(t.dx21, t.dy13);
+        t.b = mul16(t.dy21, t.dx13);
+        t.n = sub16(t.a, t.b);
+        const ExactPoint e1 = exact_corner(facts, t.corners[0]), e2 = exact_corner(facts, t.corners[1]),
+                         e3 = exact_corner(facts, t.corners[2]);
+        t.exact = (e2.x - e1.x) * (e1.y - e3.y) - (e2.y - e1.y) * (e1.x - e3.x);
+        // A face exactly edge-on (frame 18's face 1 is one) comes out within
+        // the doubles' rounding of 0: it is 0, turned away as n = 0 is.
+        if (std::abs(t.exact) < 1e-6) t.exact = 0;
+    }
+    return tests;
 }
 
 }  // namespace kalvorin::front_ends

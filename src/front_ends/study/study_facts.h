@@ -35,4 +35,27 @@ struct Coverage {
 };
 Coverage pixel_coverage(const Timeline& timeline, TimelinePosition n, int x, int y);
 
+// The back-face test of each face (1-6) worked out on frame `facts`' screen
+// points, as face_turn makes it in 16 bits: n = a - b with
+// a = (x2 - x1) * (y1 - y3) and b = (y2 - y1) * (x1 - x3), over the face's
+// first three corners in drawing order. Beside it, the same test on the
+// exact corners: the model turned by the true sines and cosines of the
+// frame's angles and projected without rounding, in double precision. Its
+// sign is that of the exact face normal against the line of sight; where it
+// differs from n's, the face is so near edge-on that the rounded screen
+// corners decide.
+struct FaceTurnTest {
+    std::int16_t corners[3]{};                            // vertex numbers, in drawing order
+    ScreenPoint points[3]{};                              // their screen points
+    std::int16_t dx21 = 0, dy13 = 0, dy21 = 0, dx13 = 0;  // x2 - x1, y1 - y3, y2 - y1, x1 - x3
+    std::int16_t a = 0, b = 0, n = 0;                     // the two products and their difference
+    double exact = 0;                                     // n on the exact corners, 0 within rounding
+    bool seen() const { return n < 0; }
+    bool edge_on() const { return (n < 0) != (exact < 0); }
+};
+struct TurnTests {
+    FaceTurnTest faces[face_count + 1];
+};
+TurnTests turn_tests(const FrameFacts& facts);
+
 }  // namespace kalvorin::front_ends

@@ -143,10 +143,29 @@ std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<Over
     return grid_at;
 }
 
+// A line between the two points, and at its end a head of two strokes
+// back along it, 30 degrees to either side: in black and wider `under` it,
+// else in its colour.
+void draw_arrow(StudyCanvas& canvas, const OverlayArrow& arrow, const Placement& at, bool under) {
+    const double x0 = at.x(arrow.from.x), y0 = at.y(arrow.from.y), x1 = at.x(arrow.to.x), y1 = at.y(arrow.to.y);
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    const double head = std::min(8.0 * at.scale, length / 2);
+    const double ux = length > 0 ? (x0 - x1) / length : 0, uy = length > 0 ? (y0 - y1) / length : 0;
+    const Rgb32 colour = under ? 0xFF000000 : arrow.colour;
+    const int thickness = under ? 3 * at.scale : at.scale;
+    canvas.line(x0, y0, x1, y1, colour, thickness);
+    for (const double side : {-0.5, 0.5})
+        canvas.line(x1, y1, x1 + head * (ux * 0.866 - uy * side), y1 + head * (uy * 0.866 + ux * side), colour,
+                    thickness);
+}
+
 void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement& at) {
     const int band = std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2);
     for (const OverlayBorder& border : marks.borders)
         canvas.border(border.region->data(), at.picture, border.colour, border.wide ? 2 * band : band, border.dashed);
+    // Every arrow's black first, so that none hides another's colour.
+    for (const bool under : {true, false})
+        for (const OverlayArrow& arrow : marks.arrows) draw_arrow(canvas, arrow, at, under);
     for (const OverlayMarker& m : marks.markers) {
         const double x = at.x(m.at.x), y = at.y(m.at.y);
         if (m.cross) {
@@ -408,6 +427,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_order) != 0) add_order_overlay(in, marks);
     if ((overlays & overlay_corners) != 0) add_corners_overlay(in, marks);
     if ((overlays & overlay_numbers) != 0) add_numbers_overlay(in, marks);
+    if ((overlays & overlay_turn) != 0) add_turn_overlay(in, marks);
     if ((overlays & overlay_palette) != 0) add_palette_overlay(in, marks);
     if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);

@@ -18,7 +18,7 @@ const frame = (n) => readPng(readFileSync(join(framesDir, `frame-${String(n).pad
 
 // The default run: the title, then frames 0-359 solid and 360-719 glenz.
 const LAST = 719, GLENZ = 360;
-const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64;
+const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128;
 
 useBrowser();
 
@@ -55,6 +55,23 @@ test("#study&frame=412&overlay=faces,order opens that view; steps follow in the 
   assert.deepEqual(s.study.pixel, [159, 100]);
   assert.equal(s.study.hash, (await state(page)).study.hash);
   assert.match(s.status, /frame 413 of/);
+  await done();
+});
+
+test("#study&frame=122&overlay=turn opens the turn overlay; T and its button turn it off and on", TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=122&overlay=turn");
+  let s = await state(page);
+  assert.equal(s.study.overlays, TURN);
+  assert.equal(s.report, "", "a good address is refused");
+  assert.equal(await pressed(page, "[data-key=T]"), "true");
+  await page.keyboard.press("t");
+  s = await state(page);
+  assert.equal(s.study.overlays, 0);
+  assert.equal(s.study.hash, "#study&frame=122");
+  await page.click("[data-key=T]");
+  s = await state(page);
+  assert.equal(s.study.overlays, TURN);
+  assert.equal(s.study.hash, "#study&frame=122&overlay=turn");
   await done();
 });
 
