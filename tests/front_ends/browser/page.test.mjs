@@ -225,7 +225,10 @@ describe("the page", () => {
     await page.keyboard.press("Pause");
     const held = await until(page, "paused", (s) => /^paused/.test(s.status));
     const heldFrom = Date.now();
-    await page.waitForTimeout(3000);  // the hold under test
+    // The hold under test: the page stays paused until 3 s have gone by.
+    const stillHeld = await until(page, "a hold of 3 s",
+                                  (s) => !/^paused/.test(s.status) || Date.now() - heldFrom >= 3000);
+    assert.match(stillHeld.status, /^paused/, "the hold ended by itself");
     const heldMs = Date.now() - heldFrom;
     await page.keyboard.press("KeyA");
     await until(page, "10 frames after the hold", (s) => s.framesWritten >= held.framesWritten + 10);

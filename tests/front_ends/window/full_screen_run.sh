@@ -46,12 +46,8 @@ start_xvfb "${screen_w}x${screen_h}" || fail "Xvfb did not start"
 if [[ "$desktop" == managed ]]; then
   evilwm -fn fixed >"$out/wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_FULLSCREEN ||
-    { cat "$out/wm.log"; fail "the window manager does not say that it supports full screen"; }
+  supports_full_screen() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
+  await 10 "the window manager says that it supports full screen (its log: $out/wm.log)" supports_full_screen
 fi
 echo "display $DISPLAY, ${screen_w}x${screen_h}, $desktop"
 
@@ -145,11 +141,7 @@ for entry in "${cases[@]}"; do
   full=0
   if [[ "$options" == *--fullscreen* ]]; then
     full=1
-    deadline=$((SECONDS + 10))
-    until is_full "$window_id"; do
-      ((SECONDS < deadline)) || fail "$name: the X window is $(geometry "$window_id"), not the display's"
-      sleep 0.1
-    done
+    await 10 "$name: the X window is the display's" is_full "$window_id"
   fi
   before=$(geometry "$window_id")
   # The solid part runs before the window is changed, and each change is
@@ -159,12 +151,8 @@ for entry in "${cases[@]}"; do
   for toggle in $(seq "$toggles"); do
     xdotool key alt+Return
     full=$((1 - full))
-    deadline=$((SECONDS + 10))
-    until { ((full)) && is_full "$window_id"; } || { ((!full)) && ! is_full "$window_id"; }; do
-      ((SECONDS < deadline)) ||
-        fail "$name: after Alt+Enter $toggle the X window is $(geometry "$window_id"), $( ((full)) && echo not || echo still) the display's"
-      sleep 0.1
-    done
+    await 10 "$name: after Alt+Enter $toggle the X window is $( ((full)) || echo "no longer ")the display's" \
+      eval '((full)) && is_full "$window_id" || { ((!full)) && ! is_full "$window_id"; }' 
   done
 
   if [[ "$ends" == full ]]; then

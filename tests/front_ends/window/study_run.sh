@@ -57,11 +57,7 @@ title() { timeout 10 xdotool getwindowname "$window_id"; }
 # expect_status PATTERN: the title's status line matches PATTERN (an extended
 # regular expression) within 10 s.
 expect_status() {
-  local deadline=$((SECONDS + 10))
-  until title | grep -qE "$1"; do
-    ((SECONDS < deadline)) || fail "the title says '$(title)', not /$1/"
-    sleep 0.05
-  done
+  await 10 "the title says /$1/" eval "title | grep -qE $(printf %q "$1")"
 }
 
 # leave [HOW]: Esc (or HOW: close, INT, TERM) ends the study at once with exit code 0.
@@ -129,19 +125,14 @@ await_shot() {
 # most) until the clipboard holds what the window copied, in $text. Meanwhile
 # xclip holds a text of its own there, which the window's copy replaces.
 copy() {
-  local mark="nothing copied yet" deadline=$((SECONDS + 10))
+  local mark="nothing copied yet"
   # xclip serves its text from a process of its own, which may take the
   # clipboard a moment after it returns: the keys only once it has.
   printf '%s' "$mark" | xclip -i -selection clipboard
-  until [[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$mark" ]]; do
-    ((SECONDS < deadline)) || fail "xclip did not take the clipboard"
-    sleep 0.05
-  done
+  await 10 "xclip takes the clipboard" eval '[[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$mark" ]]'
   xdotool key "$@"
-  until text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text && $text != "$mark" ]]; do
-    ((SECONDS < deadline)) || fail "after $*, the clipboard holds nothing the window copied"
-    sleep 0.1
-  done
+  await 10 "after $*, the clipboard holds what the window copied" \
+    eval 'text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text && $text != "$mark" ]]' 
 }
 
 default_keys='0:Enter 360:Space 720:Space'

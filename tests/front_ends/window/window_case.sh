@@ -75,11 +75,7 @@ window_title() { timeout 10 xdotool getwindowname "$window_id"; }
 # until_title PATTERN SECONDS WHAT: the window's title matches PATTERN (an
 # extended regular expression) within SECONDS, or the case fails.
 until_title() {
-  local deadline=$((SECONDS + $2))
-  until window_title | grep -qE "$1"; do
-    ((SECONDS < deadline)) || fail "$3: the window's title is '$(window_title)'"
-    sleep 0.05
-  done
+  await "$2" "$3: the window's title matches /$1/" eval "window_title | grep -qE $(printf %q "$1")"
 }
 
 case $case_name in
