@@ -72,6 +72,34 @@ KALVORIN_BENCHMARK(study_jump_view_bare_1920x1080);
 void study_jump_view_every_overlay_1920x1080(benchmark::State& state) { jump_view(state, every_overlay, 1920, 1080); }
 KALVORIN_BENCHMARK(study_jump_view_every_overlay_1920x1080);
 
+// A jump's view with every overlay and the dearest experiment of the
+// frame's part: the solid part's frames drawn without the sort and the
+// back-face test, the glenz part's filled instead of added, each compared
+// with the program's frame.
+void jump_view_experiment(benchmark::State& state, int width, int height) {
+    const Timeline& timeline = default_timeline();
+    StudySettings settings;
+    settings.overlays = every_overlay;
+    TimelinePosition n = 0;
+    for (auto _ : state) {
+        n = next_jump(n, timeline);
+        settings.experiments = timeline.frame(n).part == Part::glenz
+                                   ? unsigned{experiment_glenz_fill}
+                                   : unsigned{experiment_no_sort | experiment_no_cull};
+        const StudyView view = draw_study_view(timeline, n, settings, width, height);
+        benchmark::DoNotOptimize(view.pixels.data());
+    }
+    count_calls(state, 1);
+}
+
+void study_jump_view_every_overlay_experiment(benchmark::State& state) { jump_view_experiment(state, 1280, 960); }
+KALVORIN_BENCHMARK(study_jump_view_every_overlay_experiment);
+
+void study_jump_view_every_overlay_experiment_1920x1080(benchmark::State& state) {
+    jump_view_experiment(state, 1920, 1080);
+}
+KALVORIN_BENCHMARK(study_jump_view_every_overlay_experiment_1920x1080);
+
 // The same frame drawn again as the pointer moves over the picture (the
 // pixel studied) and over the palette (the colour lit), with every overlay.
 void study_pointer_view_every_overlay(benchmark::State& state) {
