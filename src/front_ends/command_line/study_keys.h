@@ -31,6 +31,8 @@ enum class StudyCommand {
     choose_corner,         // with the digit 1-8: the corner the numbers follow
     next_experiment,       // the next experiment of study_experiment_cycle that changes the frame's part
     toggle_program_frame,  // with an experiment: the program's own frame, or the changed one
+    next_chapter,          // the lesson's next chapter, set up as it opens (nothing outside the lesson)
+    previous_chapter,
     pixel_left,
     pixel_right,
     pixel_up,
@@ -60,6 +62,7 @@ inline constexpr StudyKey study_keys[] = {
     {"N", StudyCommand::toggle_numbers},     {"T", StudyCommand::toggle_turn},
     {"1-8", StudyCommand::choose_corner},    {"E", StudyCommand::next_experiment},
     {"W", StudyCommand::toggle_program_frame},
+    {"Tab", StudyCommand::next_chapter},     {"Shift+Tab", StudyCommand::previous_chapter},
     {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
     {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
     {"C", StudyCommand::copy_text},          {"?", StudyCommand::show_keys},
@@ -89,6 +92,8 @@ inline constexpr const char* study_key_list =
     "                no-sort,no-cull, no-cull,nearest-first (solid part);\n"
     "                none, glenz-fill (glenz part)\n"
     "  W             with an experiment: the program's frame, or the changed one\n"
+    "  Tab, Shift+Tab\n"
+    "                the lesson's next chapter, the one before (--lesson)\n"
     "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
     "                move the pixel studied\n"
     "  C             copy the view's text\n"

@@ -62,6 +62,10 @@ inline constexpr int study_view_min_width = 320;
 inline constexpr int study_view_min_height = 240;
 inline constexpr int study_view_max_side = 4096;
 
+// The guided lesson's chapters, numbered from 1 (--chapter; the lesson's
+// table, front_ends/study/lesson.h, holds this many).
+inline constexpr int lesson_chapter_count = 8;
+
 struct StudyPoint {
     int x = 0;
     int y = 0;
@@ -78,6 +82,10 @@ struct StudyOptions {
     std::optional<StudyPoint> pixel;
     std::optional<int> step;
     unsigned experiments = 0;  // StudyExperiment bits
+    // The guided lesson (--lesson): the study mode set up chapter by
+    // chapter, starting at `chapter` (1 to lesson_chapter_count).
+    bool lesson = false;
+    int chapter = 1;
 };
 
 }  // namespace kalvorin::front_ends

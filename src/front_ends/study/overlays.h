@@ -29,6 +29,7 @@ struct StudySettings {
     bool integer_scale = false;  // the picture a whole multiple of its size, where one fits
     unsigned experiments = 0;    // StudyExperiment bits: the frame drawn with them, its changes marked
     bool program_frame = false;  // with experiments, the program's own frame shown instead
+    std::optional<OverlayPanel> lesson;  // the lesson's chapter, the view's first panel
 };
 
 struct OverlayInput {

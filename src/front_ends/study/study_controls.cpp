@@ -116,6 +116,8 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
         break;
     case StudyCommand::next_experiment: next_experiment(); break;
     case StudyCommand::toggle_program_frame: settings_.program_frame = !settings_.program_frame; break;
+    case StudyCommand::next_chapter:
+    case StudyCommand::previous_chapter: break;  // the lesson's (study_player.h)
     case StudyCommand::pixel_left: move_pixel(-1, 0); break;
     case StudyCommand::pixel_right: move_pixel(1, 0); break;
     case StudyCommand::pixel_up: move_pixel(0, -1); break;

@@ -366,6 +366,10 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
         shown.drawn = settings.overlays != 0;
         std::vector<OverlayPanel> panels{shown};
         std::vector<OverlayPanel> text{header};
+        if (settings.lesson) {
+            panels.insert(panels.begin(), *settings.lesson);
+            text.insert(text.begin(), *settings.lesson);
+        }
         if (settings.keys) {
             panels.push_back(keys_panel());
             text.push_back(keys_panel());
@@ -421,6 +425,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     // With no overlay nor experiment the view is the frame alone; the header is its text.
     header.drawn = overlays != 0 || experiment;
     OverlayMarks marks;
+    if (settings.lesson) marks.panels.push_back(*settings.lesson);
     marks.panels.push_back(header);
     const OverlayInput in{timeline, facts, shown, palette, replay, step, coverage, regions, ramp, settings};
     if ((overlays & overlay_faces) != 0) add_faces_overlay(in, marks);
