@@ -208,8 +208,12 @@ Result<StudyOptions> parse_page_address_settings(std::string_view text, bool les
 
 }  // namespace
 
-Result<StudyOptions> parse_page_study_settings(std::string_view text) { return parse_page_address_settings(text, false); }
+Result<StudyOptions> parse_page_study_settings(std::string_view text) {
+    return parse_page_address_settings(text, false);
+}
 
-Result<StudyOptions> parse_page_lesson_settings(std::string_view text) { return parse_page_address_settings(text, true); }
+Result<StudyOptions> parse_page_lesson_settings(std::string_view text) {
+    return parse_page_address_settings(text, true);
+}
 
 }  // namespace kalvorin::front_ends

@@ -47,9 +47,9 @@ ExperimentFrame draw_experiment_frame(const Timeline& timeline, TimelinePosition
 // (the glenz part for glenz-fill, else the solid part).
 struct ExperimentFigures {
     unsigned experiments = 0;
-    int frames = 0;     // the part's frames
-    int differ = 0;     // of them, those where a pixel differs
-    int fewest = 0;     // the fewest pixels that differ on one of those, and the most
+    int frames = 0;  // the part's frames
+    int differ = 0;  // of them, those where a pixel differs
+    int fewest = 0;  // the fewest pixels that differ on one of those, and the most
     int most = 0;
     long long all = 0;  // the pixels that differ, over the part
     int over_1000 = 0;  // the frames where more than 1000 differ

@@ -65,7 +65,9 @@ public:
     void show_step(int step);
 
     // The corner the numbers overlay follows (kept within 1-8).
-    void follow_corner(int corner) { settings_.corner = static_cast<std::int16_t>(std::clamp(corner, 1, vertex_count)); }
+    void follow_corner(int corner) {
+        settings_.corner = static_cast<std::int16_t>(std::clamp(corner, 1, vertex_count));
+    }
 
     // The experiments made on the frame (StudyExperiment bits), and whether
     // the program's own frame shows instead of the changed one.

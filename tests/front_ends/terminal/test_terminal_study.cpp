@@ -50,7 +50,8 @@ const KeyCase key_cases[] = {
     {"1-8: the corner; 0 and 9 nothing", "0189", {{C::choose_corner, 1}, {C::choose_corner, 8}}},
     {"c and C copy, ? the keys", "cC?", {{C::copy_text}, {C::copy_text}, {C::show_keys}}},
     {"Esc, Ctrl+C and Ctrl-\\ leave", std::string("\x1b") + "\x03\x1c", {{C::leave}, {C::leave}, {C::leave}}},
-    {"other keys: nothing", "aqz\x1b[1;5C\x1bOP\t\r", {}},
+    {"Tab, and Shift+Tab as xterm sends it: the lesson's chapters", "\t\x1b[Z", {{C::next_chapter}, {C::previous_chapter}}},
+    {"other keys: nothing", "aqz\x1b[1;5C\x1bOP\r", {}},
 };
 // clang-format on
 

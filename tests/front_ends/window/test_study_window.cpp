@@ -54,6 +54,8 @@ const KeyCase key_cases[] = {
     {SDLK_KP_5, none, StudyCommand::choose_corner, 5},
     {SDLK_e, none, StudyCommand::next_experiment, 0},
     {SDLK_w, shift, StudyCommand::toggle_program_frame, 0},
+    {SDLK_TAB, none, StudyCommand::next_chapter, 0},
+    {SDLK_TAB, KMOD_LSHIFT, StudyCommand::previous_chapter, 0},
     {SDLK_LEFT, shift, StudyCommand::pixel_left, 0},
     {SDLK_RIGHT, shift, StudyCommand::pixel_right, 0},
     {SDLK_UP, shift, StudyCommand::pixel_up, 0},
