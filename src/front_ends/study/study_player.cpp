@@ -162,6 +162,12 @@ void StudyPlayer::start_lesson(int k) {
     ++changes_;
 }
 
+void StudyPlayer::leave_lesson() {
+    if (!chapter_) return;
+    chapter_.reset();
+    ++changes_;
+}
+
 StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
     if (command.command == StudyCommand::next_chapter || command.command == StudyCommand::previous_chapter) {
         if (!chapter_) return StudyRequest::none;

@@ -149,6 +149,8 @@ public:
     void start_lesson(int k);
     // The lesson's chapter shown (none: the study mode).
     std::optional<int> chapter() const { return chapter_; }
+    // Back to the study mode, the view as it stands.
+    void leave_lesson();
 
     // Carries out a command; what it asks of the front end besides a new view.
     StudyRequest apply(StudyKeyCommand command);
