@@ -122,8 +122,12 @@ TEST_F(Lesson, ARefusedLessonIsOneLineExitCode2AndWritesNothing) {
         {"--lesson --chapter 8 --keys '0:Enter 100:Space 200:Space'",
          "--chapter 8 opens at frame 500: the run's frames are 0-199"},
     };
+    std::string err;
+    EXPECT_EQ(run_kalvorin("--headless --lesson", &err), 2);
+    EXPECT_EQ(err,
+              "kalvorin: --lesson writes a view with --headless: give --view FILE.png or --view-text FILE\n"
+              "see 'kalvorin --help'\n");
     for (const Refused& r : refused) {
-        std::string err;
         EXPECT_EQ(
             run_kalvorin(r.arguments.ends_with("--chapter") ? "--headless --view '" + view + "' " + r.arguments
                                                             : "--headless " + r.arguments + " --view '" + view + "'",
