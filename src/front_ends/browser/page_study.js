@@ -8,15 +8,14 @@
 // #study&frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull,
 // and the view the address: a hash changed while the page is open (edited,
 // or the browser's Back) moves the view there. The guided lesson (#lesson,
-// #lesson&chapter=3, or the Lesson button) is the same study set up chapter
-// by chapter; its address is the chapter's, and Previous and Next (Shift+Tab,
-// Tab) go from one to the other.
+// #lesson&chapter=3) is the same study set up chapter by chapter; its
+// address is the chapter's, and Previous and Next (Shift+Tab, Tab) go from
+// one to the other.
 // Page.js makes it once, and while it is on hands it the keys, the presses
 // and the layout.
 const kalvorinPageStudy = (page, recorder) => {
   const { stage, canvas, context, statusLine, report, againButton, screenshotButton, recordButton, Run, Ended } = page;
   const studyButton = document.getElementById("study");
-  const lessonButton = document.getElementById("lesson");
   const chapterButtons = [...document.querySelectorAll("[data-chapter]")];
   const studyBar = document.getElementById("study-bar");
   const scrub = document.getElementById("scrub");
@@ -218,7 +217,7 @@ const kalvorinPageStudy = (page, recorder) => {
       return;
     }
     study = made;
-    for (const button of [screenshotButton, recordButton, studyButton, lessonButton]) button.hidden = true;
+    for (const button of [screenshotButton, recordButton, studyButton]) button.hidden = true;
     studyBar.hidden = false;
     fillExperimentChoice();
     const refusal = address === null || (address.text === "" && !address.lesson) ? null : readAddress(address);
@@ -238,7 +237,6 @@ const kalvorinPageStudy = (page, recorder) => {
     studyBar.hidden = true;
     screenshotButton.hidden = false;
     studyButton.hidden = false;
-    lessonButton.hidden = false;
     recorder.show();
     history.replaceState(null, "", location.href.replace(/#.*$/, ""));
     page.start();
@@ -351,7 +349,6 @@ const kalvorinPageStudy = (page, recorder) => {
   }
 
   studyButton.addEventListener("click", () => enterStudy(null));
-  lessonButton.addEventListener("click", () => enterStudy({ lesson: true, text: "" }));
   for (const button of studyBar.querySelectorAll("[data-key]")) {
     button.addEventListener("click", () => {
       if (study !== null) studyKey(button.dataset.key);

@@ -95,7 +95,8 @@ Error refusal(const Options& options, FrontEnds front_end, const std::string& wh
         if (row->needs_lesson && !options.study.lesson) return Error(option + " has no meaning without --lesson");
         if (options.study.lesson && row->not_in_lesson) return Error(option + " has no meaning with --lesson");
         if (options.study.study && (row->not_in_study & front_end) != 0)
-            return Error(option + " has no meaning with " + name_of(front_end) + " --study");
+            return Error(option + " has no meaning with " + name_of(front_end) +
+                         (options.study.lesson ? " --lesson" : " --study"));
         if (!options.study.study && row->needs_study) return Error(option + " has no meaning without --study");
     }
     return {};

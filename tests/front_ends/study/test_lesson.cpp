@@ -118,6 +118,7 @@ TEST_F(Lesson, ARefusedLessonIsOneLineExitCode2AndWritesNothing) {
         {"--lesson --step 2", "--step has no meaning with --lesson"},
         {"--lesson --experiment no-cull", "--experiment has no meaning with --lesson"},
         {"--lesson --chapter 2 --chapter 3", "--chapter is given twice: give it once"},
+        {"--lesson --stats", "--stats has no meaning with --headless --lesson"},
         // The run has no frame 500: the chapter cannot open.
         {"--lesson --chapter 8 --keys '0:Enter 100:Space 200:Space'",
          "--chapter 8 opens at frame 500: the run's frames are 0-199"},
