@@ -201,6 +201,10 @@ TEST(LessonPlayer, TabAndShiftTabGoToTheChaptersSetUpAgainAndEveryStudyKeyStillW
     EXPECT_EQ(player.settings().pixel.y, 100);
     player.apply(*study_command_named("Shift+Tab"));  // none before the first
     EXPECT_EQ(player.chapter(), 1);
+    // At the title too the chapter's text leads the view's.
+    player.apply(*study_command_named("Home"));
+    EXPECT_EQ(player.position(), title_position);
+    EXPECT_EQ(player.view_text().rfind("chapter 1 of 8: the cube's corners and faces\nThe cube has 8 corners", 0), 0u);
 
     // Playing stops where Tab sets a chapter up.
     player.apply(*study_command_named("Space"));
