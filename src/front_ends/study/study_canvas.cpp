@@ -93,6 +93,28 @@ void StudyCanvas::picture(const std::uint8_t* indices, int source_w, int source_
     }
 }
 
+void StudyCanvas::map(const std::uint8_t* values, int source_w, int source_h, const ColourLookup& colours,
+                      PixelRect to) {
+    const PixelRect inside = clip(to);
+    if (inside.w == 0 || inside.h == 0) return;
+    const std::vector<int> edges = source_edges(source_w, to.w);
+    for (int y = inside.y; y < inside.y + inside.h; ++y) {
+        const std::uint8_t* row = values + static_cast<std::size_t>(source_row_of(y - to.y, source_h, to.h)) *
+                                               static_cast<std::size_t>(source_w);
+        for (int c = 0; c < source_w;) {
+            int end = c + 1;
+            while (end < source_w && row[end] == row[c]) ++end;
+            if (row[c] != 0) {
+                const int from = std::max(to.x + edges[static_cast<std::size_t>(c)], inside.x);
+                const int upto = std::min(to.x + edges[static_cast<std::size_t>(end)], inside.x + inside.w);
+                if (upto > from)
+                    std::fill(&pixels_[index(from, y)], &pixels_[index(from, y)] + (upto - from), colours[row[c]]);
+            }
+            c = end;
+        }
+    }
+}
+
 void StudyCanvas::fill(PixelRect rect, Rgb32 colour) {
     const PixelRect inside = clip(rect);
     for (int y = inside.y; y < inside.y + inside.h; ++y) std::fill_n(&pixels_[index(inside.x, y)], inside.w, colour);

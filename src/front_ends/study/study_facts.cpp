@@ -55,6 +55,19 @@ FaceRegions face_regions(const Timeline& timeline, TimelinePosition n) {
     return regions;
 }
 
+FaceCounts face_counts(const FaceRegions& regions, const bool (&counted)[face_count + 1]) {
+    FaceCounts out;
+    out.counts.assign(static_cast<std::size_t>(plane_bytes), 0);
+    for (int f = 1; f <= face_count; ++f) {
+        if (!counted[f] || regions.faces[f].size() != out.counts.size()) continue;
+        const std::uint8_t* region = regions.faces[f].data();
+        for (std::size_t i = 0; i < out.counts.size(); ++i)
+            out.counts[i] = static_cast<std::uint8_t>(out.counts[i] + region[i]);
+    }
+    for (const std::uint8_t count : out.counts) ++out.pixels[count];
+    return out;
+}
+
 Coverage pixel_coverage(const Timeline& timeline, TimelinePosition n, int x, int y) {
     const ProgramStateKeeper kept;
     FrameFacts facts;
