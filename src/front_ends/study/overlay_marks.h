@@ -123,6 +123,10 @@ inline constexpr Rgb32 edge_on_arrow_colour = 0xFF40FFFF;
 inline constexpr Rgb32 coverage_colours[7] = {0,          0xFF4060E0, 0xFF40C040, 0xFFE0E040,
                                               0xFFE08040, 0xFFE04040, 0xFFE040E0};
 inline constexpr const char* coverage_colour_names[7] = {"", "blue", "green", "yellow", "orange", "red", "magenta"};
+// In the solid part, the pixels only faces turned away lie over (none the
+// solid part fills): no DAC colour either.
+inline constexpr Rgb32 turned_away_only_colour = 0xFFE0E0E0;
+inline constexpr const char* turned_away_only_name = "grey";
 
 // printf into a string.
 std::string text_format(const char* format, ...) __attribute__((format(printf, 1, 2)));

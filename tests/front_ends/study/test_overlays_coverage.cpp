@@ -96,8 +96,8 @@ TEST(CoverageOverlay, CountsTheFacesOverEachPixelAsAnIndependentFillDoes) {
             EXPECT_TRUE(has_line(
                 lines, text_format("by the seen faces: %ld pixels, %ld face pixels", drawn_covered, drawn_pixels)))
                 << "frame " << n;
-            EXPECT_TRUE(
-                has_line(lines, text_format("under turned-away faces only: %ld pixels", covered - drawn_covered)))
+            EXPECT_TRUE(has_line(lines, text_format("   under turned-away faces only, %s: %ld pixels",
+                                                    turned_away_only_name, covered - drawn_covered)))
                 << "frame " << n;
         }
         EXPECT_GT(covered, 10000) << "frame " << n;
@@ -139,14 +139,15 @@ TEST(CoverageOverlay, ThePixelsOnlyFacesTurnedAwayCoverAreThoseNoCullChanges) {
     EXPECT_EQ(pixels, 242);
 }
 
-// No coverage colour is one the DAC can show (the rule v * 255 / 63,
-// rounded, for each 6-bit v), nor an outline's, nor another count's.
+// No coverage colour (the counts', the turned-away-only pixels') is one the
+// DAC can show (the rule v * 255 / 63, rounded, for each 6-bit v), nor an
+// outline's, nor another's.
 TEST(CoverageOverlay, ItsColoursAreNoneTheDacCanShow) {
     std::set<Rgb32> dac_components;
     for (int v = 0; v < 64; ++v) dac_components.insert(expected_colour({0, 0, static_cast<std::uint8_t>(v)}) & 0xFF);
     std::set<Rgb32> seen;
-    for (int k = 1; k <= 6; ++k) {
-        const Rgb32 c = coverage_colours[k];
+    for (int k = 1; k <= 7; ++k) {
+        const Rgb32 c = k <= 6 ? coverage_colours[k] : turned_away_only_colour;
         EXPECT_FALSE(dac_components.count(c >> 16 & 0xFF) && dac_components.count(c >> 8 & 0xFF) &&
                      dac_components.count(c & 0xFF))
             << k;
@@ -157,34 +158,48 @@ TEST(CoverageOverlay, ItsColoursAreNoneTheDacCanShow) {
     }
 }
 
-// The map: each pixel the fills cover, wholly in its count's colour; every
-// other pixel the picture as the view without the overlay shows it; and in
-// the legend a square of each colour.
+// The map: each pixel the fills cover, wholly in its count's colour (in the
+// solid part, one no face seen covers in the turned-away-only colour);
+// every other pixel the picture as the view without the overlay shows it;
+// and in the legend a square of each colour.
 TEST(CoverageOverlay, TheMapShowsEachPixelsCountInItsColour) {
     const Timeline& timeline = default_run();
-    for (const TimelinePosition n : {100, 500}) {
+    for (const TimelinePosition n : {122, 500}) {
+        const bool solid = n < 360;
         // Wide enough for the panels to lie beside the picture.
         const StudyView with = view_of(timeline, n, overlay_coverage, 1920, 720, {160, 100}, false);
         const StudyView without = view_of(timeline, n, 0, 1920, 720, {160, 100}, false);
         const std::array<Picture, 6> alone = faces_alone(static_cast<int>(n % 360));
-        const Counts all = counts_of(alone, {true, true, true, true, true, true});
+        std::array<bool, 6> seen{};
+        for (int f = 0; f < 6; ++f) seen[static_cast<std::size_t>(f)] = plain_turn(f) < 0;
+        const Counts all = counts_of(alone, {true, true, true, true, true, true}), drawn = counts_of(alone, seen);
         const PixelRect& p = with.picture;
-        std::array<long, 7> outside{};
+        std::array<long, 8> outside{};
+        long grey = 0;
         for (int y = 0; y < with.height; ++y)
             for (int x = 0; x < with.width; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y * with.width + x);
                 if (x < p.x || y < p.y || x >= p.x + p.w || y >= p.y + p.h) {
                     for (int k = 1; k <= 6; ++k)
                         outside[static_cast<std::size_t>(k)] += with.pixels[at] == coverage_colours[k];
+                    outside[7] += with.pixels[at] == turned_away_only_colour;
                     continue;
                 }
-                const int count = all.at[static_cast<std::size_t>(frame_row(p, y) * 320 + frame_column(p, x))];
-                ASSERT_EQ(with.pixels[at], count > 0 ? coverage_colours[count] : without.pixels[at])
+                const std::size_t i = static_cast<std::size_t>(frame_row(p, y) * 320 + frame_column(p, x));
+                const int count = all.at[i];
+                const bool only_turned_away = solid && count > 0 && drawn.at[i] == 0;
+                grey += only_turned_away;
+                const Rgb32 want = only_turned_away ? turned_away_only_colour
+                                   : count > 0      ? coverage_colours[count]
+                                                    : without.pixels[at];
+                ASSERT_EQ(with.pixels[at], want)
                     << "frame " << n << " at " << x << "," << y << " (" << count << " faces)";
             }
-        // The legend's squares, 14x12 at this text size, one for each count.
-        for (int k = 1; k <= 6; ++k)
-            EXPECT_EQ(outside[static_cast<std::size_t>(k)], 14 * 12) << "frame " << n << " " << k;
+        // The legend's squares, 14x12 at this text size, one for each count
+        // (and in the solid part one for the pixels under turned-away faces only).
+        for (int k = 1; k <= 7; ++k)
+            EXPECT_EQ(outside[static_cast<std::size_t>(k)], k <= 6 || solid ? 14 * 12 : 0) << "frame " << n << " " << k;
+        EXPECT_EQ(grey > 0, solid) << "frame " << n;
     }
 }
 
