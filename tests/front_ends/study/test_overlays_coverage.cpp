@@ -208,8 +208,8 @@ TEST(CoverageOverlay, TheMapShowsEachPixelsCountInItsColour) {
 // order, each with its test's value.
 TEST(PixelOverlay, NamesTheFacesLeftOutOverThePixelWithTheirTurn) {
     const Timeline& timeline = default_run();
-    int listed = 0, two_left_out = 0;
-    for (const TimelinePosition n : {0, 30, 100, 200, 300}) {
+    int listed = 0, out_of_face_order = 0;
+    for (const TimelinePosition n : {0, 30, 100, 122, 200, 300}) {
         const std::array<Picture, 6> alone = faces_alone(static_cast<int>(n));
         std::array<int, 6> order = {0, 1, 2, 3, 4, 5};
         std::array<int, 6> depth{};
@@ -219,27 +219,38 @@ TEST(PixelOverlay, NamesTheFacesLeftOutOverThePixelWithTheirTurn) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return depth[static_cast<std::size_t>(a)] > depth[static_cast<std::size_t>(b)];
         });
+        // The faces turned away over a pixel, in the painter's order.
+        const auto left_out = [&](std::size_t at) {
+            std::vector<int> faces;
+            for (const int f : order)
+                if (alone[static_cast<std::size_t>(f)][at] != 0 && plain_turn(f) >= 0) faces.push_back(f);
+            return faces;
+        };
+        // A grid, and the first pixels found where the painter's order passes
+        // faces turned away in another order than their numbers'.
+        std::vector<StudyPoint> points;
         for (int y = 12; y < 200; y += 22)
-            for (int x = 12; x < 320; x += 22) {
-                const std::size_t at = static_cast<std::size_t>(y * 320 + x);
-                std::string out;
-                int count = 0;
-                for (const int f : order)
-                    if (alone[static_cast<std::size_t>(f)][at] != 0 && plain_turn(f) >= 0) {
-                        out += text_format("%sface %d (turned away, turn %d)", out.empty() ? " " : ", ", f + 1,
-                                           plain_turn(f));
-                        ++count;
-                    }
-                const std::vector<std::string> lines =
-                    lines_of(view_of(timeline, n, overlay_pixel, 320, 240, {x, y}).text);
-                const std::string want = "left out, over it too:" + (out.empty() ? std::string(" none") : out);
-                EXPECT_TRUE(has_line(lines, want)) << "frame " << n << " pixel " << x << "," << y << ": " << want;
-                listed += count > 0 ? 1 : 0;
-                two_left_out += count > 1 ? 1 : 0;
-            }
+            for (int x = 12; x < 320; x += 22) points.push_back({x, y});
+        for (std::size_t at = 0, found = 0; at < picture_bytes && found < 3; ++at) {
+            const std::vector<int> faces = left_out(at);
+            if (std::is_sorted(faces.begin(), faces.end())) continue;
+            points.push_back({static_cast<int>(at % 320), static_cast<int>(at / 320)});
+            ++found;
+            ++out_of_face_order;
+        }
+        for (const StudyPoint& point : points) {
+            std::string out;
+            for (const int f : left_out(static_cast<std::size_t>(point.y * 320 + point.x)))
+                out += text_format("%sface %d (turned away, turn %d)", out.empty() ? " " : ", ", f + 1, plain_turn(f));
+            const std::vector<std::string> lines = lines_of(view_of(timeline, n, overlay_pixel, 320, 240, point).text);
+            const std::string want = "left out, over it too:" + (out.empty() ? std::string(" none") : out);
+            EXPECT_TRUE(has_line(lines, want))
+                << "frame " << n << " pixel " << point.x << "," << point.y << ": " << want;
+            listed += out.empty() ? 0 : 1;
+        }
     }
     EXPECT_GT(listed, 100);
-    EXPECT_GT(two_left_out, 0);
+    EXPECT_GT(out_of_face_order, 0);
     // The glenz part leaves out nothing: no such line.
     const std::string glenz = view_of(timeline, 500, overlay_pixel).text;
     EXPECT_EQ(glenz.find("left out"), std::string::npos) << glenz;
