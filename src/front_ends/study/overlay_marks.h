@@ -66,9 +66,10 @@ struct OverlayPanel {
     bool drawn = true;  // false: text for the view's text only (the labels show it)
     std::optional<PaletteSwatches> swatches;
     int highlight = -1;  // the line drawn highlighted, if any
-    // A legend's colours: line i (of those that have one here, and not 0)
-    // begins with a square of line_keys[i] over its first two characters,
-    // which the line leaves blank.
+    // A legend's colours: where line_keys[i] is there and not 0, line i
+    // begins with a square of it over its first two characters, which the
+    // line leaves blank. (Given a default, so that the panels made without
+    // one need not name it.)
     std::vector<Rgb32> line_keys{};
 };
 
