@@ -55,7 +55,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& want) {
 TEST(CoverageOverlay, CountsTheFacesOverEachPixelAsAnIndependentFillDoes) {
     const Timeline& timeline = default_run();
     long three_or_more = 0;
-    for (const TimelinePosition n : {0, 100, 122, 299, 360, 400, 500, 719}) {
+    for (const TimelinePosition n : {0, 67, 100, 122, 299, 360, 400, 427, 500, 719}) {
         const bool glenz = n >= 360;
         const std::array<Picture, 6> alone = faces_alone(static_cast<int>(n % 360));
         std::array<bool, 6> every{}, seen{};
@@ -137,6 +137,25 @@ TEST(CoverageOverlay, ThePixelsOnlyFacesTurnedAwayCoverAreThoseNoCullChanges) {
     // The figures docs/study.md gives for no-cull.
     EXPECT_EQ(frames, 42);
     EXPECT_EQ(pixels, 242);
+}
+
+// What docs/study.md says of the whole run: no pixel under one face alone
+// (a face at the front and one at the back meet everywhere, the fills
+// taking their edges in), none under six, and five only over a single
+// pixel of a few frames.
+TEST(CoverageOverlay, OverTheRunNoPixelLiesUnderOneFaceAndFiveOnlyAtAFewCorners) {
+    std::array<long, 7> pixels{};
+    std::vector<int> five;
+    for (int n = 0; n < 720; ++n) {
+        const Counts all = counts_of(faces_alone(n % 360), {true, true, true, true, true, true});
+        for (int k = 1; k <= 6; ++k) pixels[static_cast<std::size_t>(k)] += all.pixels[static_cast<std::size_t>(k)];
+        if (all.pixels[5] > 0) five.push_back(n);
+        EXPECT_LE(all.pixels[5], 1) << "frame " << n;
+    }
+    EXPECT_EQ(pixels[1], 0);
+    EXPECT_EQ(pixels[6], 0);
+    EXPECT_GT(pixels[2], 0);
+    EXPECT_EQ(five, (std::vector<int>{67, 191, 281, 338, 427, 551, 641, 698}));
 }
 
 // No coverage colour (the counts', the turned-away-only pixels') is one the
