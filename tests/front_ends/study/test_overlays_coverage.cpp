@@ -144,6 +144,7 @@ TEST(CoverageOverlay, ThePixelsOnlyFacesTurnedAwayCoverAreThoseNoCullChanges) {
 // taking their edges in), none under six, and five only over a single
 // pixel of a few frames.
 TEST(CoverageOverlay, OverTheRunNoPixelLiesUnderOneFaceAndFiveOnlyAtAFewCorners) {
+    default_run();  // the program's tables (the sines, the cube) in place
     std::array<long, 7> pixels{};
     std::vector<int> five;
     for (int n = 0; n < 720; ++n) {
