@@ -84,7 +84,7 @@ Error set_frame(Options& options, const OptionValue& value) {
 // The words --overlay takes: the overlays' names, then all and none.
 constexpr auto overlay_words = [] {
     std::array<const char*, std::size(study_overlay_names) + 2> words{};
-    std::copy(std::begin(study_overlay_names), std::end(study_overlay_names), words.begin());
+    for (std::size_t i = 0; i < std::size(study_overlay_names); ++i) words[i] = study_overlay_names[i].name;
     words[words.size() - 2] = "all";
     words[words.size() - 1] = "none";
     return words;
@@ -95,8 +95,8 @@ Error set_overlays(Options& options, const OptionValue& value) {
     for (;;) {
         const std::size_t comma = std::min(list.find(','), list.size());
         const std::string_view word = list.substr(0, comma);
-        for (std::size_t i = 0; i < std::size(study_overlay_names); ++i)
-            if (word == study_overlay_names[i]) options.study.overlays |= 1u << i;
+        for (const StudyOverlayName& overlay : study_overlay_names)
+            if (word == overlay.name) options.study.overlays |= overlay.bit;
         if (word == "all") options.study.overlays |= every_overlay;
         if (comma == list.size()) return {};
         list.remove_prefix(comma + 1);
@@ -255,7 +255,9 @@ constexpr OptionRow rows[] = {
              "colour and the faces over it), numbers (the sines,\n"
              "cosines and products of the rotation), turn (the\n"
              "back-face test worked out, arrows along the corners\n"
-             "it takes, faces near edge-on marked); all, none",
+             "it takes, faces near edge-on marked), coverage (how\n"
+             "many faces' fills cover each pixel, a map and its\n"
+             "legend); all, none",
      .needs = "a list of overlays", .takes = "{choices}, separated by commas", .choices = overlay_words,
      .reach = every_front_end | page_front_end, .needs_study = true, .not_in_lesson = true,
      .set = set_overlays},

@@ -1,4 +1,4 @@
-// The eight overlays, each adding its marks (overlay_marks.h) for the frame
+// The overlays, each adding its marks (overlay_marks.h) for the frame
 // shown. Every number comes from the program's own state or procedures
 // (frame_redraw.h, sort_replay.h, study_facts.h); here it is only written out.
 #pragma once
@@ -53,6 +53,7 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_turn_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_coverage_overlay(const OverlayInput& in, OverlayMarks& marks);
 
 // The middle of face f's four projected corners.
 FramePoint face_centre(const FrameFacts& facts, int f);

@@ -108,6 +108,7 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
     case StudyCommand::toggle_pixel: toggle(overlay_pixel); break;
     case StudyCommand::toggle_numbers: toggle(overlay_numbers); break;
     case StudyCommand::toggle_turn: toggle(overlay_turn); break;
+    case StudyCommand::toggle_coverage: toggle(overlay_coverage); break;
     case StudyCommand::choose_corner:
         if (digit >= 1 && digit <= vertex_count) {
             settings_.corner = static_cast<std::int16_t>(digit);

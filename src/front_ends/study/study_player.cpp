@@ -67,9 +67,10 @@ std::string missing_study_start(const Timeline& timeline, const StudyOptions& st
 
 std::string study_address(TimelinePosition position, const StudySettings& settings) {
     std::string address = "frame=" + (position == title_position ? std::string("title") : std::to_string(position));
-    for (std::size_t i = 0, named = 0; i < std::size(study_overlay_names); ++i)
-        if ((settings.overlays >> i & 1u) != 0)
-            address += (named++ == 0 ? "&overlay=" : ",") + std::string(study_overlay_names[i]);
+    int named = 0;
+    for (const StudyOverlayName& overlay : study_overlay_names)
+        if ((settings.overlays & overlay.bit) != 0)
+            address += (named++ == 0 ? "&overlay=" : ",") + std::string(overlay.name);
     if (settings.step && (settings.overlays & overlay_sort) != 0) address += "&step=" + std::to_string(*settings.step);
     if (settings.pixel.x != StudySettings{}.pixel.x || settings.pixel.y != StudySettings{}.pixel.y)
         address += "&pixel=" + std::to_string(settings.pixel.x) + "," + std::to_string(settings.pixel.y);

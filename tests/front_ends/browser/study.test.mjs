@@ -18,7 +18,7 @@ const frame = (n) => readPng(readFileSync(join(framesDir, `frame-${String(n).pad
 
 // The default run: the title, then frames 0-359 solid and 360-719 glenz.
 const LAST = 719, GLENZ = 360;
-const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128;
+const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128, COVERAGE = 1024;
 
 useBrowser();
 
@@ -131,6 +131,7 @@ const KEYS = [
   ["-", { speed: [1, 2] }],
   ["f", { overlays: FACES }], ["o", { overlays: ORDER }], ["v", { overlays: CORNERS }], ["r", { overlays: SORT }],
   ["p", { overlays: PALETTE }], ["x", { overlays: PIXEL }], ["n", { overlays: NUMBERS }],
+  ["t", { overlays: TURN }], ["g", { overlays: COVERAGE }], ["G", { overlays: COVERAGE }],
   ["3", { overlays: NUMBERS }],
   ["Shift+ArrowRight", { pixel: [161, 100], overlays: PIXEL }],
   ["Shift+ArrowUp", { pixel: [160, 99], overlays: PIXEL }],
@@ -189,7 +190,7 @@ test("the buttons and the scrub bar; Leave goes back to the demo", TIMEOUT, asyn
     await page.click(`#study-buttons [data-key="${key}"]`);
     assert.ok(check(await study(page)), `the ${key} button: ${JSON.stringify(await study(page))}`);
   }
-  for (const [i, key] of ["F", "O", "V", "R", "P", "X", "N"].entries()) {
+  for (const [i, key] of [[0, "F"], [1, "O"], [2, "V"], [3, "R"], [4, "P"], [5, "X"], [6, "N"], [7, "T"], [10, "G"]]) {
     const before = (await study(page)).overlays;
     await page.click(`[data-key="${key}"]`);
     assert.equal((await study(page)).overlays, before ^ (1 << i), `the ${key} button`);
@@ -325,6 +326,9 @@ test("&experiment= in the address shows the headless --experiment view and its t
                                                             "no-sort,no-cull"]],
     ["frame=500&overlay=pixel&pixel=150,90&experiment=glenz-fill", ["--frame", "500", "--overlay", "pixel",
                                                                    "--pixel", "150,90", "--experiment", "glenz-fill"]],
+    // The coverage map under the changed pixels' stripes, and its legend.
+    ["frame=36&overlay=pixel,coverage&experiment=no-cull", ["--frame", "36", "--overlay", "pixel,coverage",
+                                                            "--experiment", "no-cull"]],
   ]) {
     const { page, done } = await opened(`#study&${settings}`);
     let s = await state(page);

@@ -62,10 +62,10 @@ TEST_F(PageConstants, EachIsTheValueTheHeadersCompileTo) {
                                     KALVORIN_SOURCE_DIR "/src/front_ends/command_line/study_options.h"});
     ASSERT_TRUE(constants.has_value()) << read_file(dir / "stderr");
     std::string overlays;
-    for (const char* name : study_overlay_names) {
+    for (const StudyOverlayName& overlay : study_overlay_names) {
         if (!overlays.empty()) overlays += ", ";
         overlays += '"';
-        overlays += name;
+        overlays += overlay.name;
         overlays += '"';
     }
     std::string experiments;

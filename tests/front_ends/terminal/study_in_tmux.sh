@@ -207,7 +207,20 @@ wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 160,100"' || fa
 tmux_ send-keys -t demo S-Right S-Right S-Up
 wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
 echo "X, Shift+Right twice, Shift+Up: the pixel 162,99"
-tmux_ send-keys -t demo x
+# G adds the coverage overlay's legend to the text: its six counts are the
+# headless view's of the same frame.
+legend=$(timeout 60 "$kalvorin" --headless --study --frame 100 --overlay coverage --view-text - |
+         grep -E '^   [1-6] faces?, ') || fail "the headless view of frame 100 has no coverage legend"
+[[ $(wc -l <<<"$legend") == 6 ]] || fail "the headless coverage legend has not six counts: $legend"
+tmux_ send-keys -t demo g
+legend_shown() {
+  local pane
+  pane=$(tmux_ capture-pane -p -t demo) && grep -q "coverage: how many faces lie over each pixel" <<<"$pane" || return 1
+  while IFS= read -r line; do grep -qF -- "$line" <<<"$pane" || return 1; done <<<"$legend"
+}
+wait_for 20 legend_shown || fail "G: the coverage legend is not the headless view's: $legend"
+echo "G: the coverage legend, $(grep -c . <<<"$legend") counts as the headless view gives them"
+tmux_ send-keys -t demo g x
 tmux_ resize-window -t demo -x 80 -y 25
 tmux_ send-keys -t demo c
 wait_for 20 eval 'tmux_ show-buffer 2>/dev/null | grep -q "place 6: face"' || fail "c put no text on tmux's clipboard"

@@ -328,6 +328,9 @@ f|faces:
 f|!faces:
 v|corners:
 p|DAC colours
+t|turn: n =
+shift+g|coverage: how many faces lie over each pixel
+g|!coverage:
 n 3|corner 3
 KP_5|corner 5
 question|play / pause

@@ -49,6 +49,7 @@ const KeyCase key_cases[] = {
     {SDLK_x, none, StudyCommand::toggle_pixel, 0},
     {SDLK_n, none, StudyCommand::toggle_numbers, 0},
     {SDLK_t, none, StudyCommand::toggle_turn, 0},
+    {SDLK_g, shift, StudyCommand::toggle_coverage, 0},
     {SDLK_1, none, StudyCommand::choose_corner, 1},
     {SDLK_8, none, StudyCommand::choose_corner, 8},
     {SDLK_KP_5, none, StudyCommand::choose_corner, 5},
