@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "pty_run.h"
@@ -181,6 +183,51 @@ TEST(TerminalRun, ALoneEscReachesTheProgram) {
     EXPECT_NE(run.await_output(symbols_written, from), std::string::npos) << "the Esc did not end the title";
     run.type("\x1c");
     EXPECT_EQ(run.wait().code, 255);
+}
+
+// The title's frames as --stats counts them: none while the title shows.
+bool title_only(const std::string& err) { return err.find(" 0 frames written") != std::string::npos; }
+
+// Bytes beyond ASCII held past the Esc timeout (a Latin-1 character, a UTF-8
+// character whose bytes come slowly, bytes that begin nothing) are no Esc:
+// the title stays, and the Ctrl-\ after them still ends the run.
+TEST(TerminalRun, HeldBytesBeyondAsciiAreNoEsc) {
+    PtyRun run({"--terminal", "--terminal-mode", "256", "--stats"}, {});
+    ASSERT_NE(run.await_output(title_written), std::string::npos) << "no title: " << tail(run.output());
+    // Each part in a read of its own, a while after the one before: longer
+    // than the Esc timeout (on a busy machine the run may look later, which
+    // only makes the bytes arrive together).
+    for (const char* part : {"\xe9", "\xc3", "\xa9", "\xf0\x9f", "\x98\x80", "\xff", "\x80"}) {
+        run.type(part);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    run.type("\x1c");
+    const PtyRun::End end = run.wait();
+    EXPECT_EQ(end.code, 255) << "not ended by the Ctrl-\\ after the bytes";
+    EXPECT_TRUE(title_only(run.err())) << "the bytes ended the title: " << run.err();
+    expect_given_back(run, "after the held bytes");
+}
+
+// A 100 KB operating-system command and a 100 KB device control string,
+// over many reads and with pauses longer than the Esc timeout in them, are
+// skipped to their ends: none of their bytes is typed.
+TEST(TerminalRun, LongStringsTypeNoKeys) {
+    PtyRun run({"--terminal", "--terminal-mode", "256", "--stats"}, {});
+    ASSERT_NE(run.await_output(title_written), std::string::npos) << "no title: " << tail(run.output());
+    const std::string body(1000, 'x');
+    for (const auto& [start, end] : {std::pair{"\x1b]52;c;", "\x07"}, std::pair{"\x1bP1$r", "\x1b\\"}}) {
+        run.type(start);
+        for (int i = 0; i < 100; ++i) {
+            run.type(body);
+            if (i % 40 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        run.type(end);
+    }
+    run.type("\x1c");
+    const PtyRun::End end = run.wait();
+    EXPECT_EQ(end.code, 255) << "not ended by the Ctrl-\\ after the strings";
+    EXPECT_TRUE(title_only(run.err())) << "the strings typed keys: " << run.err();
+    expect_given_back(run, "after the long strings");
 }
 
 // Where the terminal cannot place characters (TERM=dumb), or standard input
