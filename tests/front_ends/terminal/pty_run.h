@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,6 +61,9 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
+            // The signals that dump core (SIGQUIT, SIGSEGV...) leave no core file.
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(slave_, 0);
             ::dup2(slave_, 1);
