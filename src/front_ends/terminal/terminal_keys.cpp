@@ -326,6 +326,13 @@ TerminalAnswers parse_answers(std::string_view b) {
                 if (body.find("i=32") != std::string_view::npos) a.outer_kitty = true;
             }
             if (b[i + 1] == 'P' && body.starts_with(">|tmux")) a.tmux = true;
+            if (b[i + 1] == 'P' && body.starts_with("1+r")) {
+                // The capability's name in hexadecimal, then '=' and its value where it has one.
+                const std::size_t equals = body.find('=');
+                const std::string_view name =
+                    body.substr(3, equals == std::string_view::npos ? std::string_view::npos : equals - 3);
+                if (name == "524742" || name == "5463") a.direct_colour = true;  // RGB, Tc
+            }
             i = end + 1;
         } else if (b[i + 1] == '[') {
             std::size_t j = i + 2;

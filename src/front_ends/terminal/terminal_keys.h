@@ -87,7 +87,8 @@ namespace kalvorin::front_ends {
 // attributes (CSI c: parameter 4 means sixel graphics), the cell's size in
 // pixels (CSI 16 t), the kitty graphics protocol's query, the terminal's
 // name and version (CSI > q: tmux names itself), synchronized updates (the
-// mode query DECRQM for mode 2026) and, inside tmux, what the terminal
+// mode query DECRQM for mode 2026), whether it takes 24-bit colours
+// (XTGETTCAP's answer for RGB or Tc: DCS 1 + r NAME[=VALUE] ST) and, inside tmux, what the terminal
 // outside it answered through tmux's passthrough: its kitty query (number
 // 32) and its status report (CSI 5 n), which comes after it.
 struct TerminalAnswers {
@@ -99,6 +100,7 @@ struct TerminalAnswers {
     bool synchronized_output = false;  // mode 2026 is known (set or reset)
     bool outer_kitty = false;          // the kitty query's OK through tmux
     bool outer_answered = false;       // the status report through tmux came
+    bool direct_colour = false;        // XTGETTCAP: the terminal has RGB or Tc (24-bit colour)
 };
 TerminalAnswers parse_answers(std::string_view bytes);
 

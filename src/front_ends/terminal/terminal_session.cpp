@@ -209,15 +209,24 @@ TerminalSession::Events TerminalSession::take_events() {
     return events;
 }
 
-TerminalGeometry TerminalSession::geometry(const TerminalGeometry& known) const {
+TerminalGeometry TerminalSession::geometry(const TerminalGeometry& known, std::string* unbelievable) const {
     TerminalGeometry g = known;
     winsize ws{};
     if (::ioctl(output_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         g.columns = ws.ws_col;
         g.rows = ws.ws_row;
         if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
-            g.cell_width = ws.ws_xpixel / ws.ws_col;
-            g.cell_height = ws.ws_ypixel / ws.ws_row;
+            const int width = ws.ws_xpixel / ws.ws_col, height = ws.ws_ypixel / ws.ws_row;
+            if (believable_cell(width, height)) {
+                g.cell_width = width;
+                g.cell_height = height;
+            } else if (unbelievable != nullptr) {
+                *unbelievable = "the terminal says its " + std::to_string(ws.ws_col) + "x" + std::to_string(ws.ws_row) +
+                                " cells are " + std::to_string(ws.ws_xpixel) + "x" + std::to_string(ws.ws_ypixel) +
+                                " pixels, cells of " + std::to_string(width) + "x" + std::to_string(height) +
+                                " (pictures are drawn for cells of at most " + std::to_string(max_cell_width) + "x" +
+                                std::to_string(max_cell_height) + ")";
+            }
         }
     }
     return g;

@@ -81,9 +81,11 @@ public:
     };
     Events take_events();
 
-    // The terminal's size in cells, and in pixels where it tells them; the
-    // rest as `known`.
-    TerminalGeometry geometry(const TerminalGeometry& known) const;
+    // The terminal's size in cells, and its cells' size from its window's
+    // pixels where it tells them and they make a cell a picture is drawn for
+    // (believable_cell); the rest as `known`. Where the pixels make another
+    // cell, `unbelievable` (if given) is set to the line that says so.
+    TerminalGeometry geometry(const TerminalGeometry& known, std::string* unbelievable = nullptr) const;
 
     // Writes all of `data` to the terminal, waiting for it to take them (up
     // to a second at a time, then given up).
