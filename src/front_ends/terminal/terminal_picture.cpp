@@ -39,6 +39,27 @@ TerminalGeometry bounded_geometry(const TerminalGeometry& t) {
     return g;
 }
 
+TerminalGeometry window_geometry(const TerminalGeometry& known, unsigned columns, unsigned rows, unsigned width,
+                                 unsigned height, std::string* unbelievable) {
+    TerminalGeometry g = known;
+    if (columns == 0 || rows == 0 || columns > max_terminal_cells || rows > max_terminal_cells) return g;
+    g.columns = static_cast<int>(columns);
+    g.rows = static_cast<int>(rows);
+    if (width < columns || height < rows) return g;
+    const unsigned cell_width = width / columns, cell_height = height / rows;
+    if (believable_cell(cell_width, cell_height)) {
+        g.cell_width = static_cast<int>(cell_width);
+        g.cell_height = static_cast<int>(cell_height);
+    } else if (unbelievable != nullptr) {
+        *unbelievable = "the terminal says its " + std::to_string(columns) + "x" + std::to_string(rows) +
+                        " cells are " + std::to_string(width) + "x" + std::to_string(height) + " pixels, cells of " +
+                        std::to_string(cell_width) + "x" + std::to_string(cell_height) +
+                        " (pictures are drawn for cells of at most " + std::to_string(max_cell_width) + "x" +
+                        std::to_string(max_cell_height) + ")";
+    }
+    return g;
+}
+
 PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& terminal) {
     // Every size is bounded, and the sums and products are taken in 64 bits:
     // none of them can overflow.

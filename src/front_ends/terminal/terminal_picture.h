@@ -60,6 +60,14 @@ constexpr bool believable_cell(long long width, long long height) {
 // The geometry within those bounds: each size clamped to them (at least 1).
 TerminalGeometry bounded_geometry(const TerminalGeometry& terminal);
 
+// The geometry of a window of `columns` x `rows` cells (none where either is
+// 0) and `width` x `height` pixels (none where they are fewer than its
+// cells): its cells' size from its pixels where they make a cell a picture is
+// drawn for (believable_cell); the rest as `known`. Where the pixels make
+// another cell, `unbelievable` (if given) is set to the line that says so.
+TerminalGeometry window_geometry(const TerminalGeometry& known, unsigned columns, unsigned rows, unsigned width,
+                                 unsigned height, std::string* unbelievable = nullptr);
+
 // Where the picture goes: its cells, and for pixels the image's size and the
 // frame's whole factors within it (0 when the frame is shrunk instead),
 // within the terminal (the geometry bounded first) and, for pixels, within

@@ -210,26 +210,9 @@ TerminalSession::Events TerminalSession::take_events() {
 }
 
 TerminalGeometry TerminalSession::geometry(const TerminalGeometry& known, std::string* unbelievable) const {
-    TerminalGeometry g = known;
     winsize ws{};
-    if (::ioctl(output_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        g.columns = ws.ws_col;
-        g.rows = ws.ws_row;
-        if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
-            const int width = ws.ws_xpixel / ws.ws_col, height = ws.ws_ypixel / ws.ws_row;
-            if (believable_cell(width, height)) {
-                g.cell_width = width;
-                g.cell_height = height;
-            } else if (unbelievable != nullptr) {
-                *unbelievable = "the terminal says its " + std::to_string(ws.ws_col) + "x" + std::to_string(ws.ws_row) +
-                                " cells are " + std::to_string(ws.ws_xpixel) + "x" + std::to_string(ws.ws_ypixel) +
-                                " pixels, cells of " + std::to_string(width) + "x" + std::to_string(height) +
-                                " (pictures are drawn for cells of at most " + std::to_string(max_cell_width) + "x" +
-                                std::to_string(max_cell_height) + ")";
-            }
-        }
-    }
-    return g;
+    if (::ioctl(output_, TIOCGWINSZ, &ws) != 0) return known;
+    return window_geometry(known, ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel, unbelievable);
 }
 
 void TerminalSession::write_all(std::string_view data) const { write_all_blocking(output_, data.data(), data.size()); }
