@@ -1,7 +1,8 @@
 // The real program on a played terminal that answers its start-up queries:
 // cells claimed larger than a picture is drawn for (by the cell-size answer
 // or by the window's pixels) give symbols and one line after the run that
-// says why, never an allocation of gigabytes; the symbols' colours are
+// says why, never an allocation of gigabytes (and the study's view within
+// 4096x4096 pixels on the largest cells believed); the symbols' colours are
 // 24-bit only where COLORTERM or the terminal's answer says so, else those
 // TERM names, and --stats says which and why.
 #include <gtest/gtest.h>
@@ -80,11 +81,24 @@ const Claim claims[] = {
     {"cells of 64x128, the largest believed: kitty, its picture within 4096 pixels", {},
      {.cell_width = 0, .cell_height = 0, .answers = "\x1b[6;128;64t\x1b_Gi=31;OK\x1b\\\x1b[?62c"},
      "kitty pixels, 80x25 cells of 64x128 pixels", ""},
+    {"a window of 65535x65535 cells: the run as in any other", {"--terminal-mode", "symbols"},
+     {.columns = 65535, .rows = 65535, .cell_width = 0, .cell_height = 0}, "65535x65535 cells of 10x20 pixels", ""},
     {"symbols asked: nothing falls back, nothing to say", {"--terminal-mode", "symbols"},
      {.cell_width = 0, .cell_height = 0, .answers = "\x1b[6;99999;99999t\x1b[?62;4c"}, "symbols in 256 colours", ""},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Terminal, ClaimedCells, ::testing::ValuesIn(claims));
+
+// The study's view on the largest cells believed, in a window of 1000x500 of
+// them: at most 4096x4096 pixels (64x32 cells), not 64000x64000.
+TEST(ClaimedCells, GiveTheStudyAViewOfAtMost4096Pixels) {
+    PtyRun run({"--terminal", "--study", "--terminal-mode", "kitty"},
+               {.columns = 1000, .rows = 500, .cell_width = 64, .cell_height = 128});
+    EXPECT_NE(run.await_output("s=4096,v=4096,c=64,r=32,"), std::string::npos) << "no view of 4096x4096 pixels";
+    run.type("\x1b");
+    const PtyRun::End end = run.wait();
+    EXPECT_EQ(end.code, 0) << "signal " << end.signal << "; " << run.err();
+}
 
 struct ColoursCase {
     const char* what;
