@@ -38,13 +38,13 @@ fi
 
 # The targets of fuzz/CMakeLists.txt, in the summary's order, and the input
 # length libFuzzer may try for each.
-all_targets=(quad span geometry key_script command_line run)
+all_targets=(quad span geometry key_script command_line run terminal_keys terminal_answers study_settings)
 targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=("${all_targets[@]}")
 
 max_len_of() {
   case $1 in
-    quad) echo 17 ;; span) echo 8 ;; geometry) echo 16 ;; run) echo 512 ;; *) echo 4096 ;;
+    quad) echo 17 ;; span) echo 8 ;; geometry) echo 16 ;; run) echo 512 ;; study_settings) echo 512 ;; *) echo 4096 ;;
   esac
 }
 
@@ -138,7 +138,7 @@ fuzz_target() {
     echo "$target: FINDING after ${runs:-?} executions ($log)" >"$summary_file"
     return 1
   fi
-  printf '%-13s %10s executions in %4ss, %4s seeds, corpus %5s, coverage %s, no findings\n' \
+  printf '%-16s %10s executions in %4ss, %4s seeds, corpus %5s, coverage %s, no findings\n' \
     "$target" "${runs:-?}" "$time" "$seeds" "$kept" "${coverage:-?}" >"$summary_file"
   echo "fuzz: $target done"
 }

@@ -151,7 +151,7 @@ void TerminalFrontEnd::print_stats() {
                  "of %dx%d pixels\n",
                  stats_.run_summary(pacer_.time(), machine.frames_written).c_str(), count(s.frames_shown),
                  count(s.frames_dropped), count(s.bytes), wall > 0 ? static_cast<double>(s.bytes) / wall : 0.0,
-                 picture_style_name(writer_->style()), geometry_.columns, geometry_.rows, geometry_.cell_width,
+                 picture_style_name(writer_->style()).c_str(), geometry_.columns, geometry_.rows, geometry_.cell_width,
                  geometry_.cell_height);
     std::fprintf(stderr,
                  "kalvorin: %llu screens encoded %.4f ms mean (%.4f max), written %.4f ms mean (%.4f max); %s\n",

@@ -145,32 +145,76 @@ const char* letter_key(char final_byte) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
-    buffer_.append(bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (skip_ != Skip::none && skip(bytes[i])) continue;
+        buffer_ += bytes[i];
+        decode(keys);
+    }
+}
+
+bool KeyDecoder::skip(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (skip_) {
+    case Skip::none: return false;
+    case Skip::string:
+        // BEL ends an OSC (as xterm takes it, any string); CAN and SUB cancel one.
+        if (c == '\a' || u == 0x18 || u == 0x1A) skip_ = Skip::none;
+        if (c == esc) skip_ = Skip::string_escape;
+        return true;
+    case Skip::string_escape:
+        skip_ = Skip::none;
+        if (c == '\\') return true;  // ST
+        // Another sequence ends the string: its Esc begins anew.
+        buffer_ += esc;
+        return false;
+    case Skip::control:
+        if (u >= 0x20 && u <= 0x3F) return true;
+        skip_ = Skip::none;
+        return u >= 0x40 && u <= 0x7E;  // its final byte; anything else breaks it off and is decoded
+    }
+    return false;
+}
+
+void KeyDecoder::decode(std::vector<TerminalKey>& keys) {
     std::size_t start = 0;
-    while (start < buffer_.size()) {
+    while (start < buffer_.size() && skip_ == Skip::none) {
         const std::size_t used = decode_one(std::string_view(buffer_).substr(start), keys);
         if (used == 0) break;
         start += used;
     }
     buffer_.erase(0, start);
-    // A runaway string (a terminal's answer that never ends) is not kept forever.
-    if (buffer_.size() > max_pending) buffer_.clear();
+    if (skip_ != Skip::none) {
+        // A string's body began: what the buffer holds of it is skipped too.
+        std::string rest;
+        rest.swap(buffer_);
+        feed(rest, keys);
+    } else if (buffer_.size() > max_pending) {
+        // A control sequence's parameters that go on: counted, not kept.
+        buffer_.clear();
+        skip_ = Skip::control;
+    }
 }
 
 void KeyDecoder::timeout(std::vector<TerminalKey>& keys) {
     if (buffer_.empty()) return;
-    const std::string rest = buffer_.substr(1);
-    buffer_.clear();
-    if (rest.empty() || rest[0] == '[' || rest[0] == 'O' || rest[0] == esc) {
+    std::string held;
+    held.swap(buffer_);
+    // The start of a character beyond ASCII, which no US key types.
+    if (held[0] != esc) return;
+    if (held.size() == 1) {
         push_named(keys, "Esc", 1);
-        feed(rest, keys);
-    } else if (rest.size() == 1) {
-        push_character(keys, rest[0], true);  // Alt with P ] _ ^ X, not the start of a string
+    } else if (held.size() == 2) {
+        // Esc and a byte that begins a sequence ([ O P ] _ ^ X): that byte
+        // typed with Alt, as Meta sends it.
+        push_character(keys, held[1], true);
+    } else {
+        // A control sequence cut short: the rest, when it comes, is skipped
+        // to its final byte.
+        skip_ = Skip::control;
     }
-    // Otherwise the start of a string (DCS, OSC, APC) that never ended: dropped.
 }
 
-std::size_t KeyDecoder::decode_one(std::string_view b, std::vector<TerminalKey>& keys) const {
+std::size_t KeyDecoder::decode_one(std::string_view b, std::vector<TerminalKey>& keys) {
     const auto c = static_cast<unsigned char>(b[0]);
     if (c != esc) {
         if (c < 0x20 || c == 0x7F) {
@@ -181,9 +225,15 @@ std::size_t KeyDecoder::decode_one(std::string_view b, std::vector<TerminalKey>&
             push_character(keys, static_cast<char>(c), false);
             return 1;
         }
-        // A character beyond ASCII in UTF-8: no key of a US PC keyboard types it.
-        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (b.size() < length) return 0;
+        // A character beyond ASCII in UTF-8: no key of a US PC keyboard types
+        // it. A byte that cannot begin one, or a start whose next byte does
+        // not go on with it (a Latin-1 character, a broken sequence), is
+        // that one byte, and nothing.
+        const std::size_t length = c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (i >= b.size()) return 0;
+            if ((static_cast<unsigned char>(b[i]) & 0xC0) != 0x80) return i;
+        }
         return length;
     }
     if (b.size() < 2) return 0;
@@ -234,16 +284,13 @@ std::size_t KeyDecoder::decode_one(std::string_view b, std::vector<TerminalKey>&
     }
     if (second == 'P' || second == ']' || second == '_' || second == '^' || second == 'X') {
         // A string (a device control string, an operating-system command, an
-        // application program command): the terminal's answer, ended by ST
-        // (Esc \) or, for OSC, BEL.
-        for (std::size_t i = 2; i < b.size(); ++i) {
-            if (b[i] == '\a') return i + 1;
-            if (b[i] == esc) {
-                if (i + 1 >= b.size()) return 0;
-                if (b[i + 1] == '\\') return i + 2;
-            }
-        }
-        return 0;
+        // application program command, a privacy message, a start of string):
+        // the terminal's answer, ended by ST (Esc \) or, for OSC, BEL. Once a
+        // byte follows its start, its body is skipped a byte at a time; an
+        // Esc and one of these alone, at the timeout, is that key with Alt.
+        if (b.size() < 3) return 0;
+        skip_ = Skip::string;
+        return 2;
     }
     if (second == esc) {
         push_named(keys, "Esc", 1);
@@ -279,6 +326,13 @@ TerminalAnswers parse_answers(std::string_view b) {
                 if (body.find("i=32") != std::string_view::npos) a.outer_kitty = true;
             }
             if (b[i + 1] == 'P' && body.starts_with(">|tmux")) a.tmux = true;
+            if (b[i + 1] == 'P' && body.starts_with("1+r")) {
+                // The capability's name in hexadecimal, then '=' and its value where it has one.
+                const std::size_t equals = body.find('=');
+                const std::string_view name =
+                    body.substr(3, equals == std::string_view::npos ? std::string_view::npos : equals - 3);
+                if (name == "524742" || name == "5463") a.direct_colour = true;  // RGB, Tc
+            }
             i = end + 1;
         } else if (b[i + 1] == '[') {
             std::size_t j = i + 2;

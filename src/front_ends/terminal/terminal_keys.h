@@ -4,8 +4,12 @@
 //
 // A lone Esc and the start of an escape sequence begin alike: an Esc that no
 // byte follows within a short time (the front end's timeout) is the Esc key.
-// Answers to the front end's queries and other strings the terminal sends
-// (device attributes, graphics replies) are recognised and skipped.
+// Nothing else the timeout finds held becomes Esc: an Esc and one byte is
+// that byte with Alt (as Meta sends it), the start of a character beyond
+// ASCII is no key. Answers to the front end's queries and other strings the
+// terminal sends (device attributes, graphics replies) are recognised and
+// skipped: a string (DCS, OSC, APC, PM, SOS) to its end however long it is
+// and however slowly it comes, counted rather than kept.
 #pragma once
 
 #include <cstdint>
@@ -37,22 +41,42 @@ public:
     // sequence (the rest comes with the next read). Appends the keys.
     void feed(std::string_view bytes, std::vector<TerminalKey>& keys);
 
-    // The most bytes held for a sequence that has not ended: a longer one (a
-    // terminal's answer that never ends) is dropped.
-    static constexpr std::size_t max_pending = 4096;
+    // The most bytes held for a control sequence that has not ended: the
+    // rest of a longer one is skipped to its final byte, not kept.
+    static constexpr std::size_t max_pending = 256;
 
-    // An incomplete sequence is waiting for more bytes.
+    // An incomplete sequence is waiting for more bytes, and the timeout
+    // decides what it was (a string's body being skipped waits for nothing).
     bool pending() const { return !buffer_.empty(); }
 
-    // No more bytes came within the timeout: a lone Esc is the Esc key; a
-    // sequence cut short is the Esc key and then the bytes as typed.
+    // The bytes held (at most max_pending).
+    std::string_view held() const { return buffer_; }
+
+    // No more bytes came within the timeout: a lone Esc is the Esc key; an
+    // Esc and one byte that could begin a sequence is that byte with Alt; a
+    // control sequence cut short is skipped to its final byte when the rest
+    // comes; the start of a character beyond ASCII is nothing.
     void timeout(std::vector<TerminalKey>& keys);
 
 private:
-    // Decodes from the start of the buffer: the bytes used (0: incomplete).
-    std::size_t decode_one(std::string_view bytes, std::vector<TerminalKey>& keys) const;
+    // What is being skipped, a byte at a time, without keeping it.
+    enum class Skip {
+        none,
+        string,         // a string's body, to BEL or ST (Esc \)
+        string_escape,  // an Esc in a string's body: ST, or the string ends there and the Esc begins anew
+        control,        // a control sequence's parameters, to its final byte
+    };
+
+    // Takes `c` into what is skipped: false when `c` is not part of it (the
+    // skip has ended before it, and it is decoded as it comes).
+    bool skip(char c);
+    // Decodes what the buffer holds from its start, as far as it is complete.
+    void decode(std::vector<TerminalKey>& keys);
+    // Decodes from the start of `bytes`: the bytes used (0: incomplete).
+    std::size_t decode_one(std::string_view bytes, std::vector<TerminalKey>& keys);
 
     std::string buffer_;
+    Skip skip_ = Skip::none;
 };
 
 }  // namespace kalvorin::front_ends
@@ -63,7 +87,8 @@ namespace kalvorin::front_ends {
 // attributes (CSI c: parameter 4 means sixel graphics), the cell's size in
 // pixels (CSI 16 t), the kitty graphics protocol's query, the terminal's
 // name and version (CSI > q: tmux names itself), synchronized updates (the
-// mode query DECRQM for mode 2026) and, inside tmux, what the terminal
+// mode query DECRQM for mode 2026), whether it takes 24-bit colours
+// (XTGETTCAP's answer for RGB or Tc: DCS 1 + r NAME[=VALUE] ST) and, inside tmux, what the terminal
 // outside it answered through tmux's passthrough: its kitty query (number
 // 32) and its status report (CSI 5 n), which comes after it.
 struct TerminalAnswers {
@@ -75,6 +100,7 @@ struct TerminalAnswers {
     bool synchronized_output = false;  // mode 2026 is known (set or reset)
     bool outer_kitty = false;          // the kitty query's OK through tmux
     bool outer_answered = false;       // the status report through tmux came
+    bool direct_colour = false;        // XTGETTCAP: the terminal has RGB or Tc (24-bit colour)
 };
 TerminalAnswers parse_answers(std::string_view bytes);
 

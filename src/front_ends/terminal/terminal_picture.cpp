@@ -3,6 +3,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -29,47 +30,89 @@ void move_to(std::string& out, int column, int row) {
 
 }  // namespace
 
-PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& t) {
+TerminalGeometry bounded_geometry(const TerminalGeometry& t) {
+    TerminalGeometry g;
+    g.columns = std::clamp(t.columns, 1, max_terminal_cells);
+    g.rows = std::clamp(t.rows, 1, max_terminal_cells);
+    g.cell_width = std::clamp(t.cell_width, 1, max_cell_width);
+    g.cell_height = std::clamp(t.cell_height, 1, max_cell_height);
+    return g;
+}
+
+TerminalGeometry window_geometry(const TerminalGeometry& known, unsigned columns, unsigned rows, unsigned width,
+                                 unsigned height, std::string* unbelievable) {
+    TerminalGeometry g = known;
+    if (columns == 0 || rows == 0 || columns > max_terminal_cells || rows > max_terminal_cells) return g;
+    g.columns = static_cast<int>(columns);
+    g.rows = static_cast<int>(rows);
+    if (width < columns || height < rows) return g;
+    const unsigned cell_width = width / columns, cell_height = height / rows;
+    if (believable_cell(cell_width, cell_height)) {
+        g.cell_width = static_cast<int>(cell_width);
+        g.cell_height = static_cast<int>(cell_height);
+    } else if (unbelievable != nullptr) {
+        *unbelievable = "the terminal says its " + std::to_string(columns) + "x" + std::to_string(rows) +
+                        " cells are " + std::to_string(width) + "x" + std::to_string(height) + " pixels, cells of " +
+                        std::to_string(cell_width) + "x" + std::to_string(cell_height) +
+                        " (pictures are drawn for cells of at most " + std::to_string(max_cell_width) + "x" +
+                        std::to_string(max_cell_height) + ")";
+    }
+    return g;
+}
+
+PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& terminal) {
+    // Every size is bounded, and the sums and products are taken in 64 bits:
+    // none of them can overflow.
+    using Size = std::int64_t;
+    const TerminalGeometry t = bounded_geometry(terminal);
+    const Size columns = t.columns, cell_w = t.cell_width, cell_h = t.cell_height;
     PicturePlacement p;
-    const int columns = std::max(t.columns, 1);
-    const int cell_w = std::max(t.cell_width, 1), cell_h = std::max(t.cell_height, 1);
     if (kind == PictureKind::symbols) {
         // The 4:3 picture in whole cells.
-        const int rows = std::max(t.rows, 1);
-        p.rows = std::clamp(columns * cell_w * 3 / (4 * cell_h), 1, rows);
-        p.columns = std::clamp((p.rows * cell_h * 4 + 3 * cell_w / 2) / (3 * cell_w), 1, columns);
-        p.left = (columns - p.columns) / 2;
-        p.top = (rows - p.rows) / 2;
+        const Size rows = t.rows;
+        const Size across = std::min<Size>(columns, max_symbol_cells), down = std::min<Size>(rows, max_symbol_cells);
+        const Size picture_rows = std::clamp<Size>(across * cell_w * 3 / (4 * cell_h), 1, down);
+        const Size picture_columns =
+            std::clamp<Size>((picture_rows * cell_h * 4 + 3 * cell_w / 2) / (3 * cell_w), 1, across);
+        p.rows = static_cast<int>(picture_rows);
+        p.columns = static_cast<int>(picture_columns);
+        p.left = static_cast<int>((columns - picture_columns) / 2);
+        p.top = static_cast<int>((rows - picture_rows) / 2);
         return p;
     }
     // Pixels stay clear of the last row: an image that reached it would
-    // scroll the screen.
-    const int rows = std::max(t.rows - 1, 1);
+    // scroll the screen. They take at most max_picture_side of it.
+    const Size rows = std::max<Size>(t.rows - 1, 1);
+    const Size usable_columns = std::clamp<Size>(max_picture_side / cell_w, 1, columns);
+    const Size usable_rows = std::clamp<Size>(max_picture_side / cell_h, 1, rows);
+    Size picture_columns = 0, picture_rows = 0;
     for (int across = 16; across >= 1; --across) {
-        const int width = frame_width * across, height = frame_height * down_factor(across);
-        const int need_columns = (width + cell_w - 1) / cell_w;
-        const int need_rows = (height + cell_h - 1) / cell_h;
-        if (need_columns > columns || need_rows > rows) continue;
+        const Size width = Size{frame_width} * across, height = Size{frame_height} * down_factor(across);
+        const Size need_columns = (width + cell_w - 1) / cell_w;
+        const Size need_rows = (height + cell_h - 1) / cell_h;
+        if (need_columns > usable_columns || need_rows > usable_rows) continue;
         p.scale_x = across;
         p.scale_y = down_factor(across);
-        p.columns = need_columns;
-        p.rows = need_rows;
-        p.picture_width = width;
-        p.picture_height = height;
+        picture_columns = need_columns;
+        picture_rows = need_rows;
+        p.picture_width = static_cast<int>(width);
+        p.picture_height = static_cast<int>(height);
         break;
     }
     if (p.scale_x == 0) {
         // Smaller than the frame: the 4:3 picture shrunk into what fits.
-        const int width = std::min(columns * cell_w, rows * cell_h * 4 / 3);
-        p.columns = std::max(width / cell_w, 1);
-        p.rows = std::max(width * 3 / 4 / cell_h, 1);
-        p.picture_width = p.columns * cell_w;
-        p.picture_height = p.rows * cell_h;
+        const Size width = std::min(usable_columns * cell_w, usable_rows * cell_h * 4 / 3);
+        picture_columns = std::max<Size>(width / cell_w, 1);
+        picture_rows = std::max<Size>(width * 3 / 4 / cell_h, 1);
+        p.picture_width = static_cast<int>(picture_columns * cell_w);
+        p.picture_height = static_cast<int>(picture_rows * cell_h);
     }
-    p.image_width = p.columns * cell_w;
-    p.image_height = p.rows * cell_h;
-    p.left = (columns - p.columns) / 2;
-    p.top = (rows - p.rows) / 2;
+    p.columns = static_cast<int>(picture_columns);
+    p.rows = static_cast<int>(picture_rows);
+    p.image_width = static_cast<int>(picture_columns * cell_w);
+    p.image_height = static_cast<int>(picture_rows * cell_h);
+    p.left = static_cast<int>((columns - picture_columns) / 2);
+    p.top = static_cast<int>((rows - picture_rows) / 2);
     return p;
 }
 
@@ -84,17 +127,6 @@ std::vector<gchar*> environment_pointers(const std::vector<std::string>& environ
 }
 
 }  // namespace
-
-SymbolColours symbol_colours_for(const std::vector<std::string>& environment) {
-    std::vector<gchar*> envp = environment_pointers(environment);
-    ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), envp.data());
-    const SymbolColours colours =
-        chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_DIRECT) ? SymbolColours::truecolour
-        : chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_256)  ? SymbolColours::indexed_256
-                                                                           : SymbolColours::indexed_16;
-    chafa_term_info_unref(info);
-    return colours;
-}
 
 struct PictureEncoder::Chafa {
     ChafaTermInfo* term_info = nullptr;
@@ -135,9 +167,10 @@ void PictureEncoder::invalidate() {
     chafa_->kitty_through_tmux.invalidate();
 }
 
-void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* colours, const TerminalGeometry& terminal,
+void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* colours, const TerminalGeometry& claimed,
                             std::string& out) {
     Chafa& c = *chafa_;
+    const TerminalGeometry terminal = bounded_geometry(claimed);
     // kitty through tmux takes the cells symbols would: the terminal scales
     // the image into them.
     const PictureKind placed_as = style_.through_tmux ? PictureKind::symbols : style_.kind;

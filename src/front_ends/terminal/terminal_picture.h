@@ -31,6 +31,7 @@ struct PictureStyle {
     bool through_tmux = false;      // kitty: through tmux's passthrough, placed by placeholders
     bool synchronized = false;      // each screen written as one synchronized update (mode 2026)
     std::string notice;             // why the picture is not what was asked for ("" when it is)
+    std::string colours_reason;     // why the symbols have their colours ("--terminal-mode 256", "COLORTERM=24bit")
 };
 
 // The terminal's size in cells, and a cell's size in pixels.
@@ -40,8 +41,37 @@ struct TerminalGeometry {
     bool operator==(const TerminalGeometry&) const = default;
 };
 
+// What a terminal may claim and be drawn for: a cell of at most 64x128
+// pixels (a claim beyond it is not believed, and the cube is then drawn as
+// symbols), a picture of at most 4096x4096 pixels (as the study's view at
+// most), and as a terminal's size, at most 65535 cells across and down (a
+// window size's 16 bits). Symbols fill at most 512x512 cells of the picture
+// (4096 points of libchafa's across and down).
+inline constexpr int max_cell_width = 64, max_cell_height = 128;
+inline constexpr int max_picture_side = 4096;
+inline constexpr int max_terminal_cells = 65535;
+inline constexpr int max_symbol_cells = 512;
+
+// Whether a cell of width x height pixels is one a picture is drawn for.
+constexpr bool believable_cell(long long width, long long height) {
+    return width >= 1 && height >= 1 && width <= max_cell_width && height <= max_cell_height;
+}
+
+// The geometry within those bounds: each size clamped to them (at least 1).
+TerminalGeometry bounded_geometry(const TerminalGeometry& terminal);
+
+// The geometry of a window of `columns` x `rows` cells (none where either is
+// 0) and `width` x `height` pixels (none where they are fewer than its
+// cells): its cells' size from its pixels where they make a cell a picture is
+// drawn for (believable_cell); the rest as `known`. Where the pixels make
+// another cell, `unbelievable` (if given) is set to the line that says so.
+TerminalGeometry window_geometry(const TerminalGeometry& known, unsigned columns, unsigned rows, unsigned width,
+                                 unsigned height, std::string* unbelievable = nullptr);
+
 // Where the picture goes: its cells, and for pixels the image's size and the
-// frame's whole factors within it (0 when the frame is shrunk instead).
+// frame's whole factors within it (0 when the frame is shrunk instead),
+// within the terminal (the geometry bounded first) and, for pixels, within
+// max_picture_side; for symbols within max_symbol_cells.
 struct PicturePlacement {
     int left = 0, top = 0, columns = 0, rows = 0;  // cells
     int image_width = 0, image_height = 0;         // the image's pixels (pixel kinds): whole cells
@@ -49,10 +79,6 @@ struct PicturePlacement {
     int scale_x = 0, scale_y = 0;
 };
 PicturePlacement place_picture(PictureKind kind, const TerminalGeometry& terminal);
-
-// The colours symbols can have on the terminal this environment names
-// (TERM, COLORTERM and the like), as libchafa's terminal database knows it.
-SymbolColours symbol_colours_for(const std::vector<std::string>& environment);
 
 class PictureEncoder {
 public:

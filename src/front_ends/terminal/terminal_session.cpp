@@ -25,6 +25,19 @@ constexpr char restore_sequence[] = "\x1b\\\x1b[0m\x1b[?7h\x1b[0 q\x1b[?1049l\x1
 
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int noted_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
+// The other signals whose default action ends the process (the real-time
+// ones, SIGRTMIN to SIGRTMAX, besides): where that is still what they do, the
+// terminal is put back first.
+constexpr int ending_signals[] = {SIGQUIT, SIGTRAP, SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGSTKFLT,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+// Calls `act` with each signal that ends the process by default and is not
+// one of those above.
+template <typename Act>
+void for_each_ending_signal(Act act) {
+    for (int s : ending_signals) act(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) act(s);
+}
 
 // The session the signal handlers act on.
 TerminalSession* live_session = nullptr;
@@ -61,6 +74,9 @@ TerminalSession::~TerminalSession() {
         for (int s : noted_signals) sigaction(s, &default_action, nullptr);
         sigaction(SIGTSTP, &default_action, nullptr);
         for (int s : fatal_signals) sigaction(s, &previous_fatal_[s], nullptr);
+        for_each_ending_signal([this](int s) {
+            if (ending_handled_[s] != 0) sigaction(s, &previous_fatal_[s], nullptr);
+        });
         live_session = nullptr;
     }
     for (int fd : {output_, terminal_output_, null_output_, wake_[0], wake_[1]})
@@ -92,6 +108,14 @@ std::string TerminalSession::open() {
     sigemptyset(&fatal.sa_mask);
     fatal.sa_handler = on_fatal;
     for (int s : fatal_signals) sigaction(s, &fatal, &previous_fatal_[s]);
+    // The rest only where they still end the process: one the process
+    // ignores (SIGPIPE, where the outputs report a failed write) or handles
+    // (a profiler's SIGPROF) is left as it is.
+    for_each_ending_signal([this, &fatal](int s) {
+        if (sigaction(s, nullptr, &previous_fatal_[s]) == 0 && previous_fatal_[s].sa_handler == SIG_DFL &&
+            (previous_fatal_[s].sa_flags & SA_SIGINFO) == 0)
+            ending_handled_[s] = sigaction(s, &fatal, nullptr) == 0;
+    });
     static bool exit_handler = false;
     if (!exit_handler) exit_handler = std::atexit(at_exit) == 0;
     return "";
@@ -185,18 +209,10 @@ TerminalSession::Events TerminalSession::take_events() {
     return events;
 }
 
-TerminalGeometry TerminalSession::geometry(const TerminalGeometry& known) const {
-    TerminalGeometry g = known;
+TerminalGeometry TerminalSession::geometry(const TerminalGeometry& known, std::string* unbelievable) const {
     winsize ws{};
-    if (::ioctl(output_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        g.columns = ws.ws_col;
-        g.rows = ws.ws_row;
-        if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
-            g.cell_width = ws.ws_xpixel / ws.ws_col;
-            g.cell_height = ws.ws_ypixel / ws.ws_row;
-        }
-    }
-    return g;
+    if (::ioctl(output_, TIOCGWINSZ, &ws) != 0) return known;
+    return window_geometry(known, ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel, unbelievable);
 }
 
 void TerminalSession::write_all(std::string_view data) const { write_all_blocking(output_, data.data(), data.size()); }
@@ -231,8 +247,10 @@ void TerminalSession::on_stop(int) {
     errno = saved;
 }
 
-// A fatal signal: the terminal is put back, then the signal does what it
-// did before (a sanitizer's report, a core dump).
+// A fatal signal, or another that ends the process: the terminal is put
+// back, then the signal does what it did before (a sanitizer's report, a
+// core dump, the end by that signal), once the handler returns and it is no
+// longer blocked.
 void TerminalSession::on_fatal(int signal) {
     if (TerminalSession* session = live_session; session != nullptr) {
         if (session->restore_terminal()) session->silence_output();

@@ -17,6 +17,12 @@
 // that nothing is drawn over the normal screen; a continue brings the
 // terminal back to output() before taking it again.
 //
+// Every other signal whose default action ends the process (SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, the real-time signals...) puts the
+// terminal back as a fatal signal does and then ends the process as that
+// signal does, where that is what it does when the terminal is taken; one
+// that the process ignores or handles is left so.
+//
 // Ctrl-Break's signals (SIGINT, SIGTERM, SIGHUP), a new size (SIGWINCH) and
 // the continue after a stop (SIGCONT) are noted and wake the front end's
 // wait (wake_input); take_events says which came.
@@ -75,9 +81,11 @@ public:
     };
     Events take_events();
 
-    // The terminal's size in cells, and in pixels where it tells them; the
-    // rest as `known`.
-    TerminalGeometry geometry(const TerminalGeometry& known) const;
+    // The terminal's size in cells, and its cells' size from its window's
+    // pixels where it tells them and they make a cell a picture is drawn for
+    // (believable_cell); the rest as `known`. Where the pixels make another
+    // cell, `unbelievable` (if given) is set to the line that says so.
+    TerminalGeometry geometry(const TerminalGeometry& known, std::string* unbelievable = nullptr) const;
 
     // Writes all of `data` to the terminal, waiting for it to take them (up
     // to a second at a time, then given up).
@@ -104,9 +112,10 @@ private:
     volatile std::sig_atomic_t ctrl_break_ = 0;
     volatile std::sig_atomic_t resized_ = 0;
     volatile std::sig_atomic_t continued_ = 0;
-    struct sigaction previous_fatal_[32] = {};
-    int held_stdout_ = -1;     // what standard output was
-    int stdout_capture_ = -1;  // where it goes meanwhile
+    struct sigaction previous_fatal_[NSIG] = {};  // by signal number
+    bool ending_handled_[NSIG] = {};              // the session's handler was installed
+    int held_stdout_ = -1;                        // what standard output was
+    int stdout_capture_ = -1;                     // where it goes meanwhile
 };
 
 }  // namespace kalvorin::front_ends

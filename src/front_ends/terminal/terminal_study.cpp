@@ -224,7 +224,7 @@ void TerminalStudy::print_stats() const {
                  "bytes; %s, %dx%d cells of %dx%d pixels\n",
                  static_cast<unsigned long long>(screens_), draw_cost_.mean_ms(), draw_cost_.max_ms(),
                  write_cost_.mean_ms(), write_cost_.max_ms(), static_cast<unsigned long long>(bytes_),
-                 picture_style_name(style_), geometry_.columns, geometry_.rows, geometry_.cell_width,
+                 picture_style_name(style_).c_str(), geometry_.columns, geometry_.rows, geometry_.cell_width,
                  geometry_.cell_height);
     for (std::size_t i = 1; i < lines.size(); ++i) std::fprintf(stderr, "kalvorin: %s\n", lines[i].c_str());
 }
@@ -232,9 +232,12 @@ void TerminalStudy::print_stats() const {
 void TerminalStudy::draw_pixels(std::string& out) {
     // Through tmux the placeholders keep off the last column: tmux puts the
     // marks that follow a character written there on the cell before it.
-    const int rows = std::max(geometry_.rows - 1, 1);
-    const int columns = std::max(geometry_.columns - (style_.through_tmux ? 1 : 0), 1);
-    const int width = columns * std::max(geometry_.cell_width, 1), height = rows * std::max(geometry_.cell_height, 1);
+    // The view takes at most max_picture_side pixels across and down.
+    const TerminalGeometry g = bounded_geometry(geometry_);
+    const int rows = std::clamp(g.rows - 1, 1, std::max(max_picture_side / g.cell_height, 1));
+    const int columns =
+        std::clamp(g.columns - (style_.through_tmux ? 1 : 0), 1, std::max(max_picture_side / g.cell_width, 1));
+    const int width = columns * g.cell_width, height = rows * g.cell_height;
     if (!clear_ && shown_ == player_.changes() && shown_width_ == width && shown_height_ == height) return;
     StudyView view = player_.view(width, height);
     shown_ = player_.changes();

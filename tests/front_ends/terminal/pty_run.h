@@ -1,9 +1,11 @@
 // The real program in a terminal of the test's own: a pseudo-terminal whose
 // other side the test holds, reading everything the program writes (unless
 // the terminal's output is stopped), typing bytes, sending signals, and
-// looking at the terminal's mode. The terminal answers no query, so the
-// program takes it after its answer timeout, with what it can show by
-// default (or by --terminal-mode).
+// looking at the terminal's mode. By default the terminal answers no query,
+// so the program takes it after its answer timeout, with what it can show by
+// default (or by --terminal-mode); a terminal played with `answers` sends
+// them once the program has asked for its device attributes (CSI c, the
+// last of its start-up queries).
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -36,6 +39,8 @@ public:
         int cell_width = 10, cell_height = 20;
         bool output_stopped = false;  // the terminal's output stopped from the start: it takes nothing
         std::string term = "xterm-256color";
+        std::vector<std::string> environment = {};  // more NAME=VALUE entries
+        std::string answers = {};                   // what the terminal answers to the start-up queries
     };
 
     // Starts KALVORIN_BINARY with `arguments`, TERM as the settings say and
@@ -60,6 +65,9 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
+            // The signals that dump core (SIGQUIT, SIGSEGV...) leave no core file.
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(slave_, 0);
             ::dup2(slave_, 1);
@@ -69,10 +77,13 @@ public:
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             std::string term = "TERM=" + settings.term;
-            char* envp[] = {term.data(), nullptr};
-            ::execve(KALVORIN_BINARY, argv.data(), envp);
+            std::vector<char*> envp{term.data()};
+            for (std::string& entry : settings.environment) envp.push_back(entry.data());
+            envp.push_back(nullptr);
+            ::execve(KALVORIN_BINARY, argv.data(), envp.data());
             ::_exit(127);
         }
+        answers_ = settings.answers;
         if (!settings.output_stopped) reader_ = std::thread([this] { read_output(); });
     }
 
@@ -209,6 +220,10 @@ private:
             }
             std::lock_guard lock(mutex_);
             output_.append(buffer, static_cast<std::size_t>(n));
+            if (!answers_.empty() && output_.find("\x1b[c") != std::string::npos) {
+                EXPECT_EQ(::write(master_, answers_.data(), answers_.size()), ssize_t(answers_.size()));
+                answers_.clear();
+            }
         }
     }
 
@@ -223,6 +238,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::string output_;
+    std::string answers_;  // not yet sent
 };
 
 }  // namespace kalvorin::terminal_test

@@ -127,6 +127,11 @@ tmux_ send-keys -t demo 'C-\'
 wait_for 10 ended_with 255 || fail "Ctrl-\\ did not end the program with exit code 255"
 echo "Ctrl-\\ at the title: exit code 255"
 check_restored "after Ctrl-Break"
+# The default mode found no pixels in this tmux: one line after the run says why.
+notice="kalvorin: this tmux draws no sixel or kitty images (kitty images pass through it with 'set -g allow-passthrough on', to a terminal that draws them): the cube is drawn as symbols"
+[[ $(tmux_ capture-pane -p -J -t demo | grep -c '^kalvorin: ') == 1 ]] &&
+  tmux_ capture-pane -p -J -t demo | grep -qxF "$notice" || fail "the default mode in tmux: not the one line that says why"
+echo "the default mode in tmux: symbols, and after the run: $notice"
 
 # --- The signals that act as Ctrl-Break: exit code 255, the terminal given back -------------------------
 # SIGHUP at the title; SIGINT and SIGTERM during the solid part, which a lone

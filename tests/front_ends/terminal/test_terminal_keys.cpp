@@ -83,10 +83,23 @@ const Case cases[] = {
     {"Alt with letters (Esc first)", "\x1b" "a\x1b" "Q", {0x1E00, 0x1000}},
     {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
     {"a lone Esc after the timeout", "\x1b", {0x011B}},
-    {"an Esc sequence cut short: Esc and the bytes", "\x1b[", {0x011B, 0x1A5B}},
+    // At the timeout only a lone Esc is Esc: an Esc and the byte that could
+    // begin a sequence is that byte with Alt (Alt+[ has no word: nothing).
+    {"Esc and [ cut short: Alt+[, which has no word", "\x1b[", {}},
+    {"Esc and O cut short: Alt+O", "\x1bO", {0x1800}},
+    {"Esc and X cut short: Alt+X, not a string", "\x1bX", {0x2D00}},
+    {"a control sequence cut short: nothing, and its rest skipped", "\x1b[1;5", {}},
     {"the terminal's answers are no keys", "\x1b[?62;4;22c\x1b[6;20;10t\x1b_Gi=31;OK\x1b\\\x1b]11;rgb:0/0/0\x07x",
      {0x2D78}},
     {"a character beyond ASCII types nothing", "\xc3\xa9" "e", {0x1265}},
+    {"a four-byte character types nothing", "\xf0\x9f\x98\x80" "e", {0x1265}},
+    {"a Latin-1 character alone types nothing, never Esc", "\xe9", {}},
+    {"a Latin-1 character swallows none of the keys after it", "\xe9" "ab\xff" "c", {0x1E61, 0x3062, 0x2E63}},
+    {"a character beyond ASCII cut short types nothing", "\xe2\x82", {}},
+    {"bytes that begin no character type nothing", "\x80\xbf\xf8\xff" "e", {0x1265}},
+    {"strings of every kind, ended by ST, BEL, CAN and SUB, type nothing",
+     "\x1bPq#0;2;0;0;0\x1b\\\x1b]0;title\x07\x1b_Gi=1;OK\x1b\\\x1b^pm\x18\x1bXsos\x1a" "e", {0x1265}},
+    {"a string ends at the next sequence's Esc", "\x1b]11;rgb:0/0/0\x1b[A", {0x4800}},
 };
 // clang-format on
 
@@ -129,50 +142,92 @@ TEST(Decoder, HoldsALoneEscUntilTheTimeout) {
     EXPECT_FALSE(decoder.pending());
 }
 
+// What the timeout makes of the bytes it finds held, and of those that
+// come after it.
+struct Held {
+    const char* what;
+    std::string held, after;
+    std::vector<KeyWord> words;  // at the timeout, then of `after`
+};
+void PrintTo(const Held& c, std::ostream* os) { *os << c.what; }
+
+class TimedOut : public ::testing::TestWithParam<Held> {};
+
+TEST_P(TimedOut, MakesEscOfALoneEscOnly) {
+    const Held& c = GetParam();
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed(c.held, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(decoder.pending()) << "nothing held for the timeout";
+    decoder.timeout(keys);
+    EXPECT_FALSE(decoder.pending());
+    decoder.feed(c.after, keys);
+    EXPECT_EQ(words_of(keys), c.words);
+}
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, TimedOut, ::testing::Values(
+    Held{"a lone Esc", "\x1b", "a", {0x011B, 0x1E61}},
+    Held{"a Latin-1 e-acute", "\xe9", "a", {0x1E61}},
+    Held{"the first byte of a UTF-8 e-acute; its second after", "\xc3", "\xa9" "a", {0x1E61}},
+    Held{"three bytes of a four-byte character", "\xf0\x9f\x98", "\x80" "a", {0x1E61}},
+    Held{"a cursor key's sequence cut short; its final byte after", "\x1b[1;5", "Da", {0x1E61}},
+    Held{"an old SS3 modifier cut short", "\x1bO5", "Pa", {0x1E61}},
+    Held{"Esc and ]: Alt+], which has no word", "\x1b]", "a", {0x1E61}},
+    Held{"Esc and P: Alt+P", "\x1bP", "a", {0x1900, 0x1E61}}));
+// clang-format on
+
 // A string the terminal began (a device control string, an operating-system
 // command, an application program command, a privacy message, a start of
-// string) and never ended with its ST.
-class UnendedString : public ::testing::TestWithParam<const char*> {};
+// string).
+class LongString : public ::testing::TestWithParam<const char*> {};
 
-// What comes after the string's start is held with it as the string's body,
-// until no byte has come for the timeout: then the string is dropped, and
-// what comes next is keys again.
-TEST_P(UnendedString, HoldsWhatFollowsOnlyUntilTheTimeout) {
+// Its body is skipped to its end however long it waits between reads: the
+// timeout holds nothing of it, and nothing of it is typed.
+TEST_P(LongString, IsSkippedToItsEndHoweverSlowlyItComes) {
     KeyDecoder decoder;
     std::vector<TerminalKey> keys;
     decoder.feed(std::string(GetParam()) + "11;?", keys);
     decoder.feed("ab", keys);
-    EXPECT_TRUE(keys.empty());
-    EXPECT_TRUE(decoder.pending());
+    EXPECT_FALSE(decoder.pending()) << "a string's body waits for no timeout";
     decoder.timeout(keys);
-    EXPECT_TRUE(keys.empty()) << "the string and what was held in it go nowhere";
-    EXPECT_FALSE(decoder.pending());
-    decoder.feed("c\x1b[A", keys);
-    EXPECT_EQ(words_of(keys), (std::vector<KeyWord>{0x2E63, 0x4800})) << "the keys after the timeout";
+    decoder.feed("cd\x1b", keys);
+    decoder.timeout(keys);
+    decoder.feed("\\e\x1b[A", keys);
+    EXPECT_EQ(words_of(keys), (std::vector<KeyWord>{0x1265, 0x4800})) << "only the keys after its ST";
 }
 
-// A string that goes on and on is not kept beyond the decoder's bound: past
-// it, the held bytes are dropped and what follows is decoded.
-TEST_P(UnendedString, IsNotHeldBeyondTheBound) {
+// However long it is, it is counted, not kept, and types nothing.
+TEST_P(LongString, IsNotKept) {
     KeyDecoder decoder;
     std::vector<TerminalKey> keys;
     decoder.feed(GetParam(), keys);
-    const std::string chunk(64, 'x');
-    std::size_t fed = 2;
-    while (fed + chunk.size() <= KeyDecoder::max_pending) {
+    const std::string chunk(4096, 'x');
+    for (int i = 0; i < 64; ++i) {  // 256 KiB, over many reads
         decoder.feed(chunk, keys);
-        fed += chunk.size();
+        ASSERT_LE(decoder.held().size(), KeyDecoder::max_pending);
     }
-    EXPECT_TRUE(keys.empty()) << "within the bound the string is held";
-    EXPECT_TRUE(decoder.pending());
-    for (int i = 0; i < 4096; ++i) decoder.feed(chunk, keys);  // 256 KiB more, of a string that never ends
-    decoder.feed("\x1b[A", keys);
-    EXPECT_FALSE(decoder.pending()) << "the held bytes are bounded";
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys.back().word, 0x4800) << "a cursor key after the string still arrives";
+    EXPECT_TRUE(keys.empty()) << "the string's body was typed";
+    decoder.feed("\x1b\\\x1b[A", keys);
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(words_of(keys), std::vector<KeyWord>{0x4800}) << "a cursor key after the string";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, UnendedString, ::testing::Values("\x1bP", "\x1b]", "\x1b_", "\x1b^", "\x1bX"));
+INSTANTIATE_TEST_SUITE_P(Terminal, LongString, ::testing::Values("\x1bP", "\x1b]", "\x1b_", "\x1b^", "\x1bX"));
+
+// A control sequence whose parameters go on and on is skipped to its final
+// byte without keeping them.
+TEST(Decoder, SkipsAControlSequenceOfAnyLength) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed("\x1b[", keys);
+    for (int i = 0; i < 10000; ++i) {
+        decoder.feed("1;", keys);
+        ASSERT_LE(decoder.held().size(), KeyDecoder::max_pending);
+    }
+    decoder.feed("ma", keys);
+    EXPECT_EQ(words_of(keys), std::vector<KeyWord>{0x1E61});
+}
 
 TEST(Answers, TellGraphicsAndTheCellSize) {
     const TerminalAnswers xterm = parse_answers("\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c");

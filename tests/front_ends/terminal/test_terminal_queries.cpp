@@ -23,6 +23,11 @@ const TerminalAnswers silent{};                            // answered nothing
 const TerminalAnswers sixel_only = answered(true, false);  // device attributes with 4
 const TerminalAnswers kitty_only = answered(false, true);  // the kitty query's OK
 const TerminalAnswers both = answered(true, true);
+const TerminalAnswers direct = [] {  // XTGETTCAP's answer for RGB or Tc
+    TerminalAnswers a = answered(false, false);
+    a.direct_colour = true;
+    return a;
+}();
 
 // tmux's answers: its name, its device attributes (sixel only where it was
 // built with it), and what the terminal outside answered through it.
@@ -73,12 +78,13 @@ TEST_P(PictureStyleChoice, FollowsTheModeTheEnvironmentAndTheAnswers) {
     EXPECT_FALSE(style.synchronized);
 }
 
-// Where the colours are libchafa's terminal database's, the TERM says them
-// itself: tmux-256color has 256, the Linux console 16.
+// Where neither the mode, COLORTERM nor the terminal's answer says the
+// colours, TERM names them as terminfo's names do: tmux-256color has 256,
+// xterm, xterm-kitty and the Linux console 16, xterm-direct 24-bit.
 // clang-format off
 const StyleCase style_cases[] = {
     // auto: what the terminal says it can show.
-    {"auto: kitty over sixel when both answer", "auto", {"TERM=xterm-kitty"}, both, true, kitty, c24},
+    {"auto: kitty over sixel when both answer", "auto", {"TERM=xterm-kitty"}, both, true, kitty, c16},
     {"auto: kitty's answer alone", "auto", {"TERM=xterm-256color", "COLORTERM=truecolor"}, kitty_only, true, kitty, c24},
     {"auto: KITTY_WINDOW_ID without an answer", "auto", {"TERM=tmux-256color", "KITTY_WINDOW_ID=1"}, silent, true, kitty, c256},
     {"auto: KITTY_WINDOW_ID set but empty", "auto", {"TERM=tmux-256color", "KITTY_WINDOW_ID="}, sixel_only, true, kitty, c256},
@@ -88,6 +94,15 @@ const StyleCase style_cases[] = {
     {"auto: COLORTERM=24bit, unknown to the database", "auto", {"TERM=tmux-256color", "COLORTERM=24bit"}, silent, true, symbols, c24},
     {"auto: COLORTERM of another value", "auto", {"TERM=tmux-256color", "COLORTERM=yes"}, silent, true, symbols, c256},
     {"auto: a variable that only ends in COLORTERM", "auto", {"TERM=tmux-256color", "MYCOLORTERM=truecolor"}, silent, true, symbols, c256},
+    // The colours TERM names, whatever libchafa's database makes of the name
+    // (24-bit for xterm-256color, 256 for xterm).
+    {"auto: xterm-256color names 256 colours", "auto", {"TERM=xterm-256color"}, silent, true, symbols, c256},
+    {"auto: xterm names 16 colours", "auto", {"TERM=xterm"}, silent, true, symbols, c16},
+    {"auto: rxvt-unicode-256color names 256 colours", "auto", {"TERM=rxvt-unicode-256color"}, silent, true, symbols, c256},
+    {"auto: xterm-direct names 24-bit colour", "auto", {"TERM=xterm-direct"}, silent, true, symbols, c24},
+    {"auto: no TERM, 16 colours", "auto", {}, silent, true, symbols, c16},
+    {"auto: the terminal answers that it has direct colour", "auto", {"TERM=xterm"}, direct, true, symbols, c24},
+    {"256 despite the terminal's direct colour", "256", {"TERM=xterm"}, direct, false, symbols, c256},
     // The Linux console: no graphics query, half blocks, its 16 colours.
     {"auto, the Linux console", "auto", {"TERM=linux"}, silent, false, symbols, c16, true},
     {"auto, the Linux console under another name", "auto", {"TERM=linux-16color", "COLORTERM=truecolor"}, silent, false, symbols, c24, true},
@@ -100,7 +115,7 @@ const StyleCase style_cases[] = {
     {"pixels: no answer is sixel", "pixels", {"TERM=tmux-256color"}, silent, true, sixel, c256},
     {"pixels: KITTY_WINDOW_ID", "pixels", {"TERM=tmux-256color", "KITTY_WINDOW_ID=3"}, silent, true, kitty, c256},
     // A protocol named: that one, and no graphics query.
-    {"sixel, though kitty answers", "sixel", {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}, both, false, sixel, c24},
+    {"sixel, though kitty answers", "sixel", {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}, both, false, sixel, c16},
     {"kitty, though nothing answers", "kitty", {"TERM=tmux-256color"}, silent, true, kitty, c256},
     // Symbols named: never pixels.
     {"symbols, though both answer", "symbols", {"TERM=tmux-256color", "COLORTERM=24bit"}, both, false, symbols, c24},
@@ -116,7 +131,9 @@ const StyleCase style_cases[] = {
     {"kitty in tmux, kitty outside", "kitty", in_tmux, tmux_outer_kitty, true, kitty, c256, false, true},
     {"sixel in tmux, which draws none", "sixel", in_tmux, tmux_outer_kitty, false, symbols, c256, false, false, true},
     {"sixel in a tmux that draws sixel", "sixel", in_tmux, tmux_with_sixel, false, sixel, c256},
-    {"auto in tmux: KITTY_WINDOW_ID came from outside", "auto", {"TERM=tmux-256color", "TMUX=/t,1,0", "KITTY_WINDOW_ID=1"}, tmux_alone, true, symbols, c256},
+    {"auto in tmux: KITTY_WINDOW_ID came from outside", "auto", {"TERM=tmux-256color", "TMUX=/t,1,0", "KITTY_WINDOW_ID=1"}, tmux_alone, true, symbols, c256, false, false, true},
+    {"auto in tmux, nothing through it: symbols, and the line that says why", "auto", in_tmux, tmux_alone, true, symbols, c256, false, false, true},
+    {"symbols in tmux: as asked, nothing to say", "symbols", in_tmux, tmux_alone, false, symbols, c256},
     {"auto in tmux, kitty outside", "auto", in_tmux, tmux_outer_kitty, true, kitty, c256, false, true},
     {"tmux known by its answer alone (TMUX not passed on)", "pixels", {"TERM=tmux-256color"}, tmux_alone, true, symbols, c256, false, false, true},
     {"TMUX set while nothing answers", "kitty", in_tmux, silent, true, symbols, c256, false, false, true},
@@ -159,6 +176,7 @@ TEST_P(Answers, AreReadAndTypeNoKey) {
     EXPECT_EQ(a.synchronized_output, c.expected.synchronized_output);
     EXPECT_EQ(a.outer_kitty, c.expected.outer_kitty);
     EXPECT_EQ(a.outer_answered, c.expected.outer_answered);
+    EXPECT_EQ(a.direct_colour, c.expected.direct_colour);
     KeyDecoder decoder;
     std::vector<TerminalKey> keys;
     decoder.feed(c.bytes, keys);
@@ -179,8 +197,35 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Answers, ::testing::Values(
     AnswerCase{"the terminal's own kitty answer", "\x1b_Gi=31;OK\x1b\\\x1b[?62c", with([](TerminalAnswers& a) { a.kitty = true; })},
     AnswerCase{"kitty and the status report through tmux", "\x1b[?1;2c\x1b_Gi=32;OK\x1b\\\x1b[0n",
                with([](TerminalAnswers& a) { a.outer_kitty = true; a.outer_answered = true; })},
-    AnswerCase{"the status report alone through tmux", "\x1b[?1;2c\x1b[0n", with([](TerminalAnswers& a) { a.outer_answered = true; })}));
+    AnswerCase{"the status report alone through tmux", "\x1b[?1;2c\x1b[0n", with([](TerminalAnswers& a) { a.outer_answered = true; })},
+    AnswerCase{"XTGETTCAP: RGB", "\x1bP1+r524742\x1b\\\x1bP0+r5463\x1b\\\x1b[?62c", with([](TerminalAnswers& a) { a.direct_colour = true; })},
+    AnswerCase{"XTGETTCAP: Tc", "\x1bP0+r524742\x1b\\\x1bP1+r5463\x1b\\\x1b[?62c", with([](TerminalAnswers& a) { a.direct_colour = true; })},
+    AnswerCase{"XTGETTCAP: RGB with a value", "\x1bP1+r524742=382F382F38\x1b\\\x1b[?62c", with([](TerminalAnswers& a) { a.direct_colour = true; })},
+    AnswerCase{"XTGETTCAP: neither", "\x1bP0+r524742\x1b\\\x1bP0+r5463\x1b\\\x1b[?62c", with([](TerminalAnswers&) {})},
+    AnswerCase{"XTGETTCAP: another capability", "\x1bP1+r636F6C6F7273=323536\x1b\\\x1b[?62c", with([](TerminalAnswers&) {})}));
 // clang-format on
+
+// The question for 24-bit colour is asked where the answer decides.
+TEST(PictureStyleChoice, AsksForDirectColourOnlyWhereNothingElseSays) {
+    EXPECT_TRUE(asks_for_colours("auto", {"TERM=xterm-256color"}));
+    EXPECT_TRUE(asks_for_colours("sixel", {"TERM=xterm"}));
+    EXPECT_FALSE(asks_for_colours("256", {"TERM=xterm"}));
+    EXPECT_FALSE(asks_for_colours("auto", {"TERM=xterm", "COLORTERM=24bit"}));
+    EXPECT_FALSE(asks_for_colours("auto", {"TERM=linux"}));
+}
+
+// --stats names the colours and why.
+TEST(PictureStyleChoice, IsNamedWithWhy) {
+    EXPECT_EQ(picture_style_name(choose_picture_style("auto", {"TERM=screen-256color"}, silent)),
+              "symbols in 256 colours (TERM=screen-256color; neither COLORTERM nor the terminal says 24-bit)");
+    EXPECT_EQ(picture_style_name(choose_picture_style("auto", {"TERM=xterm", "COLORTERM=truecolor"}, silent)),
+              "symbols in 24-bit colour (COLORTERM=truecolor)");
+    EXPECT_EQ(picture_style_name(choose_picture_style("auto", {"TERM=xterm"}, direct)),
+              "symbols in 24-bit colour (the terminal answers that it has direct colour)");
+    EXPECT_EQ(picture_style_name(choose_picture_style("16", {"TERM=xterm-direct"}, silent)),
+              "symbols in 16 colours (--terminal-mode 16)");
+    EXPECT_EQ(picture_style_name(choose_picture_style("auto", {"TERM=xterm"}, sixel_only)), "sixel pixels");
+}
 
 TEST(Environment, GivesTheFirstValueOfTheNameExactly) {
     const Environment env = {"TERMINAL=x", "TERM=xterm", "TERM=vt100", "EMPTY=", "NOEQUALS"};

@@ -1,11 +1,14 @@
 // The terminal as the run holds it and gives it back, the real program in a
 // terminal of the test's own: every way out (the program's end, Ctrl-\,
 // the signals that act as Ctrl-Break, a run-time error, an output that
-// fails, a fatal signal) leaves the terminal in the mode it was found in,
+// fails, a fatal signal, every other signal whose default action ends the
+// process, which then ends it as it would) leaves the terminal in the mode it was found in,
 // off the alternate screen, the cursor shown; a stop gives it back and the
 // continue takes it again and draws the screen; a new size draws the screen
-// again in its new place. A lone Esc reaches the program; a terminal that
-// cannot place characters, or none at all, is refused in one line.
+// again in its new place. A lone Esc reaches the program, and no other byte
+// held past its timeout is Esc; a string of any length types no key; a
+// terminal that cannot place characters, or none at all, is refused in one
+// line.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "pty_run.h"
@@ -61,11 +66,14 @@ struct WayOut {
     const char* shown;  // what the terminal shows before the act: the title, or the solid part
     std::string typed;  // Act::type: what is typed
     int signal;         // Act::signal: what is sent
-    int code;           // the exit code, or -1: ended by the fatal signal (or a sanitizer's report of it)
+    int code;           // the exit code, or a way to end by the signal (below)
     std::string after;  // what the normal screen shows after the terminal is given back ("" : nothing asked)
     std::string err;    // standard error, exactly ("": not asked)
 };
 void PrintTo(const WayOut& c, std::ostream* os) { *os << c.what; }
+// Ended by the fatal signal (or a sanitizer's report of it); ended by exactly
+// the signal, as with its default action.
+constexpr int fatal_end = -1, by_the_signal = -2;
 
 class TerminalGivenBack : public ::testing::TestWithParam<WayOut> {};
 
@@ -83,6 +91,8 @@ TEST_P(TerminalGivenBack, AfterEveryWayOut) {
     ASSERT_TRUE(end.ended) << "the run did not end";
     if (c.code >= 0) {
         EXPECT_EQ(end.code, c.code) << run.err();
+    } else if (c.code == by_the_signal) {
+        EXPECT_EQ(end.signal, c.signal) << "ended with " << end.code << ", signal " << end.signal;
     } else {
         EXPECT_TRUE(end.signal == c.signal || (end.code != 0 && end.code != 255 && end.code != -1))
             << "ended with " << end.code << ", signal " << end.signal;
@@ -126,7 +136,40 @@ const WayOut ways_out[] = {
      1,
      "",
      "kalvorin: cannot write '/dev/full': No space left on device\n"},
-    {"SIGSEGV in the solid part", {"--keys", "0:Enter"}, WayOut::Act::signal, solid, "", SIGSEGV, -1, "", ""},
+    {"SIGSEGV in the solid part", {"--keys", "0:Enter"}, WayOut::Act::signal, solid, "", SIGSEGV, fatal_end, "", ""},
+    // The other signals whose default action ends the process: the terminal
+    // given back, then the end by the signal.
+    {"SIGUSR1 at the title", {}, WayOut::Act::signal, title, "", SIGUSR1, by_the_signal, "", ""},
+    {"SIGUSR2 in the solid part",
+     {"--keys", "0:Enter"},
+     WayOut::Act::signal,
+     solid,
+     "",
+     SIGUSR2,
+     by_the_signal,
+     "",
+     ""},
+    {"SIGALRM at the title", {}, WayOut::Act::signal, title, "", SIGALRM, by_the_signal, "", ""},
+    {"SIGVTALRM at the title", {}, WayOut::Act::signal, title, "", SIGVTALRM, by_the_signal, "", ""},
+    {"SIGPROF at the title", {}, WayOut::Act::signal, title, "", SIGPROF, by_the_signal, "", ""},
+    {"SIGQUIT at the title", {}, WayOut::Act::signal, title, "", SIGQUIT, by_the_signal, "", ""},
+    {"SIGTRAP at the title", {}, WayOut::Act::signal, title, "", SIGTRAP, by_the_signal, "", ""},
+    {"SIGSYS at the title", {}, WayOut::Act::signal, title, "", SIGSYS, by_the_signal, "", ""},
+    {"SIGXCPU at the title", {}, WayOut::Act::signal, title, "", SIGXCPU, by_the_signal, "", ""},
+    {"SIGXFSZ at the title", {}, WayOut::Act::signal, title, "", SIGXFSZ, by_the_signal, "", ""},
+    {"SIGIO at the title", {}, WayOut::Act::signal, title, "", SIGIO, by_the_signal, "", ""},
+    {"SIGPWR at the title", {}, WayOut::Act::signal, title, "", SIGPWR, by_the_signal, "", ""},
+    {"SIGSTKFLT at the title", {}, WayOut::Act::signal, title, "", SIGSTKFLT, by_the_signal, "", ""},
+    {"the first real-time signal", {}, WayOut::Act::signal, title, "", SIGRTMIN, by_the_signal, "", ""},
+    {"the last real-time signal",
+     {"--keys", "0:Enter"},
+     WayOut::Act::signal,
+     solid,
+     "",
+     SIGRTMAX,
+     by_the_signal,
+     "",
+     ""},
 };
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalGivenBack, ::testing::ValuesIn(ways_out));
 
@@ -181,6 +224,51 @@ TEST(TerminalRun, ALoneEscReachesTheProgram) {
     EXPECT_NE(run.await_output(symbols_written, from), std::string::npos) << "the Esc did not end the title";
     run.type("\x1c");
     EXPECT_EQ(run.wait().code, 255);
+}
+
+// The title's frames as --stats counts them: none while the title shows.
+bool title_only(const std::string& err) { return err.find(" 0 frames written") != std::string::npos; }
+
+// Bytes beyond ASCII held past the Esc timeout (a Latin-1 character, a UTF-8
+// character whose bytes come slowly, bytes that begin nothing) are no Esc:
+// the title stays, and the Ctrl-\ after them still ends the run.
+TEST(TerminalRun, HeldBytesBeyondAsciiAreNoEsc) {
+    PtyRun run({"--terminal", "--terminal-mode", "256", "--stats"}, {});
+    ASSERT_NE(run.await_output(title_written), std::string::npos) << "no title: " << tail(run.output());
+    // Each part in a read of its own, a while after the one before: longer
+    // than the Esc timeout (on a busy machine the run may look later, which
+    // only makes the bytes arrive together).
+    for (const char* part : {"\xe9", "\xc3", "\xa9", "\xf0\x9f", "\x98\x80", "\xff", "\x80"}) {
+        run.type(part);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    run.type("\x1c");
+    const PtyRun::End end = run.wait();
+    EXPECT_EQ(end.code, 255) << "not ended by the Ctrl-\\ after the bytes";
+    EXPECT_TRUE(title_only(run.err())) << "the bytes ended the title: " << run.err();
+    expect_given_back(run, "after the held bytes");
+}
+
+// A 100 KB operating-system command and a 100 KB device control string,
+// over many reads and with pauses longer than the Esc timeout in them, are
+// skipped to their ends: none of their bytes is typed.
+TEST(TerminalRun, LongStringsTypeNoKeys) {
+    PtyRun run({"--terminal", "--terminal-mode", "256", "--stats"}, {});
+    ASSERT_NE(run.await_output(title_written), std::string::npos) << "no title: " << tail(run.output());
+    const std::string body(1000, 'x');
+    for (const auto& [start, end] : {std::pair{"\x1b]52;c;", "\x07"}, std::pair{"\x1bP1$r", "\x1b\\"}}) {
+        run.type(start);
+        for (int i = 0; i < 100; ++i) {
+            run.type(body);
+            if (i % 40 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        run.type(end);
+    }
+    run.type("\x1c");
+    const PtyRun::End end = run.wait();
+    EXPECT_EQ(end.code, 255) << "not ended by the Ctrl-\\ after the strings";
+    EXPECT_TRUE(title_only(run.err())) << "the strings typed keys: " << run.err();
+    expect_given_back(run, "after the long strings");
 }
 
 // Where the terminal cannot place characters (TERM=dumb), or standard input

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -364,6 +366,40 @@ TEST(PicturePlace, KeepsFourToThreeInSymbols) {
     const PicturePlacement wide = place_picture(PictureKind::symbols, TerminalGeometry{200, 60, 10, 20});
     EXPECT_EQ(wide.rows, 60);
     EXPECT_EQ(wide.columns, 160);
+}
+
+// The largest terminals a window size can claim, and geometries no terminal
+// gives: the picture within the terminal, pixels within 4096x4096 on cells
+// of at most 64x128, symbols within 512x512 cells, and no size overflows.
+TEST(PicturePlace, StaysWithinItsBoundsForAnyGeometry) {
+    constexpr int huge = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    const TerminalGeometry geometries[] = {{65535, 65535, 64, 128},  {65535, 65535, 99999, 99999}, {1, 1, 65535, 65535},
+                                           {huge, huge, huge, huge}, {least, least, least, least}, {0, 0, 0, 0},
+                                           {4000, 3000, 1, 1}};
+    for (const TerminalGeometry& g : geometries)
+        for (PictureKind kind : {PictureKind::sixel, PictureKind::kitty, PictureKind::symbols}) {
+            const PicturePlacement p = place_picture(kind, g);
+            const TerminalGeometry b = bounded_geometry(g);
+            SCOPED_TRACE(std::to_string(g.columns) + "x" + std::to_string(g.rows) + " cells of " +
+                         std::to_string(g.cell_width) + "x" + std::to_string(g.cell_height));
+            EXPECT_TRUE(b.columns >= 1 && b.columns <= 65535 && b.rows >= 1 && b.rows <= 65535);
+            EXPECT_TRUE(b.cell_width >= 1 && b.cell_width <= 64 && b.cell_height >= 1 && b.cell_height <= 128);
+            EXPECT_TRUE(p.columns >= 1 && p.rows >= 1 && p.left >= 0 && p.top >= 0);
+            EXPECT_LE(std::int64_t{p.left} + p.columns, b.columns);
+            EXPECT_LE(std::int64_t{p.top} + p.rows, b.rows);
+            if (kind == PictureKind::symbols) {
+                EXPECT_TRUE(p.columns <= 512 && p.rows <= 512);
+            } else {
+                EXPECT_EQ(p.image_width, std::int64_t{p.columns} * b.cell_width);
+                EXPECT_EQ(p.image_height, std::int64_t{p.rows} * b.cell_height);
+                EXPECT_TRUE(p.image_width <= 4096 && p.image_height <= 4096);
+                EXPECT_TRUE(p.picture_width <= p.image_width && p.picture_height <= p.image_height);
+            }
+        }
+    // The largest a 4096-pixel picture takes: the frame 12 times across, 14 down.
+    const PicturePlacement largest = place_picture(PictureKind::kitty, {65535, 65535, 1, 1});
+    EXPECT_EQ(largest.scale_x, 12);
+    EXPECT_EQ(largest.scale_y, 14);
 }
 
 }  // namespace
