@@ -66,12 +66,23 @@ struct OverlayPanel {
     bool drawn = true;  // false: text for the view's text only (the labels show it)
     std::optional<PaletteSwatches> swatches;
     int highlight = -1;  // the line drawn highlighted, if any
+    // Its lines may be wrapped to fit a narrower place (the key list); with
+    // `first`, it is placed before the others.
+    bool wraps = false;
+    bool first = false;
+    // The room of a line that comes and goes, kept so that the panel's size
+    // stays: its width always, and a line's height while `reserve_line`
+    // (the line is not there).
+    std::string reserve = {};
+    bool reserve_line = false;
 };
 
-// A mark on one pixel: a cross (the pixel studied) or a dot (a corner).
+// A mark on one pixel: a dot (a corner), a cross (the pixel studied) or a
+// hollow diamond around it (the corner the numbers follow).
+enum class MarkerShape { dot, cross, diamond };
 struct OverlayMarker {
     FramePoint at;
-    bool cross = false;
+    MarkerShape shape = MarkerShape::dot;
 };
 
 // An arrow from one point of the frame to another, its head at `to`.
