@@ -70,9 +70,9 @@ struct OverlayPanel {
     // `first`, it is placed before the others.
     bool wraps = false;
     bool first = false;
-    // The room of a line that comes and goes, kept so that the panel's size
-    // stays: its width always, and a line's height while `reserve_line`
-    // (the line is not there).
+    // The room of a last line that comes and goes, kept so that the panel's
+    // size stays: its width always, and its height while `reserve_line`
+    // (the line is not there; when it is, it is the panel's last).
     std::string reserve = {};
     bool reserve_line = false;
 };

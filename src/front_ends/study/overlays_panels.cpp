@@ -108,6 +108,7 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks) {
     // not move as the pointer comes onto its colours.
     panel.reserve = "lit: colour 255, 6-bit 63 63 63, 8-bit 255 255 255, 64000 pixels";
     panel.reserve_line = !swatches.lit;
+    panel.wraps = true;
     panel.lines.push_back("used (framed): " + runs_text(swatches.used));
     panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp (underlined): "
                                                         : "the glenz part's ramp goes to (underlined): ") +
@@ -128,8 +129,7 @@ void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const std::uint8_t index = in.picture[static_cast<std::size_t>(y * plane_width + x)];
     const DacColour dac = in.palette[index];
     // The cross on the picture marks it; the corner the numbers follow has a diamond.
-    OverlayPanel panel{text_format("pixel %d,%d (the cross%s)", x, y,
-                                   in.settings.pinned ? "; pinned" : ""),
+    OverlayPanel panel{text_format("pixel %d,%d (the cross%s)", x, y, in.settings.pinned ? "; pinned" : ""),
                        {},
                        PanelSide::right,
                        true,

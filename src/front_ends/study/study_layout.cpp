@@ -118,7 +118,7 @@ StudyPanelMeasure measure_study_panel(const StudyPanelLook& look, int scale) {
     int w = std::max(StudyCanvas::text_width(look.title, scale), StudyCanvas::text_width(look.reserve, scale));
     for (const std::string& text : look.lines) w = std::max(w, StudyCanvas::text_width(text, scale));
     if (look.grid) w = std::max(w, study_grid_side(scale));
-    const int lines = 1 + static_cast<int>(look.lines.size()) + (look.reserve_line ? 1 : 0);
+    const int lines = 1 + static_cast<int>(look.lines.size()) + look.reserve_lines;
     return {w + 2 * pad, 2 * pad + line * lines + (look.grid ? study_grid_side(scale) + pad : 0)};
 }
 
@@ -253,20 +253,34 @@ std::vector<StudyPanelPlace> place_study_panels(const std::vector<OverlayPanel>&
                 if (const std::optional<PixelRect> at = placer.find(size.w, size.h, right, upwards)) return at;
             return std::nullopt;
         };
-        StudyPanelLook whole{panel.title, panel.lines, panel.swatches.has_value(), panel.reserve, panel.reserve_line};
+        StudyPanelLook whole{panel.title, panel.lines, panel.swatches.has_value(), panel.reserve,
+                             panel.reserve_line ? 1 : 0};
         std::vector<StudyPanelLook> looks{whole};
         if (panel.wraps) {
-            std::size_t longest = 0;
+            // Narrower by four characters at a time, down to the title's
+            // width (and the palette's colours'), or 24 characters.
+            std::size_t longest = panel.reserve.size(), least = std::max<std::size_t>(panel.title.size(), 24);
+            if (panel.swatches) least = std::max<std::size_t>(least, 24);
             for (const std::string& line : panel.lines) longest = std::max(longest, line.size());
-            for (std::size_t columns = longest; columns >= 28 && columns > 4; columns -= 4) {
+            for (std::size_t columns = longest - std::min<std::size_t>(longest, 4); columns >= least; columns -= 4) {
                 StudyPanelLook narrower = whole;
-                narrower.lines = wrap_study_panel_lines(panel.lines, columns - 4);
+                narrower.lines = wrap_study_panel_lines(panel.lines, columns);
+                if (!panel.reserve.empty()) {
+                    // The reserve's lines, less those of the line it keeps
+                    // room for (the last) where that is there.
+                    const auto wrapped = [&](const std::string& line) {
+                        return static_cast<int>(wrap_study_panel_lines({line}, columns).size());
+                    };
+                    const int there = panel.reserve_line || panel.lines.empty() ? 0 : wrapped(panel.lines.back());
+                    narrower.reserve = panel.reserve.substr(0, columns);
+                    narrower.reserve_lines = std::max(0, wrapped(panel.reserve) - there);
+                }
                 looks.push_back(narrower);
             }
         }
         const std::size_t whole_looks = looks.size();
-        looks.push_back({panel.title + study_folded_note, {}, false, {}, false});
-        looks.push_back({panel.title + " (folded)", {}, false, {}, false});
+        looks.push_back({panel.title + study_folded_note, {}, false, {}, 0});
+        looks.push_back({panel.title + " (folded)", {}, false, {}, 0});
         for (std::size_t k = 0; k < looks.size(); ++k) {
             if (const std::optional<PixelRect> at = find(looks[k])) {
                 placer.take(*at);

@@ -66,7 +66,7 @@ struct StudyPanelLook {
     std::vector<std::string> lines;  // as drawn (wrapped, or none when folded)
     bool grid = false;               // the palette's 16x16 colours, under the title
     std::string reserve;             // a line whose width is kept (not drawn)
-    bool reserve_line = false;       // and its height
+    int reserve_lines = 0;           // and the lines' height kept for it
 };
 StudyPanelMeasure measure_study_panel(const StudyPanelLook& look, int scale);
 
