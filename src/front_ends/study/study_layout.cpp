@@ -139,18 +139,19 @@ std::vector<std::string> wrap_study_panel_lines(const std::vector<std::string>& 
         // The text after the first run of two spaces past the line's start.
         const std::size_t start = line.find_first_not_of(' ');
         const std::size_t gap = line.find("  ", start == std::string::npos ? 0 : start);
-        std::size_t indent = gap == std::string::npos ? 4 : line.find_first_not_of(' ', gap);
+        // (A line with no second column, itself a rest, under its own start.)
+        std::size_t indent = gap == std::string::npos ? start : line.find_first_not_of(' ', gap);
         if (indent == std::string::npos || indent > columns / 2) indent = 4;
         std::string rest = line;
-        bool first = true;
+        if (start != std::string::npos && start > indent) rest = std::string(indent, ' ') + line.substr(start);
         while (rest.size() > columns) {
+            // At the last space within the columns past the line's indent,
+            // else (a word longer than the room) at the columns.
             std::size_t cut = rest.rfind(' ', columns);
-            const std::size_t floor = first ? indent : indent + 1;
-            if (cut == std::string::npos || cut < floor) cut = columns;
+            if (cut == std::string::npos || cut <= rest.find_first_not_of(' ')) cut = columns;
             out.push_back(rest.substr(0, cut));
             std::size_t next = rest.find_first_not_of(' ', cut);
             rest = std::string(indent, ' ') + (next == std::string::npos ? std::string() : rest.substr(next));
-            first = false;
         }
         if (rest.find_first_not_of(' ') != std::string::npos) out.push_back(rest);
     }
@@ -223,13 +224,96 @@ public:
         return std::nullopt;
     }
 
+    // A w x h panel along a side with its top at y, if it is clear there.
+    std::optional<PixelRect> at(int w, int h, bool right, int y) const {
+        if (w > width_ - 2 * margin_ || y < margin_ || y + h > limit_) return std::nullopt;
+        const int x = right ? width_ - margin_ - w : margin_;
+        const int from = std::max(y - gap_, 0), to = std::min(y + h + gap_, static_cast<int>(blocked_.size()));
+        for (int k = from; k < to; ++k) {
+            const StudyBlockedRow& row = blocked_[static_cast<std::size_t>(k)];
+            if (row.x1 > row.x0 && row.x1 > x - gap_ && row.x0 < x + w + gap_) return std::nullopt;
+        }
+        const PixelRect around{x - gap_, y - gap_, w + 2 * gap_, h + 2 * gap_};
+        for (const PixelRect& other : placed_)
+            if (overlap_study_rects(around, other)) return std::nullopt;
+        return PixelRect{x, y, w, h};
+    }
+
     void take(const PixelRect& rect) { placed_.push_back(rect); }
+    void give_back(std::size_t count) { placed_.resize(placed_.size() - std::min(count, placed_.size())); }
 
 private:
     int width_, margin_, gap_, limit_;
     std::vector<StudyBlockedRow> blocked_;
     std::vector<PixelRect> placed_;
 };
+
+// A wrapping panel's lines in parts, "keys (1 of 2)" and on, down its own
+// side and then the other: each part at the side's topmost free place, as
+// many lines as it holds, ending before a wrapped line's rest (a line indented more
+// than the first), at the widest of `looks` (the panel whole, then
+// narrower) whose parts all find a place, four at most. Returns whether
+// they did.
+template <typename FindOn, typename AtOn>
+bool place_study_panel_parts(const OverlayPanel& panel, std::size_t index, const std::vector<StudyPanelLook>& looks,
+                             const FindOn& find_on, const AtOn& at_on, bool right_first, StudyPanelPlacer& placer,
+                             std::vector<StudyPanelPlace>& placed) {
+    constexpr std::size_t most_parts = 4;
+    const auto part_look = [&](const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+        return StudyPanelLook{panel.title + " (9 of 9)",
+                              std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                                       lines.begin() + static_cast<std::ptrdiff_t>(to)),
+                              false,
+                              {},
+                              0};
+    };
+    for (const StudyPanelLook& look : looks) {
+        const std::vector<std::string>& lines = look.lines;
+        if (lines.size() < 2) continue;
+        const auto indent = [](const std::string& line) { return line.find_first_not_of(' '); };
+        const auto starts = [&](std::size_t k) { return k == lines.size() || indent(lines[k]) <= indent(lines[0]); };
+        std::vector<StudyPanelPlace> trial;
+        std::size_t from = 0;
+        for (const bool right : {right_first, !right_first}) {
+            while (from < lines.size() && trial.size() < most_parts) {
+                // The topmost place on this side that holds the next line
+                // and its rest, then there the most lines that fit, by
+                // halving (fewer lines fit where more do), back to the start
+                // of a line.
+                std::size_t least = from + 1;
+                while (!starts(least)) ++least;
+                const std::optional<PixelRect> top = find_on(part_look(lines, from, least), right);
+                if (!top) break;
+                std::size_t fits = least, lo = least + 1, hi = lines.size();
+                while (lo <= hi) {
+                    const std::size_t mid = lo + (hi - lo) / 2;
+                    if (at_on(part_look(lines, from, mid), right, top->y)) {
+                        fits = mid;
+                        lo = mid + 1;
+                    } else {
+                        hi = mid - 1;
+                    }
+                }
+                std::size_t to = fits;
+                while (to > least && !starts(to)) --to;
+                const StudyPanelLook part = part_look(lines, from, to);
+                const std::optional<PixelRect> place = at_on(part, right, top->y);
+                if (!place) break;
+                placer.take(*place);
+                trial.push_back({index, part, false, *place});
+                from = to;
+            }
+        }
+        if (from == lines.size()) {
+            for (std::size_t k = 0; k < trial.size(); ++k)
+                trial[k].look.title = text_format("%s (%zu of %zu)", panel.title.c_str(), k + 1, trial.size());
+            placed.insert(placed.end(), trial.begin(), trial.end());
+            return true;
+        }
+        placer.give_back(trial.size());
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -244,14 +328,15 @@ std::vector<StudyPanelPlace> place_study_panels(const std::vector<OverlayPanel>&
             if (panels[i].drawn && panels[i].first == first) order.push_back(i);
     for (const std::size_t i : order) {
         const OverlayPanel& panel = panels[i];
-        // Its sides in turn: the bottom's panel up from the foot, the others
-        // down from the top, its own side first.
+        // The bottom's panel up from the foot, the others down from the top.
         const bool right_first = panel.side == PanelSide::right, upwards = panel.side == PanelSide::bottom;
-        const auto find = [&](const StudyPanelLook& look) -> std::optional<PixelRect> {
+        const auto find_on = [&](const StudyPanelLook& look, bool right) {
             const StudyPanelMeasure size = measure_study_panel(look, scale);
-            for (const bool right : {right_first, !right_first})
-                if (const std::optional<PixelRect> at = placer.find(size.w, size.h, right, upwards)) return at;
-            return std::nullopt;
+            return placer.find(size.w, size.h, right, upwards);
+        };
+        const auto at_on = [&](const StudyPanelLook& look, bool right, int y) {
+            const StudyPanelMeasure size = measure_study_panel(look, scale);
+            return placer.at(size.w, size.h, right, y);
         };
         StudyPanelLook whole{panel.title, panel.lines, panel.swatches.has_value(), panel.reserve,
                              panel.reserve_line ? 1 : 0};
@@ -259,8 +344,11 @@ std::vector<StudyPanelPlace> place_study_panels(const std::vector<OverlayPanel>&
         if (panel.wraps) {
             // Narrower by four characters at a time, down to the title's
             // width (and the palette's colours'), or 24 characters.
-            std::size_t longest = panel.reserve.size(), least = std::max<std::size_t>(panel.title.size(), 24);
-            if (panel.swatches) least = std::max<std::size_t>(least, 24);
+            // (A part's title says "(1 of 2)" too; the palette's colours,
+            // which are not split, take 24.)
+            std::size_t longest = panel.reserve.size();
+            const std::size_t least = panel.swatches ? std::max<std::size_t>(panel.title.size(), 24)
+                                                     : std::max<std::size_t>(panel.title.size() + 9, 20);
             for (const std::string& line : panel.lines) longest = std::max(longest, line.size());
             for (std::size_t columns = longest - std::min<std::size_t>(longest, 4); columns >= least; columns -= 4) {
                 StudyPanelLook narrower = whole;
@@ -279,15 +367,27 @@ std::vector<StudyPanelPlace> place_study_panels(const std::vector<OverlayPanel>&
             }
         }
         const std::size_t whole_looks = looks.size();
+        // Its own side at any width first, then the other's, so that a
+        // panel whose lines grow a little narrows where it stands.
+        const auto place_one = [&](std::size_t from, std::size_t to, bool folded) {
+            for (const bool right : {right_first, !right_first})
+                for (std::size_t k = from; k < to; ++k)
+                    if (const std::optional<PixelRect> at = find_on(looks[k], right)) {
+                        placer.take(*at);
+                        placed.push_back({i, looks[k], folded, *at});
+                        return true;
+                    }
+            return false;
+        };
+        if (place_one(0, whole_looks, false)) continue;
+        // In two or three parts (not the palette's, whose colours are one),
+        // each beginning a line of its own (not a wrapped line's rest).
+        if (panel.wraps && !panel.swatches &&
+            place_study_panel_parts(panel, i, looks, find_on, at_on, right_first, placer, placed))
+            continue;
         looks.push_back({panel.title + study_folded_note, {}, false, {}, 0});
         looks.push_back({panel.title + " (folded)", {}, false, {}, 0});
-        for (std::size_t k = 0; k < looks.size(); ++k) {
-            if (const std::optional<PixelRect> at = find(looks[k])) {
-                placer.take(*at);
-                placed.push_back({i, looks[k], k >= whole_looks, *at});
-                break;
-            }
-        }
+        place_one(whole_looks, looks.size(), true);
     }
     return placed;
 }

@@ -159,8 +159,9 @@ TEST(StudyLayout, NoPanelCoversTheCubeAnotherPanelOrTheStatusLine) {
     }
 }
 
-// The key list alone: every pixel it changes lies in its box, and where the
-// view has room (a wide one) it shows whole, not folded.
+// The key list alone: every pixel it changes lies in its box (or its parts'
+// boxes, where it is split down the sides), and from the window's default
+// size up it is there, not folded, beside a frame's cube.
 TEST(StudyLayout, TheKeyListsLinesLieWithinItsBox) {
     const Timeline& timeline = default_run();
     for (const TimelinePosition n : {TimelinePosition{100}, TimelinePosition{500}, title_position})
@@ -171,19 +172,25 @@ TEST(StudyLayout, TheKeyListsLinesLieWithinItsBox) {
             const StudyView with = draw_study_view(timeline, n, settings, size.width, size.height);
             const std::string what =
                 "frame " + std::to_string(n) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height);
-            ASSERT_EQ(with.panels.size(), 1u) << what;
-            const PixelRect box = with.panels[0].rect;
+            ASSERT_FALSE(with.panels.empty()) << what;
             for (int y = 0; y < with.height; ++y)
                 for (int x = 0; x < with.width; ++x) {
                     const std::size_t at = static_cast<std::size_t>(y * with.width + x);
-                    if (with.pixels[at] != without.pixels[at]) {
-                        ASSERT_TRUE(inside(box, x, y)) << what << ": the key list drew at " << x << "," << y;
-                    }
+                    if (with.pixels[at] == without.pixels[at]) continue;
+                    const bool boxed = std::any_of(with.panels.begin(), with.panels.end(),
+                                                   [&](const StudyPanelRect& p) { return inside(p.rect, x, y); });
+                    ASSERT_TRUE(boxed) << what << ": the key list drew at " << x << "," << y;
                 }
-            if (size.width >= 1920) {
-                EXPECT_EQ(with.panels[0].title, "keys") << what;
-                // Every key of the list is there, in its lines as drawn.
-                EXPECT_GT(box.h, 26 * 16) << what;
+            int parts = 0;
+            for (const StudyPanelRect& panel : with.panels) {
+                EXPECT_EQ(panel.title.rfind("keys", 0), 0u) << what << ": " << panel.title;
+                if (panel.title == "keys" || panel.title.rfind("keys (", 0) == 0) parts += !panel.folded;
+            }
+            if (n != title_position && size.width >= 960) {
+                EXPECT_GT(parts, 0) << what << ": the key list is folded";
+                EXPECT_TRUE(std::none_of(with.panels.begin(), with.panels.end(), [](const StudyPanelRect& p) {
+                    return p.folded;
+                })) << what;
             }
         }
 }
