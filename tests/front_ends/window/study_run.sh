@@ -14,7 +14,8 @@
 #   keys       the start's --pixel and --step, and the keys of the overlays,
 #              the replay, the pixel, the corner, the list and the speeds, as
 #              X types them, reach their commands (the copied text, the status)
-#   pointer    the pixel overlay studies the pixel under the pointer
+#   pointer    the pixel overlay studies the pixel under the pointer; a click
+#              pins it (moves and leaving keep it), a second click unpins it
 #   experiments  --experiment, E and W: the view says as many pixels differ as
 #              the headless view of that frame and experiment, and its picture
 #              is that view's (or with W the program's frame instead)
@@ -355,6 +356,25 @@ pointer)
 959 719 319 199
 5 3 1 0
 EOF
+  # A click pins the pixel under it: the pointer moving over the picture and
+  # leaving the window leave it there; a second click unpins it, at the
+  # pixel under it, and the pixel follows the pointer again.
+  xdotool mousemove --window "$window_id" 300 450 click 1
+  copy c
+  grep -q "pixel 100,125 (the cross; pinned)" <<<"$text" || fail "a click at 300,450 did not pin pixel 100,125: $text"
+  xdotool mousemove --window "$window_id" 601 217
+  xdotool mousemove --window "$window_id" 5 3
+  xdotool mousemove 0 0  # off the window, which lies in the middle of the screen
+  copy c
+  grep -q "pixel 100,125 (the cross; pinned)" <<<"$text" || fail "the pointer moved the pinned pixel: $text"
+  echo "a click at 300,450 pinned pixel 100,125; moves and leaving the window kept it"
+  xdotool mousemove --window "$window_id" 601 217 click 1
+  copy c
+  grep -q "pixel 200,60 (the cross)$" <<<"$text" || fail "a second click at 601,217 did not unpin at 200,60: $text"
+  xdotool mousemove --window "$window_id" 5 3
+  copy c
+  grep -q "pixel 1,0 (the cross)$" <<<"$text" || fail "unpinned, the pixel does not follow the pointer: $text"
+  echo "a second click at 601,217 unpinned it there; the pixel follows the pointer again"
   leave
   ;;
 
