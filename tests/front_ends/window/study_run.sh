@@ -55,6 +55,11 @@ launch() {  # launch [OPTION...]
 
 title() { timeout 10 xdotool getwindowname "$window_id"; }
 
+# past_hint: the first command takes away the view's first-open hint ("press
+# ? for the keys"): W twice, which with no experiment shows nothing else, and
+# with one shows what it showed, so that the view is the one to compare.
+past_hint() { xdotool key w w; }
+
 # expect_status PATTERN: the title's status line matches PATTERN (an extended
 # regular expression) within 10 s.
 expect_status() {
@@ -144,6 +149,7 @@ frames)
   dump "$default_keys" "$out/default"
   for n in 0 200 359 360 719; do
     launch --frame "$n"
+    past_hint
     expect_status "frame $n of 0-719"
     expect_view "default-$n" "$out/default" "$n"
     leave
@@ -151,12 +157,14 @@ frames)
   # Where a graphics processor draws (here OpenGL on the processor, asked for):
   # the same view.
   SDL_RENDER_DRIVER=opengl launch --frame 360 --stats
+  past_hint
   expect_status "frame 360 of 0-719"
   expect_view "opengl-360" "$out/default" 360
   leave
   grep -q "opengl renderer" "$out/window.log" || fail "the view was not drawn by OpenGL: $(cat "$out/window.log")"
   # Resized, the view is drawn again at the window's new size, letter-boxed.
   launch --frame 200
+  past_hint
   expect_status "frame 200 of 0-719"
   for size in 800x500 500x700 1000x750; do
     xdotool windowsize "$window_id" "${size%x*}" "${size#*x}"
@@ -174,6 +182,7 @@ frames)
     last=$(($(find "$dir" -name 'frame-*.png' | wc -l) - 1))
     for n in $frames; do
       launch --keys "$keys" --frame "$n"
+      past_hint
       expect_status "frame $n of 0-$last"
       expect_view "script-$n" "$dir" "$n"
       leave
@@ -267,6 +276,7 @@ slow)
 
 clipboard)
   launch --frame 100 --overlay faces
+  past_hint
   expect_status "frame 100 of 0-719"
   steady_shot "$out/before.png"
   copy c
@@ -410,6 +420,7 @@ experiments)
   # The picture is looked at before each copy: the copied text shows over
   # the view until the next key.
   launch --frame 100 --experiment no-sort
+  past_hint
   expect_status "frame 100 of 0-719"
   expect_picture 100-no-sort
   copy c
