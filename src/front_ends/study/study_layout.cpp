@@ -385,8 +385,13 @@ std::vector<StudyPanelPlace> place_study_panels(const std::vector<OverlayPanel>&
         if (panel.wraps && !panel.swatches &&
             place_study_panel_parts(panel, i, looks, find_on, at_on, right_first, placer, placed))
             continue;
+        // Folded: its title, then its title cut shorter and shorter.
         looks.push_back({panel.title + study_folded_note, {}, false, {}, 0});
         looks.push_back({panel.title + " (folded)", {}, false, {}, 0});
+        for (std::size_t keep = panel.title.size(); keep > 12;) {
+            keep -= std::min<std::size_t>(keep - 12, 4);
+            looks.push_back({panel.title.substr(0, keep) + "... (folded)", {}, false, {}, 0});
+        }
         place_one(whole_looks, looks.size(), true);
     }
     return placed;

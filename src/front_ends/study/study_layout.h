@@ -86,9 +86,10 @@ struct StudyPanelPlace {
 // are the status line's, the picture at `picture` with the footprint
 // `cube` (of its source) on it, text at `scale`. The panels marked `first`
 // (the key list) are placed first, then the others in their order; panels
-// not drawn are left out. A panel that fits nowhere whole is folded
-// to its title, "order (folded: no room)", and left out if even that fits
-// nowhere.
+// not drawn are left out. A panel that fits nowhere whole (the key list
+// also not in parts) is folded to its title, "order (folded: no room)", or
+// its title cut short, "turn: n = (x2-x1)... (folded)", and left out only
+// where even that fits nowhere.
 std::vector<StudyPanelPlace> place_study_panels(const std::vector<OverlayPanel>& panels, int width, int height,
                                                 int foot, const PixelRect& picture, const StudyFootprint& cube,
                                                 int scale);

@@ -216,9 +216,16 @@ TEST(StudyLayout, APanelWithNoRoomFoldsToItsTitleAndTheTextKeepsItAll) {
         if (!panel.folded) continue;
         EXPECT_NE(panel.title.find(" (folded"), std::string::npos) << panel.title;
         EXPECT_EQ(panel.rect.h, 16 + 2 * 4) << panel.title << ": a folded panel is its title's line";
-        // Its title, before the note, is a panel's title in the view's text.
-        const std::string title = panel.title.substr(0, panel.title.find(" (folded"));
-        EXPECT_NE(small.text.find(title + "\n"), std::string::npos) << title;
+        // Its title, before the note (or cut short), begins a line of the view's text.
+        std::string title = panel.title.substr(0, panel.title.find(" (folded"));
+        if (title.size() > 3 && title.compare(title.size() - 3, 3, "...") == 0) title.resize(title.size() - 3);
+        EXPECT_TRUE(small.text.rfind(title, 0) == 0 || small.text.find("\n" + title) != std::string::npos) << title;
+    }
+    // From the window's default size up, every panel drawn is there, whole
+    // or folded: the header and the seven overlays' (the faces' is labels).
+    for (const Size size : {Size{960, 720}, Size{1280, 960}, Size{1920, 1080}}) {
+        const StudyView view = draw_study_view(timeline, 100, settings, size.width, size.height);
+        EXPECT_EQ(view.panels.size(), 8u) << size.width << "x" << size.height;
     }
 }
 
