@@ -116,8 +116,8 @@ struct Size {
     int width, height;
 };
 // The smallest window, the window's default, the headless default, a wide
-// screen (the picture letter-boxed), and a wider one.
-constexpr Size sizes[] = {{640, 480}, {960, 720}, {1280, 960}, {1920, 1080}, {2560, 1080}};
+// screen (the picture letter-boxed), a wider one and a tall one.
+constexpr Size sizes[] = {{640, 480}, {960, 720}, {1280, 960}, {1920, 1080}, {2560, 1080}, {800, 1200}};
 
 // Every overlay bit there is, each alone, then all of them.
 std::vector<unsigned> overlay_sets() {
@@ -156,6 +156,29 @@ TEST(StudyLayout, NoPanelCoversTheCubeAnotherPanelOrTheStatusLine) {
                                         (settings.experiments != 0 ? ", an experiment" : ""));
                     if (HasFatalFailure()) return;
                 }
+    }
+}
+
+// The picture in the source's own shape, or a whole multiple of it: the
+// panels keep clear of the cube wherever the picture lies.
+TEST(StudyLayout, NoPanelCoversTheCubeOfAPictureOfAnotherShape) {
+    const Timeline& timeline = default_run();
+    for (const TimelinePosition n : {TimelinePosition{100}, TimelinePosition{500}, title_position}) {
+        const LitPicture lit = n == title_position ? lit_title(timeline) : lit_frame(timeline, n);
+        for (const Size size : sizes)
+            for (const bool square : {false, true}) {
+                StudySettings settings;
+                settings.overlays = every_overlay;
+                settings.keys = true;
+                settings.status = "glenz  frame 500 of 0-719  1x paused  angles x 280 y 200 z 140";
+                settings.square_pixels = square;
+                settings.integer_scale = !square;
+                const StudyView view = draw_study_view(timeline, n, settings, size.width, size.height);
+                expect_laid_out(view, lit, settings,
+                                "frame " + std::to_string(n) + " at " + std::to_string(size.width) + "x" +
+                                    std::to_string(size.height) + (square ? ", square pixels" : ", whole multiple"));
+                if (HasFatalFailure()) return;
+            }
     }
 }
 
