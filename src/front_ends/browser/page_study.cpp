@@ -15,6 +15,7 @@
 // animation frame, on performance.now() as the live run's pacer follows it.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -68,6 +69,22 @@ struct PageStudy {
     std::string status;
 };
 PageStudy study;
+
+// printf into a string of any length (text_format's are short).
+std::string study_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string study_format(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.pop_back();
+    return text;
+}
 
 // The buffer the page writes a key's name or its settings into.
 char study_input[page_study_input_bytes];
@@ -224,26 +241,39 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     const StudyView& v = study.view;
     const PixelRect g = v.palette_grid.value_or(PixelRect{});
     const char* flags[] = {"false", "true"};
-    // About 1,650 bytes at most, every number at its widest.
-    static char state[2048];
-    std::snprintf(state, sizeof state,
-                  "{\"chapter\":%d,\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,"
-                  "\"pixel\":[%d,%d],"
-                  "\"speed\":[%d,%d],"
-                  "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,"
-                  "\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",\"view\":{\"width\":%d,\"height\":%d,"
-                  "\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,\"grid\":%s}}",
-                  p.chapter().value_or(0), static_cast<long long>(p.position()), flags[p.playing()], s.overlays,
-                  s.experiments, s.step.value_or(-1), s.pixel.x, s.pixel.y, p.controls().speed().numerator,
-                  p.controls().speed().denominator, flags[s.keys], static_cast<long long>(study.timeline.frame_count()),
-                  flags[study.timeline.title.has_value()], study.timeline.exit_code,
-                  static_cast<unsigned long long>(played.refreshes_ticked()),
-                  static_cast<unsigned long long>(played.frames_played()), stay_list.c_str(), s.lit.value_or(-1),
-                  p.status_line().c_str(), study_address(p.position(), s).c_str(), v.width, v.height, v.picture.x,
-                  v.picture.y, v.picture.w, v.picture.h, flags[v.exact],
-                  static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(v.text.data())), v.text.size(),
-                  v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null");
-    return state;
+    // The panels drawn: [x, y, w, h, "title"] each.
+    std::string panels;
+    for (const StudyPanelRect& panel : v.panels) {
+        std::string title;
+        for (const char c : panel.title) {
+            if (c == '"' || c == '\\') title += '\\';
+            title += c;
+        }
+        panels += study_format("%s[%d,%d,%d,%d,\"%s\"]", panels.empty() ? "" : ",", panel.rect.x, panel.rect.y,
+                               panel.rect.w, panel.rect.h, title.c_str());
+    }
+    static std::string state;
+    state = study_format(
+        "{\"chapter\":%d,\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,\"pixel\":[%d,"
+        "%d],"
+        "\"pinned\":%s,\"speed\":[%d,%d],"
+        "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,",
+        p.chapter().value_or(0), static_cast<long long>(p.position()), flags[p.playing()], s.overlays, s.experiments,
+        s.step.value_or(-1), s.pixel.x, s.pixel.y, flags[s.pinned], p.controls().speed().numerator,
+        p.controls().speed().denominator, flags[s.keys], static_cast<long long>(study.timeline.frame_count()),
+        flags[study.timeline.title.has_value()], study.timeline.exit_code,
+        static_cast<unsigned long long>(played.refreshes_ticked()),
+        static_cast<unsigned long long>(played.frames_played()));
+    state += study_format("\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",", stay_list.c_str(),
+                          s.lit.value_or(-1), p.status_line().c_str(), study_address(p.position(), s).c_str());
+    state += study_format(
+        "\"view\":{\"width\":%d,\"height\":%d,\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,"
+        "\"grid\":%s,\"panels\":[",
+        v.width, v.height, v.picture.x, v.picture.y, v.picture.w, v.picture.h, flags[v.exact],
+        static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(v.text.data())), v.text.size(),
+        v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null");
+    state += panels + "]}}";
+    return state.c_str();
 }
 
 // The view at width x height pixels, as RGBA bytes for the canvas (its size
@@ -252,7 +282,9 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int wi
     using namespace kalvorin::front_ends;
     width = std::clamp(width, 1, study_view_max_side);
     height = std::clamp(height, 1, study_view_max_side);
-    study.view = study.player->view(width, height);
+    // The page's status line is its own, under the picture; the view shows
+    // the first-open hint.
+    study.view = study.player->view(width, height, StudyLook{false, true});
     // 0xFFRRGGBB, as little-endian bytes BB GG RR FF, to the canvas's RR GG BB FF:
     // bytes 0 and 2 swapped, two pixels at a time.
     std::vector<Rgb32>& pixels = study.view.pixels;

@@ -412,7 +412,7 @@ const kalvorinPageStudy = (page, recorder) => {
     state: () => study === null ? null : {
       ...study.state(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
       canvas: [canvas.width, canvas.height], picture: study.view?.picture ?? null, exact: study.view?.exact ?? null,
-      grid: study.view?.grid ?? null,
+      grid: study.view?.grid ?? null, panels: study.view?.panels ?? null,
       copied: study.copied, hash: location.hash,
     },
   });

@@ -71,6 +71,15 @@ struct OverlayPanel {
     // line leaves blank. (Given a default, so that the panels made without
     // one need not name it.)
     std::vector<Rgb32> line_keys{};
+    // Its lines may be wrapped to fit a narrower place (the key list); with
+    // `first`, it is placed before the others.
+    bool wraps = false;
+    bool first = false;
+    // The room of a last line that comes and goes, kept so that the panel's
+    // size stays: its width always, and its height while `reserve_line`
+    // (the line is not there; when it is, it is the panel's last).
+    std::string reserve = {};
+    bool reserve_line = false;
 };
 
 // A value for each pixel of the frame (64,000, row after row), drawn over
@@ -81,10 +90,12 @@ struct OverlayMap {
     std::array<Rgb32, 256> colours{};
 };
 
-// A mark on one pixel: a cross (the pixel studied) or a dot (a corner).
+// A mark on one pixel: a dot (a corner), a cross (the pixel studied) or a
+// hollow diamond around it (the corner the numbers follow).
+enum class MarkerShape { dot, cross, diamond };
 struct OverlayMarker {
     FramePoint at;
-    bool cross = false;
+    MarkerShape shape = MarkerShape::dot;
 };
 
 // An arrow from one point of the frame to another, its head at `to`.

@@ -29,6 +29,9 @@ struct StudySettings {
     bool integer_scale = false;          // the picture a whole multiple of its size, where one fits
     unsigned experiments = 0;            // StudyExperiment bits: the frame drawn with them, its changes marked
     bool program_frame = false;          // with experiments, the program's own frame shown instead
+    bool pinned = false;                 // the pixel studied is pinned: the pointer does not move it
+    bool playing = false;                // the view plays: the panels keep clear of every frame's cube
+    bool hint = false;                   // the first-open hint, "press ? for the keys"
     std::optional<OverlayPanel> lesson;  // the lesson's chapter, the view's first panel
 };
 

@@ -101,7 +101,7 @@ void add_corners_overlay(const OverlayInput& in, OverlayMarks& marks) {
         panel.lines.push_back(text_format("%d: x %4d y %4d z %4d  col %3d row %3d", v, r.x, r.y, r.z, s.x, s.y));
         const FramePoint at = pixel_centre(s);
         marks.labels.push_back({text_format("%d", v), {at.x, at.y - 6}, label_colour});
-        marks.markers.push_back({at, false});
+        marks.markers.push_back({at, MarkerShape::dot});
     }
     marks.panels.push_back(panel);
 }

@@ -58,6 +58,8 @@ public:
     // frame), and the palette colour pointed at (none: no colour lit).
     void point_at_pixel(StudyPoint pixel);
     void point_at_colour(std::optional<int> colour) { settings_.lit = colour; }
+    // Pinned, the pixel studied stays where it is as the pointer moves.
+    void pin_pixel(bool pinned) { settings_.pinned = pinned; }
 
     // The overlays shown (StudyOverlay bits), and the sort replay shown at
     // `step` (kept within the frame's replay; none at the title).

@@ -147,6 +147,14 @@ std::string StudyPlayer::start(const StudyOptions& study) {
     return {};
 }
 
+void StudyPlayer::commanded() {
+    if (commanded_) return;
+    commanded_ = true;
+    ++changes_;  // the hint goes
+}
+
+std::string StudyPlayer::hint() const { return commanded_ ? std::string() : std::string(study_hint); }
+
 void StudyPlayer::start_lesson(int k) {
     k = std::clamp(k, 1, lesson_chapter_count);
     if (playing()) apply({StudyCommand::play_pause});
@@ -170,6 +178,7 @@ void StudyPlayer::leave_lesson() {
 }
 
 StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
+    commanded();
     if (command.command == StudyCommand::next_chapter || command.command == StudyCommand::previous_chapter) {
         if (!chapter_) return StudyRequest::none;
         const int to = *chapter_ + (command.command == StudyCommand::next_chapter ? 1 : -1);
@@ -191,6 +200,7 @@ StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
 }
 
 void StudyPlayer::jump(TimelinePosition position) {
+    commanded();
     const TimelinePosition from = this->position();
     const StudySettings before = settings();
     controls_.jump(position);
@@ -205,10 +215,16 @@ bool StudyPlayer::point(const StudyView& view, StudyPoint at, StudyPointer how) 
     const StudySettings before = settings();
     const std::optional<int> colour = how == StudyPointer::leaves ? std::nullopt : palette_colour_at(view, at.x, at.y);
     controls_.point_at_colour(colour);
-    if (!colour && (how == StudyPointer::moves || how == StudyPointer::presses)) {
+    // A panel is not the picture, even where it lies over it.
+    if (!colour && (how == StudyPointer::moves || how == StudyPointer::presses) && !on_study_panel(view, at.x, at.y)) {
         if (const std::optional<StudyPoint> pixel = frame_point_at(view, at.x, at.y)) {
-            if (how == StudyPointer::presses) controls_.show_overlays(before.overlays | overlay_pixel);
-            if ((settings().overlays & overlay_pixel) != 0) controls_.point_at_pixel(*pixel);
+            if (how == StudyPointer::presses) {
+                controls_.show_overlays(before.overlays | overlay_pixel);
+                controls_.pin_pixel(!before.pinned);
+                controls_.point_at_pixel(*pixel);
+            } else if ((settings().overlays & overlay_pixel) != 0 && !settings().pinned) {
+                controls_.point_at_pixel(*pixel);
+            }
         }
     }
     const std::uint64_t changes = changes_;
@@ -221,13 +237,16 @@ void StudyPlayer::note(TimelinePosition position, const StudySettings& settings)
     if (position != this->position() || now.overlays != settings.overlays || now.pixel.x != settings.pixel.x ||
         now.pixel.y != settings.pixel.y || now.step != settings.step || now.corner != settings.corner ||
         now.labels != settings.labels || now.keys != settings.keys || now.lit != settings.lit ||
-        now.experiments != settings.experiments || now.program_frame != settings.program_frame)
+        now.experiments != settings.experiments || now.program_frame != settings.program_frame ||
+        now.pinned != settings.pinned)
         ++changes_;
 }
 
 StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const {
     StudySettings shown = settings();
     if (look.status) shown.status = status_line();
+    shown.hint = look.hint && !commanded_;
+    shown.playing = playing();
     shown.square_pixels = look.square_pixels;
     shown.integer_scale = look.integer_scale;
     if (chapter_) {

@@ -111,6 +111,7 @@ enum class StudyPointer {
 // How a home shows the view, besides its settings.
 struct StudyLook {
     bool status = false;  // the status line along the view's foot
+    bool hint = false;    // the first-open hint (study_hint) until the first command: an interactive home
     bool square_pixels = false;
     bool integer_scale = false;
 };
@@ -157,10 +158,16 @@ public:
     // Moves to a place (the scrub bar's).
     void jump(TimelinePosition position);
     // The pointer at view point `at`: over the palette's grid the colour
-    // under it is lit; over the picture, where it moves with the pixel
-    // overlay shown or presses (which shows it), the pixel studied is the one
-    // under it. Returns whether the view changed.
+    // under it is lit; over the picture and no panel, where it moves with
+    // the pixel overlay shown, the pixel studied is the one under it, unless
+    // pinned. A press there pins the pixel under it (and shows the pixel
+    // overlay); a press while pinned unpins it, the pixel then the one
+    // under it. Leaving the view keeps the pixel. Returns whether the view
+    // changed.
     bool point(const StudyView& view, StudyPoint at, StudyPointer how);
+
+    // The first-open hint (study_hint) until the first command, else "".
+    std::string hint() const;
 
     // While playing: the real clock's reading at which the next refresh is due.
     std::int64_t next_tick_at() const;
@@ -186,9 +193,13 @@ private:
     StudyControls controls_;
     Pacer pacer_;
     StudyPlayStats stats_;
+    // A command has been given (a key, a jump): the first-open hint is gone.
+    void commanded();
+
     std::uint64_t changes_ = 0;
     std::optional<int> chapter_;
     mutable std::map<int, std::vector<std::string>> chapter_texts_;  // measured once each
+    bool commanded_ = false;
     std::int64_t ticked_ = 0;  // the refreshes since playing started that were ticked
     std::int64_t made_ns_ = 0, made_cpu_ = 0;
     std::int64_t play_ns_ = 0, play_cpu_ = 0;  // real and processor time while playing

@@ -20,6 +20,14 @@
 
 namespace kalvorin::front_ends {
 
+// A panel as the view drew it: its title as drawn (folded: "order (folded:
+// no room)") and its box.
+struct StudyPanelRect {
+    std::string title;
+    PixelRect rect;
+    bool folded = false;
+};
+
 struct StudyView {
     int width = 0;
     int height = 0;
@@ -28,10 +36,19 @@ struct StudyView {
     std::string text;                       // the view's text, a line per line of its panels
     bool exact = true;                      // the frame drawn again is the one the run presented
     std::optional<PixelRect> palette_grid;  // where the palette overlay's 16x16 colours lie, when drawn
+    std::vector<StudyPanelRect> panels;     // the panels drawn, where (none covers the cube nor another)
+    PixelRect status_band;                  // the status line's band along the foot (empty: none)
 };
+
+// The hint a view shows until the first command, where the home asks for it.
+inline constexpr const char* study_hint = "press ? for the keys";
 
 // The frame's pixel at view point x,y, if the picture is there.
 std::optional<StudyPoint> frame_point_at(const StudyView& view, int x, int y);
+
+// Whether view point x,y is on a panel (the panels are not the picture: the
+// pointer there studies no pixel).
+bool on_study_panel(const StudyView& view, int x, int y);
 
 // The palette colour at view point x,y, if the palette overlay's grid is there.
 std::optional<int> palette_colour_at(const StudyView& view, int x, int y);

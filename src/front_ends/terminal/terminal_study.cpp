@@ -307,8 +307,11 @@ void TerminalStudy::draw_text(const std::vector<std::string>& lines, const Study
 }
 
 void TerminalStudy::draw_status(std::string& out) {
-    // A notice goes first, so that it shows however narrow the terminal.
-    const std::string status = (notice_.empty() ? "" : notice_ + "  ") + player_.status_line();
+    // A notice goes first, so that it shows however narrow the terminal,
+    // then the first-open hint until the first command.
+    const std::string hint = player_.hint();
+    const std::string status =
+        (notice_.empty() ? "" : notice_ + "  ") + (hint.empty() ? "" : hint + "  ") + player_.status_line();
     if (status == status_shown_) return;
     status_shown_ = status;
     put_line(out, 0, std::max(geometry_.rows - 1, 0), "0;30;47", status, geometry_.columns);

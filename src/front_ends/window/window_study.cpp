@@ -177,6 +177,13 @@ void WindowStudy::handle(const SDL_Event& event) {
         follow_pointer(moved ? StudyPointer::moves : StudyPointer::rests);
         break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+        // A click pins the pixel under it, or unpins the pixel pinned.
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            pointer_ = StudyPoint{event.button.x, event.button.y};
+            follow_pointer(StudyPointer::presses);
+        }
+        break;
     case SDL_RENDER_TARGETS_RESET: view_stale_ = true; break;
     case SDL_RENDER_DEVICE_RESET:
         picture_.destroy();
@@ -229,7 +236,7 @@ void WindowStudy::draw() {
         size_stale_ = false;
     }
     const auto start = Clock::now();
-    view_ = player_.view(size_.w, size_.h, {true, options_.square_pixels, options_.integer_scale});
+    view_ = player_.view(size_.w, size_.h, {true, true, options_.square_pixels, options_.integer_scale});
     if (copied_) draw_study_notice(view_, "copied to the clipboard:", *copied_);
     const auto drawn = Clock::now();
     view_cost_.add(drawn - start);

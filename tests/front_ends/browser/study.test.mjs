@@ -31,6 +31,13 @@ const opened = async (query, options = {}) => {
   return { page, done };
 };
 const pressed = (page, selector) => page.getAttribute(selector, "aria-pressed");
+// The first-open hint goes with the first command: "-" (slower), which
+// leaves the view itself as it was, drawn again without the hint.
+const HINT = "press ? for the keys";
+const pastHint = async (page) => {
+  await page.keyboard.press("-");
+  await inStudy(page, "the hint gone", (st) => st.panels !== null && !st.panels.some((p) => p[4] === HINT));
+};
 
 test("#study&frame=412&overlay=faces,order opens that view; steps follow in the address; a reload opens it again",
      TIMEOUT, async () => {
@@ -217,7 +224,8 @@ test("the buttons and the scrub bar; Leave goes back to the demo", TIMEOUT, asyn
 
 test("the Study button ends the running demo; the pointer studies the pixel and lights the palette", TIMEOUT,
      async () => {
-  const { page, done } = await open("http");
+  // Wide, for the palette's panel to find room beside the cube.
+  const { page, done } = await open("http", { viewport: { width: 1600, height: 900 } });
   await until(page, "the title", (s) => s.state === "waiting for a key");
   await page.keyboard.press("Enter");
   await until(page, "the solid part", (s) => s.width === 320 && s.shownFrames > 5);
@@ -232,23 +240,45 @@ test("the Study button ends the running demo; the pointer studies the pixel and 
   const box = await page.locator("#screen").boundingBox();
   const [left, top, width, height] = s.study.picture;
   const [cw, ch] = s.study.canvas;
-  for (const [fx, fy] of [[10, 20], [300, 150]]) {
+  // The page's point of frame pixel fx,fy.
+  const at = (fx, fy) => {
     const vx = left + Math.floor(((fx + 0.5) * width) / 320), vy = top + Math.floor(((fy + 0.5) * height) / 200);
-    await page.mouse.click(box.x + ((vx + 0.5) * box.width) / cw, box.y + ((vy + 0.5) * box.height) / ch);
-    s = await study(page);
-    assert.deepEqual(s.pixel, [fx, fy]);
-    assert.equal(s.overlays & PIXEL, PIXEL);
+    return [box.x + ((vx + 0.5) * box.width) / cw, box.y + ((vy + 0.5) * box.height) / ch];
+  };
+  // Until the first command, the view names the key that lists the keys.
+  assert.ok(s.study.panels.some((p) => p[4] === HINT), JSON.stringify(s.study.panels));
+  // The first click pins the pixel under it; the second unpins it, there.
+  for (const [fx, fy, pinned] of [[10, 20, true], [300, 150, false]]) {
+    await page.mouse.click(...at(fx, fy));
+    s = await until(page, `pixel ${fx},${fy}`, (st) => st.study.pixel[0] === fx && st.study.pixel[1] === fy);
+    assert.equal(s.study.pinned, pinned);
+    assert.equal(s.study.overlays & PIXEL, PIXEL);
   }
   await page.keyboard.press("p");
-  const grid = (await inStudy(page, "the palette drawn", (st) => st.grid !== null)).study.grid;
+  s = await inStudy(page, "the palette drawn", (st) => st.grid !== null);
+  assert.ok(!s.study.panels.some((p) => p[4] === HINT), "a key leaves the hint shown");
+  const grid = s.study.grid;
   const cell = (c) => [grid[0] + ((c % 16 + 0.5) * grid[2]) / 16, grid[1] + ((Math.floor(c / 16) + 0.5) * grid[3]) / 16];
+  const pagePoint = ([gx, gy]) => [box.x + (gx * box.width) / cw, box.y + (gy * box.height) / ch];
+  // Onto the palette's colours the pointer lights them and leaves the pixel studied.
   for (const colour of [0, 37, 255]) {
-    const [gx, gy] = cell(colour);
-    await page.mouse.move(box.x + (gx * box.width) / cw, box.y + (gy * box.height) / ch);
-    await until(page, `colour ${colour} lit`, (st) => st.study.lit === colour);
+    await page.mouse.move(...pagePoint(cell(colour)));
+    s = await until(page, `colour ${colour} lit`, (st) => st.study.lit === colour);
+    assert.deepEqual(s.study.pixel, [300, 150]);
   }
   await page.mouse.move(box.x - 5, box.y - 5);
   await until(page, "no colour lit", (st) => st.study.lit === -1);
+  // Pinned, the pixel stays as the pointer crosses the picture to the
+  // colours, and as it leaves the picture.
+  await page.mouse.click(...at(160, 100));
+  await until(page, "pixel 160,100 pinned", (st) => st.study.pinned && st.study.pixel[0] === 160);
+  await page.mouse.move(...pagePoint(cell(37)), { steps: 25 });
+  s = await until(page, "colour 37 lit", (st) => st.study.lit === 37);
+  assert.deepEqual(s.study.pixel, [160, 100]);
+  await page.mouse.move(box.x - 5, box.y - 5, { steps: 10 });
+  s = await until(page, "no colour lit", (st) => st.study.lit === -1);
+  assert.deepEqual(s.study.pixel, [160, 100]);
+  assert.equal(s.study.pinned, true);
   await done();
 });
 
@@ -259,6 +289,7 @@ test("with no overlay the view's picture is the exact frame enlarged, in both pa
      async () => {
   for (const n of [37, 359, 360, 650]) {
     const { page, done } = await opened(`#study&frame=${n}`, { scale: 2, viewport: { width: 700, height: 560 } });
+    await pastHint(page);
     const s = (await state(page)).study;
     const [cw, ch] = s.canvas;
     const cssWidth = await page.evaluate(() => document.getElementById("stage").clientWidth);
@@ -331,6 +362,7 @@ test("&experiment= in the address shows the headless --experiment view and its t
                                                             "--experiment", "no-cull"]],
   ]) {
     const { page, done } = await opened(`#study&${settings}`);
+    await pastHint(page);
     let s = await state(page);
     assert.equal(s.report, "", `${settings} refused`);
     assert.equal(s.study.hash, `#study&${settings}`, "the address written back");

@@ -59,6 +59,13 @@ frame_status() {
   echo "$part  frame $1 of 0-719  $2 paused  $(angles_of "$1")"
 }
 status_is() { [[ $(status_line) == "$1" ]]; }
+# The status line of frame N as the study opens: the hint that names ? goes
+# first, until the first key (the line cut at the pane's 80 columns).
+opening_status() {
+  local line
+  line="press ? for the keys  $(frame_status "$1" 1x)"
+  echo "${line:0:80}" | sed 's/ *$//'
+}
 
 # --- The frames the headless run presents ---------------------------------------------------------
 timeout 120 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
@@ -81,7 +88,7 @@ EOF
 
 # --- The timeline's keys -----------------------------------------------------------------------------
 run_in_pane --frame 100 --terminal-mode truecolor
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100: '$(status_line)'"
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100: '$(status_line)'"
 echo "--frame 100: $(status_line)"
 # KEY FRAME SPEED: the status line after the key (from the keys' list: one
 # frame, ten frames, the next part, the start of this part or of the one
@@ -158,7 +165,7 @@ for case in 100:solid 500:glenz; do
     wait_for 20 stopped || fail "SIGTSTP did not stop the study with the terminal given back"
     check_restored "stopped by SIGTSTP"
     kill -CONT "$program"
-    wait_for 20 eval 'faces_ok "$frame" "$part" && status_is "$(frame_status "$frame" 1x)"' ||
+    wait_for 20 eval 'faces_ok "$frame" "$part" && status_is "$(opening_status "$frame")"' ||
       fail "after SIGCONT frame $frame was not drawn again"
     echo "SIGCONT: frame $frame and the status line drawn again"
     tmux_ send-keys -t demo Escape
@@ -169,7 +176,7 @@ done
 # --- The order overlay's numbers beside the picture, and `c` ------------------------------------------
 run_in_pane --frame 100 --terminal-mode truecolor
 tmux_ set -g set-clipboard on
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (order)"
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100 (order)"
 tmux_ send-keys -t demo o
 places() { tmux_ capture-pane -p -t demo | grep -oE 'place [1-6]: face [1-6], depth -?[0-9]+' >"$out/places.txt" &&
            [[ $(wc -l <"$out/places.txt") == 6 ]]; }
@@ -232,7 +239,7 @@ tmux_ send-keys -t demo C-c
 wait_for 20 ended_with 0 || fail "Ctrl+C did not leave with exit code 0"
 check_restored "after Ctrl+C"
 run_in_pane --frame 100 --terminal-mode truecolor
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (Ctrl-\\)"
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100 (Ctrl-\\)"
 tmux_ send-keys -t demo 'C-\'
 wait_for 20 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
 check_restored "after Ctrl-\\ (Ctrl-Break, exit code 255)"
@@ -338,7 +345,7 @@ echo "kitty, the order overlay: $result"
 # until stop_outer.
 pane_waits_for_outer=1 run_in_pane --frame 100 --terminal-mode kitty
 start_outer "$out/outer.bin" 120
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "kitty through tmux: the status line"
+wait_for 20 status_is "$(opening_status 100)" || fail "kitty through tmux: the status line"
 placed() { tmux_ capture-pane -p -e -t demo >"$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" 0 0 79 24 75; }
 wait_for 20 placed || { placed; fail "kitty through tmux: the placeholders"; }
 view() { "$check" study-kitty-view "$out/outer.bin" "$out/frames" 100 "$1" 1264 768; }

@@ -14,7 +14,8 @@
 #   keys       the start's --pixel and --step, and the keys of the overlays,
 #              the replay, the pixel, the corner, the list and the speeds, as
 #              X types them, reach their commands (the copied text, the status)
-#   pointer    the pixel overlay studies the pixel under the pointer
+#   pointer    the pixel overlay studies the pixel under the pointer; a click
+#              pins it (moves and leaving keep it), a second click unpins it
 #   experiments  --experiment, E and W: the view says as many pixels differ as
 #              the headless view of that frame and experiment, and its picture
 #              is that view's (or with W the program's frame instead)
@@ -56,6 +57,11 @@ launch() {  # launch [OPTION...]
 }
 
 title() { timeout 10 xdotool getwindowname "$window_id"; }
+
+# past_hint: the first command takes away the view's first-open hint ("press
+# ? for the keys"): W twice, which with no experiment shows nothing else, and
+# with one shows what it showed, so that the view is the one to compare.
+past_hint() { xdotool key w w; }
 
 # expect_status PATTERN: the title's status line matches PATTERN (an extended
 # regular expression) within 10 s.
@@ -158,6 +164,7 @@ frames)
   dump "$default_keys" "$out/default"
   for n in 0 200 359 360 719; do
     launch --frame "$n"
+    past_hint
     expect_status "frame $n of 0-719"
     expect_view "default-$n" "$out/default" "$n"
     leave
@@ -165,12 +172,14 @@ frames)
   # Where a graphics processor draws (here OpenGL on the processor, asked for):
   # the same view.
   SDL_RENDER_DRIVER=opengl launch --frame 360 --stats
+  past_hint
   expect_status "frame 360 of 0-719"
   expect_view "opengl-360" "$out/default" 360
   leave
   grep -q "opengl renderer" "$out/window.log" || fail "the view was not drawn by OpenGL: $(cat "$out/window.log")"
   # Resized, the view is drawn again at the window's new size, letter-boxed.
   launch --frame 200
+  past_hint
   expect_status "frame 200 of 0-719"
   for size in 800x500 500x700 1000x750; do
     xdotool windowsize "$window_id" "${size%x*}" "${size#*x}"
@@ -188,6 +197,7 @@ frames)
     last=$(($(find "$dir" -name 'frame-*.png' | wc -l) - 1))
     for n in $frames; do
       launch --keys "$keys" --frame "$n"
+      past_hint
       expect_status "frame $n of 0-$last"
       expect_view "script-$n" "$dir" "$n"
       leave
@@ -281,6 +291,7 @@ slow)
 
 clipboard)
   launch --frame 100 --overlay faces
+  past_hint
   expect_status "frame 100 of 0-719"
   steady_shot "$out/before.png"
   copy c
@@ -373,6 +384,25 @@ pointer)
 959 719 319 199
 5 3 1 0
 EOF
+  # A click pins the pixel under it: the pointer moving over the picture and
+  # leaving the window leave it there; a second click unpins it, at the
+  # pixel under it, and the pixel follows the pointer again.
+  xdotool mousemove --window "$window_id" 300 450 click 1
+  copy c
+  grep -q "pixel 100,125 (the cross; pinned)" <<<"$text" || fail "a click at 300,450 did not pin pixel 100,125: $text"
+  xdotool mousemove --window "$window_id" 601 217
+  xdotool mousemove --window "$window_id" 5 3
+  xdotool mousemove 0 0  # off the window, which lies in the middle of the screen
+  copy c
+  grep -q "pixel 100,125 (the cross; pinned)" <<<"$text" || fail "the pointer moved the pinned pixel: $text"
+  echo "a click at 300,450 pinned pixel 100,125; moves and leaving the window kept it"
+  xdotool mousemove --window "$window_id" 601 217 click 1
+  copy c
+  grep -q "pixel 200,60 (the cross)$" <<<"$text" || fail "a second click at 601,217 did not unpin at 200,60: $text"
+  xdotool mousemove --window "$window_id" 5 3
+  copy c
+  grep -q "pixel 1,0 (the cross)$" <<<"$text" || fail "unpinned, the pixel does not follow the pointer: $text"
+  echo "a second click at 601,217 unpinned it there; the pixel follows the pointer again"
   leave
   ;;
 
@@ -395,6 +425,7 @@ experiments)
   # The picture is looked at before each copy: the copied text shows over
   # the view until the next key.
   launch --frame 100 --experiment no-sort
+  past_hint
   expect_status "frame 100 of 0-719"
   expect_picture 100-no-sort
   copy c
