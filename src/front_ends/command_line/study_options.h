@@ -20,13 +20,15 @@ enum StudyOverlay : unsigned {
     overlay_pixel = 1u << 5,
     overlay_numbers = 1u << 6,
     overlay_turn = 1u << 7,
-    every_overlay = (1u << 8) - 1,
+    overlay_side = 1u << 8,
+    overlay_curves = 1u << 9,
+    every_overlay = (1u << 10) - 1,
 };
 
 // The overlays' names, as --overlay takes them: bit i of StudyOverlay is
 // the i-th (the page's script reads them so too).
-inline constexpr const char* study_overlay_names[] = {"faces",   "order", "corners", "sort",
-                                                      "palette", "pixel", "numbers", "turn"};
+inline constexpr const char* study_overlay_names[] = {"faces", "order",   "corners", "sort", "palette",
+                                                      "pixel", "numbers", "turn",    "side", "curves"};
 static_assert(every_overlay == (1u << std::size(study_overlay_names)) - 1, "one name for each overlay");
 
 // The experiments: a frame drawn with one step of the program changed.

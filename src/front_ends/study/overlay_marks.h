@@ -59,13 +59,50 @@ struct PaletteSwatches {
     std::optional<int> lit;  // ringed in lit_colour
 };
 
+// A figure plotted in a panel, in its own coordinates: `width` x `height`
+// units, x to the right and y down, a unit being a view pixel at text scale
+// 1 (the figure grows with the panel's text). panel_figure.h measures and
+// draws it.
+struct FigureLine {
+    FramePoint from;
+    FramePoint to;
+    Rgb32 colour;
+    bool dashed = false;
+    int width = 1;  // in units
+};
+struct FigureDot {
+    FramePoint at;  // its centre
+    Rgb32 colour;
+    int size = 3;  // in units
+};
+struct FigureText {
+    std::string text;
+    FramePoint at;  // its top-left corner; the font's 8x16 units a character
+    Rgb32 colour;
+};
+// Where a figure plots the timeline's frames across: frame `first` at x =
+// `left`, frame `last` at x = `right`, between `top` and `bottom`.
+struct FigureFrames {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    std::int64_t first = 0, last = 0;
+};
+struct PanelFigure {
+    int width = 0;
+    int height = 0;
+    std::vector<FigureLine> lines;
+    std::vector<FigureDot> dots;
+    std::vector<FigureText> texts;
+    std::optional<FigureFrames> frames;  // a click there picks a frame
+};
+
 struct OverlayPanel {
     std::string title;
     std::vector<std::string> lines;
     PanelSide side = PanelSide::left;
     bool drawn = true;  // false: text for the view's text only (the labels show it)
     std::optional<PaletteSwatches> swatches;
-    int highlight = -1;  // the line drawn highlighted, if any
+    int highlight = -1;                                // the line drawn highlighted, if any
+    std::optional<PanelFigure> figure = std::nullopt;  // drawn below the title, above the lines
 };
 
 // A mark on one pixel: a cross (the pixel studied) or a dot (a corner).

@@ -1,4 +1,4 @@
-// The eight overlays, each adding its marks (overlay_marks.h) for the frame
+// The overlays, each adding its marks (overlay_marks.h) for the frame
 // shown. Every number comes from the program's own state or procedures
 // (frame_redraw.h, sort_replay.h, study_facts.h); here it is only written out.
 #pragma once
@@ -52,6 +52,16 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_turn_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_side_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks);
+
+// The side overlay's figure of a frame: its corners, eye, plane and faces
+// from above, and its depth sums on a scale of z.
+PanelFigure side_panel_figure(const FrameFacts& facts);
+
+// The curves overlay's figure: the run's curves (study_curves.h) over its
+// frames, frame `shown` marked.
+PanelFigure curves_panel_figure(const Timeline& timeline, TimelinePosition shown);
 
 // The middle of face f's four projected corners.
 FramePoint face_centre(const FrameFacts& facts, int f);

@@ -6,6 +6,7 @@
 
 #include "front_ends/command_line/study_keys.h"
 #include "front_ends/study/experiment.h"
+#include "front_ends/study/panel_figure.h"
 #include "front_ends/study/study_canvas.h"
 
 namespace kalvorin::front_ends {
@@ -77,12 +78,16 @@ void draw_swatches(StudyCanvas& canvas, const PaletteSwatches& swatches, int lef
     }
 }
 
-// The panels, in two columns down the view's sides. Returns where the
-// palette's 16x16 colours were drawn, if they were.
+// Where draw_panels drew what a pointer can point at.
+struct PanelsDrawn {
+    std::optional<PixelRect> palette_grid;   // the palette's 16x16 colours
+    std::optional<StudyFramesPlace> frames;  // a figure's frames
+};
+
+// The panels, in two columns down the view's sides.
 // `foot`: the view's rows from there down are the status line's.
-std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale,
-                                     int foot) {
-    std::optional<PixelRect> grid_at;
+PanelsDrawn draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale, int foot) {
+    PanelsDrawn drawn;
     const int margin = 8 * scale, pad = 4 * scale, line = StudyCanvas::text_height(scale);
     int next_y[2] = {margin, margin};
     int bottom = foot - margin;
@@ -93,8 +98,11 @@ std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<Over
         for (const std::string& text : panel.lines) w = std::max(w, StudyCanvas::text_width(text, scale));
         const int grid = panel.swatches ? 16 * 12 * scale + pad : 0;
         if (panel.swatches) w = std::max(w, 16 * 12 * scale);
+        const PanelFigureSize figure = panel.figure ? panel_figure_size(*panel.figure, scale) : PanelFigureSize{};
+        const int figure_h = panel.figure ? figure.h + pad : 0;
+        w = std::max(w, figure.w);
         w += 2 * pad;
-        const int h = 2 * pad + line * (1 + static_cast<int>(panel.lines.size())) + grid;
+        const int h = 2 * pad + line * (1 + static_cast<int>(panel.lines.size())) + grid + figure_h;
         const int side = panel.side == PanelSide::right ? 1 : 0;
         const int x = side == 0 ? margin : std::max(canvas.width() - margin - w, margin);
         int y = next_y[side];
@@ -131,16 +139,24 @@ std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<Over
             // frame's colours) and the pointer stays on the colour it is on.
             const int side_x = side == 0 ? x + pad : x + w - pad - 16 * 12 * scale;
             draw_swatches(canvas, *panel.swatches, side_x, y + pad + line + pad / 2, scale);
-            grid_at = PixelRect{side_x, y + pad + line + pad / 2, 16 * 12 * scale, 16 * 12 * scale};
+            drawn.palette_grid = PixelRect{side_x, y + pad + line + pad / 2, 16 * 12 * scale, 16 * 12 * scale};
+        }
+        if (panel.figure) {
+            const int figure_x = x + pad, figure_y = y + pad + grid + line + pad / 2;
+            draw_panel_figure(canvas, *panel.figure, figure_x, figure_y, scale);
+            if (panel.figure->frames)
+                drawn.frames =
+                    StudyFramesPlace{panel_figure_frames_rect(*panel.figure->frames, figure_x, figure_y, scale),
+                                     panel.figure->frames->first, panel.figure->frames->last};
         }
         for (std::size_t i = 0; i < panel.lines.size(); ++i) {
-            const int line_y = y + pad + grid + line * (1 + static_cast<int>(i));
+            const int line_y = y + pad + grid + figure_h + line * (1 + static_cast<int>(i));
             if (static_cast<int>(i) == panel.highlight)
                 canvas.fill({x + pad / 2, line_y, w - pad, line}, highlight_band);
             canvas.text(x + pad, line_y, panel.lines[i], label_colour, scale);
         }
     }
-    return grid_at;
+    return drawn;
 }
 
 // A line between the two points, and at its end a head of two strokes
@@ -338,6 +354,17 @@ std::optional<int> palette_colour_at(const StudyView& view, int x, int y) {
     return (y - g.y) * 16 / g.h * 16 + (x - g.x) * 16 / g.w;
 }
 
+std::optional<TimelinePosition> curves_frame_at(const StudyView& view, int x, int y) {
+    if (!view.curves) return std::nullopt;
+    const StudyFramesPlace& c = *view.curves;
+    const PixelRect& p = c.plot;
+    if (x < p.x || y < p.y || x >= p.x + p.w || y >= p.y + p.h) return std::nullopt;
+    if (p.w <= 1 || c.last <= c.first) return c.first;
+    // The column of frame k is p.x + round((k - first) * (w - 1) / (last - first)): the nearest frame's.
+    const std::int64_t span = c.last - c.first, columns = p.w - 1;
+    return c.first + ((x - p.x) * span * 2 + columns) / (2 * columns);
+}
+
 int study_text_scale(int width, int height) { return std::max(1, std::min(width / 1280, height / 960)); }
 
 std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n) {
@@ -428,6 +455,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_corners) != 0) add_corners_overlay(in, marks);
     if ((overlays & overlay_numbers) != 0) add_numbers_overlay(in, marks);
     if ((overlays & overlay_turn) != 0) add_turn_overlay(in, marks);
+    if ((overlays & overlay_side) != 0) add_side_overlay(in, marks);
+    if ((overlays & overlay_curves) != 0) add_curves_overlay(in, marks);
     if ((overlays & overlay_palette) != 0) add_palette_overlay(in, marks);
     if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);
@@ -435,7 +464,10 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if (settings.labels) draw_labels(canvas, marks.labels, at);
     if (settings.keys) marks.panels.push_back(keys_panel());
     if (!settings.status.empty()) draw_status(canvas, settings.status, at.scale);
-    view.palette_grid = draw_panels(canvas, marks.panels, at.scale, height - status_band_height(settings, at.scale));
+    const PanelsDrawn drawn =
+        draw_panels(canvas, marks.panels, at.scale, height - status_band_height(settings, at.scale));
+    view.palette_grid = drawn.palette_grid;
+    view.curves = drawn.frames;
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
     return view;
