@@ -191,7 +191,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_tick) int kalvorin_study_tick() {
 // the status line, the view's address (as kalvorin_study_settings reads it)
 // and the view last drawn: its size, the picture's place, whether the frame
 // drawn again is the one presented, its text (where and how long) and the
-// palette's grid (null where not drawn).
+// palette's grid and the curves' plot (null where not drawn).
 KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     using namespace kalvorin::front_ends;
     const StudyPlayer& p = *study.player;
@@ -203,15 +203,16 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     for (const unsigned long long n : stays) stay_list += text_format(stay_list.empty() ? "%llu" : ",%llu", n);
     const StudyView& v = study.view;
     const PixelRect g = v.palette_grid.value_or(PixelRect{});
+    const StudyFramesPlace c = v.curves.value_or(StudyFramesPlace{});
     const char* flags[] = {"false", "true"};
-    // About 1,650 bytes at most, every number at its widest.
+    // About 1,750 bytes at most, every number at its widest.
     static char state[2048];
     std::snprintf(state, sizeof state,
                   "{\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,\"pixel\":[%d,%d],"
                   "\"speed\":[%d,%d],"
                   "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,"
                   "\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",\"view\":{\"width\":%d,\"height\":%d,"
-                  "\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,\"grid\":%s}}",
+                  "\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,\"grid\":%s,\"curves\":%s}}",
                   static_cast<long long>(p.position()), flags[p.playing()], s.overlays, s.experiments,
                   s.step.value_or(-1), s.pixel.x, s.pixel.y, p.controls().speed().numerator,
                   p.controls().speed().denominator, flags[s.keys], static_cast<long long>(study.timeline.frame_count()),
@@ -221,7 +222,11 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
                   p.status_line().c_str(), study_address(p.position(), s).c_str(), v.width, v.height, v.picture.x,
                   v.picture.y, v.picture.w, v.picture.h, flags[v.exact],
                   static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(v.text.data())), v.text.size(),
-                  v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null");
+                  v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null",
+                  v.curves ? text_format("[%d,%d,%d,%d,%lld,%lld]", c.plot.x, c.plot.y, c.plot.w, c.plot.h,
+                                         static_cast<long long>(c.first), static_cast<long long>(c.last))
+                                 .c_str()
+                           : "null");
     return state;
 }
 

@@ -243,7 +243,11 @@ constexpr OptionRow rows[] = {
              "colour and the faces over it), numbers (the sines,\n"
              "cosines and products of the rotation), turn (the\n"
              "back-face test worked out, arrows along the corners\n"
-             "it takes, faces near edge-on marked); all, none",
+             "it takes, faces near edge-on marked), side (the\n"
+             "corners from above, the eye and the plane, each face's\n"
+             "depth sum and painter's place), curves (the faces'\n"
+             "turns and depth sums over the run, a click seeks);\n"
+             "all, none",
      .needs = "a list of overlays", .takes = "{choices}, separated by commas", .choices = overlay_words,
      .reach = every_front_end | page_front_end, .needs_study = true, .set = set_overlays},
     {.name = "--view", .value = "FILE.png", .kind = file, .section = study,

@@ -43,6 +43,9 @@ using namespace kalvorin::emulated;
 std::string study_key_name(const TerminalKey& key) {
     const auto character = static_cast<unsigned char>(key.word & 0xFF);
     if (key.kind == TerminalKey::Kind::ctrl_break || character == 0x1B || character == 0x03) return "Esc";
+    // A capital letter is typed with Shift: by that name (Shift+J, the frame
+    // before where a face flips; Shift+F is F's).
+    if (character >= 'A' && character <= 'Z') return "Shift+" + std::string(1, static_cast<char>(character));
     if (character != 0 && character != 0xE0) return std::string(1, static_cast<char>(character));
     // The cursor keys type nothing (0 or E0h): known by their place.
     static constexpr const char* cursor_keys[] = {"Right", "Left", "Up", "Down", "PgDn", "PgUp", "Home", "End"};

@@ -67,11 +67,13 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
         {{"--frame", "12a"}, "--frame takes a frame number (from 0) or 'title', not '12a'"},
         {{"--frame"}, "--frame needs a frame number or 'title'"},
         {{"--overlay", "faces,bogus"},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, all or none, separated by "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, side, curves, all or none, "
+         "separated by "
          "commas, not "
          "'faces,bogus'"},
         {{"--overlay", ""},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, all or none, separated by "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, side, curves, all or none, "
+         "separated by "
          "commas, not "
          "''"},
         {{"--view", "v.jpg"}, "--view writes a PNG: 'v.jpg' names another format (give it a .png name)"},
