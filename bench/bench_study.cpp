@@ -65,6 +65,14 @@ KALVORIN_BENCHMARK(study_jump_view_faces_order);
 void study_jump_view_every_overlay(benchmark::State& state) { jump_view(state, every_overlay); }
 KALVORIN_BENCHMARK(study_jump_view_every_overlay);
 
+// The view from above, and the run's curves (made once for the timeline, then
+// drawn again with each view).
+void study_jump_view_side(benchmark::State& state) { jump_view(state, overlay_side); }
+KALVORIN_BENCHMARK(study_jump_view_side);
+
+void study_jump_view_curves(benchmark::State& state) { jump_view(state, overlay_curves); }
+KALVORIN_BENCHMARK(study_jump_view_curves);
+
 // The window full screen.
 void study_jump_view_bare_1920x1080(benchmark::State& state) { jump_view(state, 0, 1920, 1080); }
 KALVORIN_BENCHMARK(study_jump_view_bare_1920x1080);
