@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,15 @@ struct FigureText {
     FramePoint at;  // its top-left corner; the font's 8x16 units a character
     Rgb32 colour;
 };
+// A curve of evenly spaced samples: sample i of n at x = left + i * (right -
+// left) / (n - 1), at y = the sample, joined one to the next, one unit wide.
+// The samples are shared: a figure drawn again and again (the run's curves
+// at every view) neither copies them nor works out their pixels again.
+struct FigureCurve {
+    double left = 0, right = 0;
+    std::shared_ptr<const std::vector<float>> y;
+    Rgb32 colour;
+};
 // Where a figure plots the timeline's frames across: frame `first` at x =
 // `left`, frame `last` at x = `right`, between `top` and `bottom`.
 struct FigureFrames {
@@ -89,6 +99,7 @@ struct FigureFrames {
 struct PanelFigure {
     int width = 0;
     int height = 0;
+    std::vector<FigureCurve> curves;  // drawn first
     std::vector<FigureLine> lines;
     std::vector<FigureDot> dots;
     std::vector<FigureText> texts;

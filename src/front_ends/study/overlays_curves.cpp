@@ -2,6 +2,8 @@
 // over the whole run, their zero lines, the frame shown, where faces flip and
 // where the painter's order changes; a click on them picks a frame.
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstdlib>
 
 #include "front_ends/study/overlays.h"
@@ -80,12 +82,27 @@ PanelFigure curves_panel_figure(const Timeline& timeline, TimelinePosition shown
         return top + curves_plot_height / 2 - curves_plot_height / 2 * v / reach;
     };
     const struct {
+        int index;
         double top;
         int reach;
         const std::vector<FaceValues>* values;
         const char* name;
-    } plots[] = {{curves_turn_top, turn_reach, &curves.turn, "turn n, below 0: seen"},
-                 {curves_depth_top, depth_reach, &curves.depth, "depth sum, up: far"}};
+    } plots[] = {{0, curves_turn_top, turn_reach, &curves.turn, "turn n, below 0: seen"},
+                 {1, curves_depth_top, depth_reach, &curves.depth, "depth sum, up: far"}};
+    // Each plot's samples of each face, made once for the curves.
+    static std::array<std::array<std::shared_ptr<const std::vector<float>>, face_count>, 2> plotted;
+    static std::uint64_t plotted_for = 0;
+    if (plotted_for != curves.made) {
+        for (const auto& plot : plots)
+            for (int f = 1; f <= face_count; ++f) {
+                auto samples = std::make_shared<std::vector<float>>();
+                samples->reserve(plot.values->size());
+                for (const FaceValues& values : *plot.values)
+                    samples->push_back(static_cast<float>(y_of(plot.top, plot.reach, values[f])));
+                plotted[plot.index][f - 1] = std::move(samples);
+            }
+        plotted_for = curves.made;
+    }
     for (const auto& plot : plots) {
         const double zero = y_of(plot.top, plot.reach, 0);
         figure.lines.push_back({{curves_left, zero}, {curves_left + curves_width, zero}, curves_axis_colour});
@@ -97,12 +114,7 @@ PanelFigure curves_panel_figure(const Timeline& timeline, TimelinePosition shown
             {text_format("%6d", -plot.reach), {0, plot.top + curves_plot_height - 8}, curves_text_colour});
         figure.texts.push_back({plot.name, {curves_left + 4, plot.top - 18}, curves_text_colour});
         for (int f = 1; f <= face_count; ++f)
-            for (TimelinePosition n = 1; n < count; ++n) {
-                const auto i = static_cast<std::size_t>(n);
-                figure.lines.push_back({{x(n - 1), y_of(plot.top, plot.reach, (*plot.values)[i - 1][f])},
-                                        {x(n), y_of(plot.top, plot.reach, (*plot.values)[i][f])},
-                                        face_outline_colours[f]});
-            }
+            figure.curves.push_back({curves_left, x(last), plotted[plot.index][f - 1], face_outline_colours[f]});
     }
     // The faces' colours.
     for (int f = 1; f <= face_count; ++f)
@@ -144,12 +156,12 @@ void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks) {
                        -1,
                        curves_panel_figure(in.timeline, n)};
     panel.lines.push_back(
-        text_format("white line: frame %lld; click the curves for another frame", static_cast<long long>(n)));
+        text_format("white: frame %lld; a click on the curves: its frame", static_cast<long long>(n)));
     panel.lines.push_back(text_format("faces flip at %zu frames (white ticks); J, Shift+J:", curves.flips.size()));
     curves_neighbours(
         curves.flips, n, [&](TimelinePosition k) { return curves_flip_text(curves, k); }, panel.lines);
-    panel.lines.push_back(text_format("the painter's order changes at %zu frames (yellow ticks); K, Shift+K:",
-                                      curves.order_changes.size()));
+    panel.lines.push_back(
+        text_format("the order changes at %zu frames (yellow); K, Shift+K:", curves.order_changes.size()));
     curves_neighbours(
         curves.order_changes, n,
         [&](TimelinePosition k) {

@@ -126,7 +126,7 @@ PanelFigure side_panel_figure(const FrameFacts& facts) {
 
 void add_side_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const FrameFacts& facts = in.facts;
-    OverlayPanel panel{"side: the corners from above, x across, z up (away from the eye)",
+    OverlayPanel panel{"side: from above, x across, z up (away from the eye)",
                        {},
                        PanelSide::right,
                        true,
@@ -134,9 +134,9 @@ void add_side_overlay(const OverlayInput& in, OverlayMarks& marks) {
                        -1,
                        side_panel_figure(facts)};
     panel.lines.push_back(
-        text_format("eye at x 0, z %d; the picture's plane z 0, drawn at scale 1", -static_cast<int>(viewer_distance)));
-    panel.lines.push_back(text_format("grey: the sight lines, through the plane at the corners' columns - %d",
-                                      static_cast<int>(centre_column)));
+        text_format("eye x 0, z %d; the picture's plane z 0, at scale 1", -static_cast<int>(viewer_distance)));
+    panel.lines.push_back(
+        text_format("grey: sight lines, crossing it at column - %d", static_cast<int>(centre_column)));
     // The corners' x and z, four a line.
     for (int first = 1; first <= vertex_count; first += 4) {
         std::string corners = first == 1 ? "corners x,z:" : "            ";
@@ -145,15 +145,11 @@ void add_side_overlay(const OverlayInput& in, OverlayMarks& marks) {
         panel.lines.push_back(corners);
     }
     for (int f = 1; f <= face_count; ++f) {
-        const bool seen = facts.turn[f] < 0;
         const int place = painters_place(facts, f);
         const std::string where =
-            place > 0 ? text_format("painter's place %d of %d", place, face_count) : std::string("no sort (glenz)");
-        const char* verdict = seen                        ? "seen"
-                              : facts.part == Part::solid ? "turned away (dashed), left out"
-                                                          : "turned away (dashed), added all the same";
-        panel.lines.push_back(text_format("face %d: depth sum %d (mean z %.2f), %s, %s", f, facts.depth[f],
-                                          facts.depth[f] / 4.0, where.c_str(), verdict));
+            place > 0 ? text_format("place %d of %d", place, face_count) : std::string("no sort (glenz)");
+        panel.lines.push_back(text_format("face %d: depth sum %d, %s, %s", f, facts.depth[f], where.c_str(),
+                                          facts.turn[f] < 0 ? "seen" : "turned away"));
     }
     marks.panels.push_back(panel);
 }

@@ -17,7 +17,9 @@ struct PanelFigureSize {
 PanelFigureSize panel_figure_size(const PanelFigure& figure, int scale);
 
 // The figure drawn with its top-left corner at view point (left, top): its
-// lines (dashed ones 4 units on, 4 off), then its dots, then its text.
+// curves (in each column of view pixels, the span the joined samples cross
+// there), its lines (dashed ones 4 units on, 4 off), then its dots, then its
+// text.
 void draw_panel_figure(StudyCanvas& canvas, const PanelFigure& figure, int left, int top, int scale);
 
 // Where the figure drawn at (left, top) plots its frames, in view pixels:

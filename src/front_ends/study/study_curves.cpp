@@ -64,9 +64,11 @@ const StudyCurves& study_curves(const Timeline& timeline) {
     static StudyCurves kept;
     static std::optional<std::uint64_t> made_of;
     const std::uint64_t fingerprint = study_timeline_fingerprint(timeline);
+    static std::uint64_t makings = 0;
     if (made_of != fingerprint) {
         made_of.reset();
         make_study_curves(timeline, kept);
+        kept.made = ++makings;
         made_of = fingerprint;
     }
     return kept;

@@ -31,6 +31,7 @@ struct StudyCurves {
     std::vector<TimelinePosition> order_changes;
     std::int16_t turn_low = 0, turn_high = 0;    // over every face and frame
     std::int16_t depth_low = 0, depth_high = 0;  // likewise
+    std::uint64_t made = 0;                      // which making of the curves: another timeline's are another
 };
 
 // The curves of the timeline: computed on the first call for a timeline

@@ -100,11 +100,9 @@ TEST(SideOverlay, SaysEachFacesDepthSumPlaceAndTurnAsTheRulesGiveThem) {
             EXPECT_NEAR(depth[f], exact, 12.0) << "frame " << n << " face " << f + 1;
             const bool seen = plain_turn(f) < 0;
             const std::string want =
-                text_format("face %d: depth sum %d (mean z %.2f), ", f + 1, depth[f], depth[f] / 4.0) +
-                (solid ? text_format("painter's place %d of 6, ", place[f]) : std::string("no sort (glenz), ")) +
-                (seen    ? "seen"
-                 : solid ? "turned away (dashed), left out"
-                         : "turned away (dashed), added all the same");
+                text_format("face %d: depth sum %d, ", f + 1, depth[f]) +
+                (solid ? text_format("place %d of 6, ", place[f]) : std::string("no sort (glenz), ")) +
+                (seen ? "seen" : "turned away");
             EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << "frame " << n << ": " << want;
         }
         // The corners' x and z: the fixed point's, near the exact turn's.
@@ -124,7 +122,7 @@ TEST(SideOverlay, SaysEachFacesDepthSumPlaceAndTurnAsTheRulesGiveThem) {
         }
         EXPECT_EQ(found, 8) << "frame " << n;
         EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            text_format("eye at x 0, z %d; the picture's plane z 0, drawn at scale 1", -eye_distance)),
+                            text_format("eye x 0, z %d; the picture's plane z 0, at scale 1", -eye_distance)),
                   lines.end())
             << "frame " << n;
     }
@@ -267,6 +265,36 @@ TEST(SideOverlay, IsDrawnInItsPanelAndTurnsWithTheFrameShown) {
     EXPECT_EQ(canvas.at(26, 36), 0xFF000000u);
     EXPECT_EQ(canvas.at(34, 36), 0xFFFF0000u);
     EXPECT_GT(red, 0);
+    // A curve of samples 2, 2, 8 from x 0 to 20, drawn at (10, 40) at scale 1:
+    // every column from 10 to 30 holds it, within rows 42-48, level along the
+    // first two samples, then rising with no gap from column to column.
+    PanelFigure plot;
+    plot.curves.push_back({0, 20, std::make_shared<const std::vector<float>>(std::vector<float>{2, 2, 8}), 0xFF0000FF});
+    StudyCanvas drawn(60, 60);
+    draw_panel_figure(drawn, plot, 10, 40, 1);
+    int low[60], high[60];
+    for (int x = 0; x < 60; ++x) {
+        low[x] = 60;
+        high[x] = -1;
+        for (int y = 0; y < 60; ++y)
+            if (drawn.at(x, y) == 0xFF0000FFu) {
+                low[x] = std::min(low[x], y);
+                high[x] = std::max(high[x], y);
+            }
+        if (x < 10 || x > 30) {
+            EXPECT_EQ(high[x], -1) << x;
+            continue;
+        }
+        EXPECT_GE(low[x], 42) << x;
+        EXPECT_LE(high[x], 48) << x;
+        if (x <= 19) {
+            EXPECT_EQ(low[x], 42) << x;
+        } else {
+            EXPECT_GE(low[x], low[x - 1]) << x;
+            EXPECT_LE(low[x], high[x - 1] + 1) << x;
+        }
+    }
+    EXPECT_EQ(drawn.at(30, 48), 0xFF0000FFu);
 }
 
 }  // namespace

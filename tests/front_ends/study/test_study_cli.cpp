@@ -126,7 +126,7 @@ TEST_F(StudyCli, TheSideAndCurvesOverlaysAreTheStudyCoresViewAndText) {
                     << x << "," << y;
         const std::string text = read_file(dir / "t.txt");
         EXPECT_EQ(text, view.text);
-        for (const char* holds : {"\nside: the corners from above", "\nface 1: depth sum ", "\ncurves: frames 0-719",
+        for (const char* holds : {"\nside: from above", "\nface 1: depth sum ", "\ncurves: frames 0-719",
                                   "\nfaces flip between seen and turned away at "})
             EXPECT_NE(text.find(holds), std::string::npos) << holds << "\n" << text;
         fs::remove(dir / "v.png");

@@ -282,7 +282,7 @@ run_in_pane --frame 100 --terminal-mode truecolor
 wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (side, curves)"
 pane_holds() { tmux_ capture-pane -p -t demo | grep -qF "$1"; }
 tmux_ send-keys -t demo s
-wait_for 20 pane_holds "side: the corners from above" || fail "S did not show the side overlay"
+wait_for 20 pane_holds "side: from above" || fail "S did not show the side overlay"
 tmux_ send-keys -t demo s u
 wait_for 20 pane_holds "curves: frames 0-719" || fail "U did not show the curves overlay"
 at=100

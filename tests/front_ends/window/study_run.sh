@@ -315,8 +315,8 @@ f|!faces:
 v|corners:
 p|DAC colours
 n 3|corner 3
-s|side: the corners from above
-s|!side: the corners from above
+s|side: from above
+s|!side: from above
 KP_5|corner 5
 question|play / pause
 question|!play / pause
