@@ -22,7 +22,7 @@ constexpr Rgb32 curves_flip_colour = 0xFFFFFFFF;
 constexpr Rgb32 curves_order_colour = 0xFFFFE080;
 
 // The faces that flip at frame n: "face 2 turns away, face 5 seen".
-std::string curves_flip_text(const StudyCurves& curves, TimelinePosition n) {
+std::string study_flip_text(const StudyCurves& curves, TimelinePosition n) {
     std::string text;
     const auto i = static_cast<std::size_t>(n);
     for (int f = 1; f <= face_count; ++f)
@@ -32,15 +32,15 @@ std::string curves_flip_text(const StudyCurves& curves, TimelinePosition n) {
     return text;
 }
 
-std::string curves_order_text(const FaceValues& order) {
+std::string study_order_text(const FaceValues& order) {
     std::string text;
     for (int i = 1; i <= face_count; ++i) text += text_format(i == 1 ? "%d" : " %d", order[i]);
     return text;
 }
 
 // "  next 130: ..." and "  before 101: ..." for a list of frames.
-void curves_neighbours(const std::vector<TimelinePosition>& frames, TimelinePosition n, const auto& describe,
-                       std::vector<std::string>& lines) {
+void study_neighbours(const std::vector<TimelinePosition>& frames, TimelinePosition n, const auto& describe,
+                      std::vector<std::string>& lines) {
     for (const bool forward : {true, false}) {
         const std::optional<TimelinePosition> k = study_curves_next(frames, n, forward);
         lines.push_back(
@@ -50,7 +50,7 @@ void curves_neighbours(const std::vector<TimelinePosition>& frames, TimelinePosi
 }
 
 // The frames as lines of numbers, at most `per_line` a line.
-void curves_frame_lines(const std::vector<TimelinePosition>& frames, std::vector<std::string>& lines) {
+void study_frame_lines(const std::vector<TimelinePosition>& frames, std::vector<std::string>& lines) {
     constexpr std::size_t per_line = 16;
     for (std::size_t i = 0; i < frames.size(); i += per_line) {
         std::string line = " ";
@@ -158,15 +158,15 @@ void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks) {
     panel.lines.push_back(
         text_format("white: frame %lld; a click on the curves: its frame", static_cast<long long>(n)));
     panel.lines.push_back(text_format("faces flip at %zu frames (white ticks); J, Shift+J:", curves.flips.size()));
-    curves_neighbours(
-        curves.flips, n, [&](TimelinePosition k) { return curves_flip_text(curves, k); }, panel.lines);
+    study_neighbours(
+        curves.flips, n, [&](TimelinePosition k) { return study_flip_text(curves, k); }, panel.lines);
     panel.lines.push_back(
         text_format("the order changes at %zu frames (yellow); K, Shift+K:", curves.order_changes.size()));
-    curves_neighbours(
+    study_neighbours(
         curves.order_changes, n,
         [&](TimelinePosition k) {
             const auto i = static_cast<std::size_t>(k);
-            return "draw_order " + curves_order_text(curves.order[i - 1]) + " -> " + curves_order_text(curves.order[i]);
+            return "draw_order " + study_order_text(curves.order[i - 1]) + " -> " + study_order_text(curves.order[i]);
         },
         panel.lines);
     marks.panels.push_back(panel);
@@ -179,10 +179,10 @@ void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks) {
                         -1,
                         {}};
     frames.lines.push_back(text_format("faces flip between seen and turned away at %zu frames:", curves.flips.size()));
-    curves_frame_lines(curves.flips, frames.lines);
+    study_frame_lines(curves.flips, frames.lines);
     frames.lines.push_back(
         text_format("the painter's order changes at %zu frames (solid part):", curves.order_changes.size()));
-    curves_frame_lines(curves.order_changes, frames.lines);
+    study_frame_lines(curves.order_changes, frames.lines);
     marks.panels.push_back(frames);
 }
 

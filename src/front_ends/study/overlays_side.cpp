@@ -20,7 +20,7 @@ constexpr Rgb32 side_eye_colour = 0xFFFFFFFF;
 constexpr Rgb32 side_text_colour = 0xFFC0C0C0;
 
 // Where the figure puts a point of the cube's space seen from above.
-struct SideScale {
+struct SideStudyScale {
     double reach = 0;  // the cube's farthest corner from its centre, plus the margin
     double left = 4, top = 18;
     double x(double cube_x) const { return left + (cube_x + reach) * side_units_per_step; }
@@ -29,7 +29,7 @@ struct SideScale {
 };
 
 // The painter's place of face f (1-6): its drawing position; 0 in the glenz part.
-int painters_place(const FrameFacts& facts, int f) {
+int study_painters_place(const FrameFacts& facts, int f) {
     if (facts.part != Part::solid) return 0;
     for (int i = 1; i <= face_count; ++i)
         if (facts.order[i] == f) return i;
@@ -39,7 +39,7 @@ int painters_place(const FrameFacts& facts, int f) {
 }  // namespace
 
 PanelFigure side_panel_figure(const FrameFacts& facts) {
-    SideScale s;
+    SideStudyScale s;
     for (int v = 1; v <= vertex_count; ++v) {
         const Vertex& m = facts.model[v];
         s.reach = std::max(s.reach, std::sqrt(double(m.x) * m.x + double(m.y) * m.y + double(m.z) * m.z));
@@ -111,7 +111,7 @@ PanelFigure side_panel_figure(const FrameFacts& facts) {
         const double tick_y = s.y(facts.depth[f] / 4.0);
         figure.lines.push_back({{axis_x - 4, tick_y}, {axis_x, tick_y}, face_outline_colours[f]});
         figure.lines.push_back({{axis_x, tick_y}, {column_x - 2, label_y[i] + 8}, face_outline_colours[f], !seen});
-        const int place = painters_place(facts, f);
+        const int place = study_painters_place(facts, f);
         figure.texts.push_back(
             {place > 0 ? text_format("F%d %d #%d", f, facts.depth[f], place) : text_format("F%d %d", f, facts.depth[f]),
              {column_x, label_y[i]},
@@ -145,7 +145,7 @@ void add_side_overlay(const OverlayInput& in, OverlayMarks& marks) {
         panel.lines.push_back(corners);
     }
     for (int f = 1; f <= face_count; ++f) {
-        const int place = painters_place(facts, f);
+        const int place = study_painters_place(facts, f);
         const std::string where =
             place > 0 ? text_format("place %d of %d", place, face_count) : std::string("no sort (glenz)");
         panel.lines.push_back(text_format("face %d: depth sum %d, %s, %s", f, facts.depth[f], where.c_str(),
