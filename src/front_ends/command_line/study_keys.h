@@ -34,9 +34,12 @@ enum class StudyCommand {
     previous_flip,
     next_order_change,  // the next frame where the painter's order changes
     previous_order_change,
+    toggle_coverage,
     choose_corner,         // with the digit 1-8: the corner the numbers follow
     next_experiment,       // the next experiment of study_experiment_cycle that changes the frame's part
     toggle_program_frame,  // with an experiment: the program's own frame, or the changed one
+    next_chapter,          // the lesson's next chapter, set up as it opens (nothing outside the lesson)
+    previous_chapter,
     pixel_left,
     pixel_right,
     pixel_up,
@@ -67,8 +70,10 @@ inline constexpr StudyKey study_keys[] = {
     {"S", StudyCommand::toggle_side},        {"U", StudyCommand::toggle_curves},
     {"J", StudyCommand::next_flip},          {"Shift+J", StudyCommand::previous_flip},
     {"K", StudyCommand::next_order_change},  {"Shift+K", StudyCommand::previous_order_change},
+    {"G", StudyCommand::toggle_coverage},
     {"1-8", StudyCommand::choose_corner},    {"E", StudyCommand::next_experiment},
     {"W", StudyCommand::toggle_program_frame},
+    {"Tab", StudyCommand::next_chapter},     {"Shift+Tab", StudyCommand::previous_chapter},
     {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
     {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
     {"C", StudyCommand::copy_text},          {"?", StudyCommand::show_keys},
@@ -97,11 +102,14 @@ inline constexpr const char* study_key_list =
     "  U             curves: the faces' turns and depth sums over the run\n"
     "  J, Shift+J    the next, previous frame where a face flips seen/away\n"
     "  K, Shift+K    the next, previous frame where the painter's order changes\n"
+    "  G             coverage: how many faces cover each pixel, a map\n"
     "  1-8           the corner the numbers follow\n"
     "  E             experiment: none, no-sort, no-cull, nearest-first,\n"
     "                no-sort,no-cull, no-cull,nearest-first (solid part);\n"
     "                none, glenz-fill (glenz part)\n"
     "  W             with an experiment: the program's frame, or the changed one\n"
+    "  Tab, Shift+Tab\n"
+    "                the lesson's next chapter, the one before (--lesson)\n"
     "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
     "                move the pixel studied\n"
     "  C             copy the view's text\n"

@@ -17,18 +17,19 @@ namespace kalvorin::front_ends {
 
 // What a view shows besides the overlays' choice.
 struct StudySettings {
-    unsigned overlays = 0;       // StudyOverlay bits
-    StudyPoint pixel{160, 100};  // the pixel overlay's point
-    std::optional<int> step;     // the sort replay's step shown; none: the last
-    std::int16_t corner = 1;     // the corner the numbers overlay follows
-    bool labels = true;          // the labels on the picture (the panels stay)
-    bool keys = false;           // the key list (`?`), as a panel
-    std::optional<int> lit;      // the palette colour pointed at: its pixels are lit in the picture
-    std::string status;          // the status line, drawn along the view's foot (none when empty)
-    bool square_pixels = false;  // the picture in the source's own shape (8:5, 9:5) instead of 4:3
-    bool integer_scale = false;  // the picture a whole multiple of its size, where one fits
-    unsigned experiments = 0;    // StudyExperiment bits: the frame drawn with them, its changes marked
-    bool program_frame = false;  // with experiments, the program's own frame shown instead
+    unsigned overlays = 0;               // StudyOverlay bits
+    StudyPoint pixel{160, 100};          // the pixel overlay's point
+    std::optional<int> step;             // the sort replay's step shown; none: the last
+    std::int16_t corner = 1;             // the corner the numbers overlay follows
+    bool labels = true;                  // the labels on the picture (the panels stay)
+    bool keys = false;                   // the key list (`?`), as a panel
+    std::optional<int> lit;              // the palette colour pointed at: its pixels are lit in the picture
+    std::string status;                  // the status line, drawn along the view's foot (none when empty)
+    bool square_pixels = false;          // the picture in the source's own shape (8:5, 9:5) instead of 4:3
+    bool integer_scale = false;          // the picture a whole multiple of its size, where one fits
+    unsigned experiments = 0;            // StudyExperiment bits: the frame drawn with them, its changes marked
+    bool program_frame = false;          // with experiments, the program's own frame shown instead
+    std::optional<OverlayPanel> lesson;  // the lesson's chapter, the view's first panel
 };
 
 struct OverlayInput {
@@ -62,6 +63,7 @@ PanelFigure side_panel_figure(const FrameFacts& facts);
 // The curves overlay's figure: the run's curves (study_curves.h) over its
 // frames, frame `shown` marked.
 PanelFigure curves_panel_figure(const Timeline& timeline, TimelinePosition shown);
+void add_coverage_overlay(const OverlayInput& in, OverlayMarks& marks);
 
 // The middle of face f's four projected corners.
 FramePoint face_centre(const FrameFacts& facts, int f);

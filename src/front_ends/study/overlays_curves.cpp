@@ -153,8 +153,8 @@ void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks) {
                        PanelSide::bottom,
                        true,
                        {},
-                       -1,
-                       curves_panel_figure(in.timeline, n)};
+                       -1};
+    panel.figure = curves_panel_figure(in.timeline, n);
     panel.lines.push_back(
         text_format("white: frame %lld; a click on the curves: its frame", static_cast<long long>(n)));
     panel.lines.push_back(text_format("faces flip at %zu frames (white ticks); J, Shift+J:", curves.flips.size()));
@@ -176,8 +176,7 @@ void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks) {
                         PanelSide::bottom,
                         false,
                         {},
-                        -1,
-                        {}};
+                        -1};
     frames.lines.push_back(text_format("faces flip between seen and turned away at %zu frames:", curves.flips.size()));
     study_frame_lines(curves.flips, frames.lines);
     frames.lines.push_back(

@@ -126,13 +126,8 @@ PanelFigure side_panel_figure(const FrameFacts& facts) {
 
 void add_side_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const FrameFacts& facts = in.facts;
-    OverlayPanel panel{"side: from above, x across, z up (away from the eye)",
-                       {},
-                       PanelSide::right,
-                       true,
-                       {},
-                       -1,
-                       side_panel_figure(facts)};
+    OverlayPanel panel{"side: from above, x across, z up (away from the eye)", {}, PanelSide::right, true, {}, -1};
+    panel.figure = side_panel_figure(facts);
     panel.lines.push_back(
         text_format("eye x 0, z %d; the picture's plane z 0, at scale 1", -static_cast<int>(viewer_distance)));
     panel.lines.push_back(

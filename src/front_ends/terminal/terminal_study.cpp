@@ -43,6 +43,10 @@ using namespace kalvorin::emulated;
 std::string study_key_name(const TerminalKey& key) {
     const auto character = static_cast<unsigned char>(key.word & 0xFF);
     if (key.kind == TerminalKey::Kind::ctrl_break || character == 0x1B || character == 0x03) return "Esc";
+    // Tab (09h), and Shift+Tab, which types nothing: known by Tab's place.
+    const PcKey* tab = key_by_name("Tab");
+    if (character == 0x09) return "Tab";
+    if (character == 0 && tab != nullptr && tab->scan == static_cast<std::uint8_t>(key.word >> 8)) return "Shift+Tab";
     // A capital letter is typed with Shift: by that name (Shift+J, the frame
     // before where a face flips; Shift+F is F's).
     if (character >= 'A' && character <= 'Z') return "Shift+" + std::string(1, static_cast<char>(character));
@@ -249,8 +253,9 @@ void TerminalStudy::draw_symbols(std::string& out) {
     // drawn again only for another place or other settings.
     if (text_of_ != player_.changes()) {
         text_of_ = player_.changes();
-        text_ = settings.overlays != 0 || settings.keys || settings.experiments != 0 ? split_lines(player_.view_text())
-                                                                                     : std::vector<std::string>{};
+        text_ = settings.overlays != 0 || settings.keys || settings.experiments != 0 || player_.chapter()
+                    ? split_lines(player_.view_text())
+                    : std::vector<std::string>{};
     }
     const std::vector<std::string>& lines = text_;
     const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());

@@ -41,7 +41,10 @@ using testing::error_line;
 //     with --headless write one view, whose --view and --view-size are --headless's alone;
 //     each of those is given with --study. The page's study address
 //     (index.html#study&frame=412&overlay=faces,order, docs/study.md) takes
-//     --frame, --overlay, --step, --pixel and --experiment.
+//     --frame, --overlay, --step, --pixel and --experiment;
+//   - --lesson opens the guided lesson where --study opens the study mode,
+//     and --chapter, given with it, its chapter; the page's lesson address
+//     (index.html#lesson&chapter=3, docs/lesson.md) takes --chapter.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
@@ -75,6 +78,8 @@ constexpr Reach expected_reach[] = {
     {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
     {"--step",            "3",         true,    true,  true,    true,  "--study"},
     {"--experiment",      "no-cull",   true,    true,  true,    true,  "--study"},
+    {"--lesson",          nullptr,     true,    true,  true,    false},
+    {"--chapter",         "3",         true,    true,  true,    true,  "--lesson"},
     {"--completions",     "bash",      true,    true,  true,    false},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
@@ -127,7 +132,9 @@ bool reaches(const Reach& reach, FrontEnds front_end) {
 bool reaches_page(const Reach& reach) {
     const std::string name = std::string(reach.option).substr(2);
     const std::string value = reach.value != nullptr ? reach.value : "";
-    if (reach.with != nullptr) return parse_page_study_settings(name + "=" + value).ok();
+    if (reach.with != nullptr)
+        return std::string(reach.with) == "--lesson" ? parse_page_lesson_settings(name + "=" + value).ok()
+                                                     : parse_page_study_settings(name + "=" + value).ok();
     const Result<Options> settings = parse_page_settings({{name, value}});
     return settings && settings->given == std::vector<std::string>{reach.option};
 }
