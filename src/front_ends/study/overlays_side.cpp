@@ -59,6 +59,8 @@ PanelFigure side_panel_figure(const FrameFacts& facts) {
     for (int v = 1; v <= vertex_count; ++v) {
         const Vertex& r = facts.rotated[v];
         figure.lines.push_back({eye, s.at(r.x, r.z), side_sight_colour});
+        // (A corner at or behind the eye, which the cube never reaches, pierces nothing.)
+        if (r.z <= eye_z) continue;
         const double pierce = r.x * static_cast<double>(viewer_distance) / (r.z - eye_z);
         figure.dots.push_back({s.at(pierce, 0), side_sight_colour, 3});
     }
