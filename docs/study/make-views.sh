@@ -25,6 +25,8 @@ view sort-compare --frame 100 --overlay order,sort --step 7
 view sort-fill --frame 100 --overlay sort,pixel --pixel 160,100 --step 29
 view corners-numbers --frame 100 --overlay corners,numbers
 view turn --frame 122 --overlay turn
+view side --frame 100 --overlay side
+view curves --frame 100 --overlay curves
 view glenz-faces --frame 500 --overlay faces,pixel --pixel 160,100
 view glenz-add --frame 500 --overlay sort,pixel --pixel 160,100 --step 5
 view glenz-palette --frame 500 --overlay palette,pixel --pixel 140,150

@@ -228,7 +228,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_tick) int kalvorin_study_tick() {
 // the status line, the view's address (as kalvorin_study_settings reads it)
 // and the view last drawn: its size, the picture's place, whether the frame
 // drawn again is the one presented, its text (where and how long) and the
-// palette's grid (null where not drawn).
+// palette's grid and the curves' plot (null where not drawn).
 KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     using namespace kalvorin::front_ends;
     const StudyPlayer& p = *study.player;
@@ -240,6 +240,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     for (const unsigned long long n : stays) stay_list += text_format(stay_list.empty() ? "%llu" : ",%llu", n);
     const StudyView& v = study.view;
     const PixelRect g = v.palette_grid.value_or(PixelRect{});
+    const StudyFramesPlace c = v.curves.value_or(StudyFramesPlace{});
     const char* flags[] = {"false", "true"};
     // The panels drawn: [x, y, w, h, "title"] each.
     std::string panels;
@@ -268,10 +269,14 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
                           s.lit.value_or(-1), p.status_line().c_str(), study_address(p.position(), s).c_str());
     state += study_format(
         "\"view\":{\"width\":%d,\"height\":%d,\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,"
-        "\"grid\":%s,\"panels\":[",
+        "\"grid\":%s,\"curves\":%s,\"panels\":[",
         v.width, v.height, v.picture.x, v.picture.y, v.picture.w, v.picture.h, flags[v.exact],
         static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(v.text.data())), v.text.size(),
-        v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null");
+        v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null",
+        v.curves ? text_format("[%d,%d,%d,%d,%lld,%lld]", c.plot.x, c.plot.y, c.plot.w, c.plot.h,
+                               static_cast<long long>(c.first), static_cast<long long>(c.last))
+                       .c_str()
+                 : "null");
     state += panels + "]}}";
     return state.c_str();
 }

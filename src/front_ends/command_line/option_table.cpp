@@ -255,9 +255,12 @@ constexpr OptionRow rows[] = {
              "colour and the faces over it), numbers (the sines,\n"
              "cosines and products of the rotation), turn (the\n"
              "back-face test worked out, arrows along the corners\n"
-             "it takes, faces near edge-on marked), coverage (how\n"
-             "many faces' fills cover each pixel, a map and its\n"
-             "legend); all, none",
+             "it takes, faces near edge-on marked), side (the\n"
+             "corners from above, the eye and the plane, each face's\n"
+             "depth sum and painter's place), curves (the faces'\n"
+             "turns and depth sums over the run, a click seeks),\n"
+             "coverage (how many faces' fills cover each pixel, a map\n"
+             "and its legend); all, none",
      .needs = "a list of overlays", .takes = "{choices}, separated by commas", .choices = overlay_words,
      .reach = every_front_end | page_front_end, .needs_study = true, .not_in_lesson = true,
      .set = set_overlays},

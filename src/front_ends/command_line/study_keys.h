@@ -28,6 +28,12 @@ enum class StudyCommand {
     toggle_pixel,
     toggle_numbers,
     toggle_turn,
+    toggle_side,
+    toggle_curves,
+    next_flip,  // the next frame where a face flips between seen and turned away
+    previous_flip,
+    next_order_change,  // the next frame where the painter's order changes
+    previous_order_change,
     toggle_coverage,
     choose_corner,         // with the digit 1-8: the corner the numbers follow
     next_experiment,       // the next experiment of study_experiment_cycle that changes the frame's part
@@ -61,6 +67,9 @@ inline constexpr StudyKey study_keys[] = {
     {"V", StudyCommand::toggle_corners},     {"R", StudyCommand::toggle_sort},
     {"P", StudyCommand::toggle_palette},     {"X", StudyCommand::toggle_pixel},
     {"N", StudyCommand::toggle_numbers},     {"T", StudyCommand::toggle_turn},
+    {"S", StudyCommand::toggle_side},        {"U", StudyCommand::toggle_curves},
+    {"J", StudyCommand::next_flip},          {"Shift+J", StudyCommand::previous_flip},
+    {"K", StudyCommand::next_order_change},  {"Shift+K", StudyCommand::previous_order_change},
     {"G", StudyCommand::toggle_coverage},
     {"1-8", StudyCommand::choose_corner},    {"E", StudyCommand::next_experiment},
     {"W", StudyCommand::toggle_program_frame},
@@ -89,6 +98,10 @@ inline constexpr const char* study_key_list =
     "  X             pixel: its colour and the faces over it\n"
     "  N             numbers: the table's sines and cosines, the products\n"
     "  T             turn: the back-face test worked out, faces near edge-on\n"
+    "  S             side: the corners from above, the eye, the depth sums\n"
+    "  U             curves: the faces' turns and depth sums over the run\n"
+    "  J, Shift+J    the next, previous frame where a face flips seen/away\n"
+    "  K, Shift+K    the next, previous frame where the painter's order changes\n"
     "  G             coverage: how many faces cover each pixel, a map\n"
     "  1-8           the corner the numbers follow\n"
     "  E             experiment: none, no-sort, no-cull, nearest-first,\n"

@@ -20,8 +20,10 @@ enum StudyOverlay : unsigned {
     overlay_pixel = 1u << 5,
     overlay_numbers = 1u << 6,
     overlay_turn = 1u << 7,
+    overlay_side = 1u << 8,
+    overlay_curves = 1u << 9,
     overlay_coverage = 1u << 10,
-    every_overlay = ((1u << 8) - 1) | overlay_coverage,
+    every_overlay = (1u << 11) - 1,
 };
 
 // The overlays' names, as --overlay takes them, each with its bit, in the
@@ -31,9 +33,9 @@ struct StudyOverlayName {
     const char* name;
 };
 inline constexpr StudyOverlayName study_overlay_names[] = {
-    {overlay_faces, "faces"},     {overlay_order, "order"},     {overlay_corners, "corners"},
-    {overlay_sort, "sort"},       {overlay_palette, "palette"}, {overlay_pixel, "pixel"},
-    {overlay_numbers, "numbers"}, {overlay_turn, "turn"},       {overlay_coverage, "coverage"},
+    {overlay_faces, "faces"},     {overlay_order, "order"},   {overlay_corners, "corners"},   {overlay_sort, "sort"},
+    {overlay_palette, "palette"}, {overlay_pixel, "pixel"},   {overlay_numbers, "numbers"},   {overlay_turn, "turn"},
+    {overlay_side, "side"},       {overlay_curves, "curves"}, {overlay_coverage, "coverage"},
 };
 constexpr bool study_overlay_names_complete() {
     unsigned all = 0, last = 0;

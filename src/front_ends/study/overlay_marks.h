@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,52 @@ struct PaletteSwatches {
     std::optional<int> lit;  // ringed in lit_colour
 };
 
+// A figure plotted in a panel, in its own coordinates: `width` x `height`
+// units, x to the right and y down, a unit being a view pixel at text scale
+// 1 (the figure grows with the panel's text). panel_figure.h measures and
+// draws it.
+struct FigureLine {
+    FramePoint from;
+    FramePoint to;
+    Rgb32 colour;
+    bool dashed = false;
+    int width = 1;  // in units
+};
+struct FigureDot {
+    FramePoint at;  // its centre
+    Rgb32 colour;
+    int size = 3;  // in units
+};
+struct FigureText {
+    std::string text;
+    FramePoint at;  // its top-left corner; the font's 8x16 units a character
+    Rgb32 colour;
+};
+// A curve of evenly spaced samples: sample i of n at x = left + i * (right -
+// left) / (n - 1), at y = the sample, joined one to the next, one unit wide.
+// The samples are shared: a figure drawn again and again (the run's curves
+// at every view) neither copies them nor works out their pixels again.
+struct FigureCurve {
+    double left = 0, right = 0;
+    std::shared_ptr<const std::vector<float>> y;
+    Rgb32 colour;
+};
+// Where a figure plots the timeline's frames across: frame `first` at x =
+// `left`, frame `last` at x = `right`, between `top` and `bottom`.
+struct FigureFrames {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    std::int64_t first = 0, last = 0;
+};
+struct PanelFigure {
+    int width = 0;
+    int height = 0;
+    std::vector<FigureCurve> curves;  // drawn first
+    std::vector<FigureLine> lines;
+    std::vector<FigureDot> dots;
+    std::vector<FigureText> texts;
+    std::optional<FigureFrames> frames;  // a click there picks a frame
+};
+
 struct OverlayPanel {
     std::string title;
     std::vector<std::string> lines;
@@ -80,6 +127,7 @@ struct OverlayPanel {
     // (the line is not there; when it is, it is the panel's last).
     std::string reserve = {};
     bool reserve_line = false;
+    std::optional<PanelFigure> figure = std::nullopt;  // drawn below the title, above the lines
 };
 
 // A value for each pixel of the frame (64,000, row after row), drawn over

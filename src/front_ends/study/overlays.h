@@ -56,6 +56,16 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_turn_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_side_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks);
+
+// The side overlay's figure of a frame: its corners, eye, plane and faces
+// from above, and its depth sums on a scale of z.
+PanelFigure side_panel_figure(const FrameFacts& facts);
+
+// The curves overlay's figure: the run's curves (study_curves.h) over its
+// frames, frame `shown` marked.
+PanelFigure curves_panel_figure(const Timeline& timeline, TimelinePosition shown);
 void add_coverage_overlay(const OverlayInput& in, OverlayMarks& marks);
 
 // The middle of face f's four projected corners.

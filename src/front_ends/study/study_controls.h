@@ -88,6 +88,7 @@ private:
     void toggle(unsigned overlay) { settings_.overlays ^= overlay; }
     void move_pixel(int dx, int dy);
     void next_experiment();
+    void jump_to_curves_frame(bool forward, bool order);
 
     const Timeline& timeline_;
     TimelinePosition position_;

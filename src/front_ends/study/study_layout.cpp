@@ -118,8 +118,10 @@ StudyPanelMeasure measure_study_panel(const StudyPanelLook& look, int scale) {
     int w = std::max(StudyCanvas::text_width(look.title, scale), StudyCanvas::text_width(look.reserve, scale));
     for (const std::string& text : look.lines) w = std::max(w, StudyCanvas::text_width(text, scale));
     if (look.grid) w = std::max(w, study_grid_side(scale));
+    if (look.figure) w = std::max(w, look.figure->w);
     const int lines = 1 + static_cast<int>(look.lines.size()) + look.reserve_lines;
-    return {w + 2 * pad, 2 * pad + line * lines + (look.grid ? study_grid_side(scale) + pad : 0)};
+    return {w + 2 * pad, 2 * pad + line * lines + (look.grid ? study_grid_side(scale) + pad : 0) +
+                             (look.figure ? look.figure->h + pad : 0)};
 }
 
 // --- Place -------------------------------------------------------------------------------------
@@ -338,8 +340,13 @@ std::vector<StudyPanelPlace> place_study_panels(const std::vector<OverlayPanel>&
             const StudyPanelMeasure size = measure_study_panel(look, scale);
             return placer.at(size.w, size.h, right, y);
         };
-        StudyPanelLook whole{panel.title, panel.lines, panel.swatches.has_value(), panel.reserve,
-                             panel.reserve_line ? 1 : 0};
+        StudyPanelLook whole{
+            panel.title,
+            panel.lines,
+            panel.swatches.has_value(),
+            panel.reserve,
+            panel.reserve_line ? 1 : 0,
+            panel.figure ? std::optional<PanelFigureSize>(panel_figure_size(*panel.figure, scale)) : std::nullopt};
         std::vector<StudyPanelLook> looks{whole};
         if (panel.wraps) {
             // Narrower by four characters at a time, down to the title's

@@ -19,12 +19,14 @@
 // title; the key list, whose lines may be wrapped, narrows first.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "front_ends/picture/picture.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/overlay_marks.h"
+#include "front_ends/study/panel_figure.h"
 #include "front_ends/study/timeline.h"
 
 namespace kalvorin::front_ends {
@@ -62,11 +64,12 @@ struct StudyPanelMeasure {
     int h = 0;
 };
 struct StudyPanelLook {
-    std::string title;               // as drawn: the panel's, or folded
-    std::vector<std::string> lines;  // as drawn (wrapped, or none when folded)
-    bool grid = false;               // the palette's 16x16 colours, under the title
-    std::string reserve;             // a line whose width is kept (not drawn)
-    int reserve_lines = 0;           // and the lines' height kept for it
+    std::string title;                                     // as drawn: the panel's, or folded
+    std::vector<std::string> lines;                        // as drawn (wrapped, or none when folded)
+    bool grid = false;                                     // the palette's 16x16 colours, under the title
+    std::string reserve;                                   // a line whose width is kept (not drawn)
+    int reserve_lines = 0;                                 // and the lines' height kept for it
+    std::optional<PanelFigureSize> figure = std::nullopt;  // a figure's room, under the colours
 };
 StudyPanelMeasure measure_study_panel(const StudyPanelLook& look, int scale);
 

@@ -24,6 +24,11 @@ std::optional<StudyKeyCommand> study_command_named(std::string_view name) {
         if (keys == name || (upper != '\0' && keys.size() == 1 && keys[0] == upper))
             return StudyKeyCommand{key.command};
     }
+    // A letter with Shift that has no command of its own is the letter's.
+    constexpr std::string_view shift = "Shift+";
+    if (name.size() == shift.size() + 1 && name.starts_with(shift) &&
+        std::isupper(static_cast<unsigned char>(name.back())) != 0)
+        return study_command_named(name.substr(shift.size()));
     return std::nullopt;
 }
 
@@ -212,6 +217,13 @@ void StudyPlayer::jump(TimelinePosition position) {
 }
 
 bool StudyPlayer::point(const StudyView& view, StudyPoint at, StudyPointer how) {
+    // A press on the curves: the frame there.
+    if (how == StudyPointer::presses)
+        if (const std::optional<TimelinePosition> frame = curves_frame_at(view, at.x, at.y)) {
+            const std::uint64_t changes = changes_;
+            jump(*frame);
+            return changes_ != changes;
+        }
     const StudySettings before = settings();
     const std::optional<int> colour = how == StudyPointer::leaves ? std::nullopt : palette_colour_at(view, at.x, at.y);
     controls_.point_at_colour(colour);

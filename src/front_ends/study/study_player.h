@@ -37,8 +37,10 @@ struct StudyKeyCommand {
 };
 
 // The command of a key by its name in study_keys ("Space", "Shift+Left",
-// "PgDn", "Esc", "F") or by the one character it types ("f", "+", "?", " ";
-// a digit 1-8 chooses that corner). None for a name of no command.
+// "PgDn", "Esc", "F", "Shift+J") or by the one character it types ("f", "+",
+// "?", " "; a digit 1-8 chooses that corner). "Shift+" and a capital letter
+// with no command of its own is the letter's ("Shift+F": F). None for a name
+// of no command.
 std::optional<StudyKeyCommand> study_command_named(std::string_view name);
 
 // Whether a held key repeats the command: one frame forward or back, and the
@@ -157,13 +159,13 @@ public:
     StudyRequest apply(StudyKeyCommand command);
     // Moves to a place (the scrub bar's).
     void jump(TimelinePosition position);
-    // The pointer at view point `at`: over the palette's grid the colour
-    // under it is lit; over the picture and no panel, where it moves with
-    // the pixel overlay shown, the pixel studied is the one under it, unless
-    // pinned. A press there pins the pixel under it (and shows the pixel
-    // overlay); a press while pinned unpins it, the pixel then the one
-    // under it. Leaving the view keeps the pixel. Returns whether the view
-    // changed.
+    // The pointer at view point `at`: a press on the curves moves to the
+    // frame under it; over the palette's grid the colour under it is lit;
+    // over the picture and no panel, where it moves with the pixel overlay
+    // shown, the pixel studied is the one under it, unless pinned. A press
+    // there pins the pixel under it (and shows the pixel overlay); a press
+    // while pinned unpins it, the pixel then the one under it. Leaving the
+    // view keeps the pixel. Returns whether the view changed.
     bool point(const StudyView& view, StudyPoint at, StudyPointer how);
 
     // The first-open hint (study_hint) until the first command, else "".

@@ -6,6 +6,7 @@
 
 #include "front_ends/command_line/study_keys.h"
 #include "front_ends/study/experiment.h"
+#include "front_ends/study/panel_figure.h"
 #include "front_ends/study/study_canvas.h"
 #include "front_ends/study/study_layout.h"
 
@@ -84,15 +85,21 @@ void draw_line_key(StudyCanvas& canvas, Rgb32 colour, int x, int y, int scale) {
     canvas.fill({x + scale, y + 2 * scale, 14 * scale, 12 * scale}, colour);
 }
 
+// Where a panel drew what a pointer can point at.
+struct PanelsDrawn {
+    std::optional<PixelRect> palette_grid;   // the palette's 16x16 colours
+    std::optional<StudyFramesPlace> frames;  // a figure's frames
+};
+
 // One panel at its place, as placed: its title, the palette's colours
-// under it, its lines. Returns where the colours were drawn, if they were.
-std::optional<PixelRect> draw_study_panel(StudyCanvas& canvas, const OverlayPanel& panel, const StudyPanelPlace& place,
-                                          int scale) {
+// under it, its figure, its lines. Returns where the colours and a
+// figure's frames were drawn, if they were.
+PanelsDrawn draw_study_panel(StudyCanvas& canvas, const OverlayPanel& panel, const StudyPanelPlace& place, int scale) {
     const PixelRect& r = place.rect;
     const int pad = study_panel_pad(scale), line = StudyCanvas::text_height(scale);
     canvas.shade(r, panel_shade, panel_alpha);
     canvas.text(r.x + pad, r.y + pad, place.look.title, title_colour, scale);
-    std::optional<PixelRect> grid_at;
+    PanelsDrawn drawn;
     int top = r.y + pad + line;
     if (place.look.grid && panel.swatches) {
         // Against the panel's outer edge (the side of the view it is nearer),
@@ -103,8 +110,16 @@ std::optional<PixelRect> draw_study_panel(StudyCanvas& canvas, const OverlayPane
         const bool right = r.x + r.w / 2 > canvas.width() / 2;
         const int grid_x = right ? r.x + r.w - pad - side : r.x + pad;
         draw_swatches(canvas, *panel.swatches, grid_x, top + pad / 2, scale);
-        grid_at = PixelRect{grid_x, top + pad / 2, side, side};
+        drawn.palette_grid = PixelRect{grid_x, top + pad / 2, side, side};
         top += side + pad;
+    }
+    if (place.look.figure && panel.figure) {
+        const int figure_x = r.x + pad, figure_y = top + pad / 2;
+        draw_panel_figure(canvas, *panel.figure, figure_x, figure_y, scale);
+        if (panel.figure->frames)
+            drawn.frames = StudyFramesPlace{panel_figure_frames_rect(*panel.figure->frames, figure_x, figure_y, scale),
+                                            panel.figure->frames->first, panel.figure->frames->last};
+        top += place.look.figure->h + pad;
     }
     for (std::size_t i = 0; i < place.look.lines.size(); ++i) {
         const int line_y = top + line * static_cast<int>(i);
@@ -114,7 +129,7 @@ std::optional<PixelRect> draw_study_panel(StudyCanvas& canvas, const OverlayPane
         if (!place.folded && !panel.wraps && i < panel.line_keys.size() && panel.line_keys[i] != 0)
             draw_line_key(canvas, panel.line_keys[i], r.x + pad, line_y, scale);
     }
-    return grid_at;
+    return drawn;
 }
 
 // The panels: measured, placed clear of the cube's footprint, of each other
@@ -125,7 +140,9 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
     for (const StudyPanelPlace& place :
          place_study_panels(panels, canvas.width(), canvas.height(), foot, view.picture, cube, scale)) {
         const OverlayPanel& panel = panels[place.panel];
-        if (std::optional<PixelRect> grid = draw_study_panel(canvas, panel, place, scale)) view.palette_grid = grid;
+        const PanelsDrawn drawn = draw_study_panel(canvas, panel, place, scale);
+        if (drawn.palette_grid) view.palette_grid = drawn.palette_grid;
+        if (drawn.frames) view.curves = drawn.frames;
         view.panels.push_back({place.look.title, place.rect, place.folded});
     }
 }
@@ -355,6 +372,17 @@ std::optional<int> palette_colour_at(const StudyView& view, int x, int y) {
     return (y - g.y) * 16 / g.h * 16 + (x - g.x) * 16 / g.w;
 }
 
+std::optional<TimelinePosition> curves_frame_at(const StudyView& view, int x, int y) {
+    if (!view.curves) return std::nullopt;
+    const StudyFramesPlace& c = *view.curves;
+    const PixelRect& p = c.plot;
+    if (x < p.x || y < p.y || x >= p.x + p.w || y >= p.y + p.h) return std::nullopt;
+    if (p.w <= 1 || c.last <= c.first) return c.first;
+    // The column of frame k is p.x + round((k - first) * (w - 1) / (last - first)): the nearest frame's.
+    const std::int64_t span = c.last - c.first, columns = p.w - 1;
+    return c.first + ((x - p.x) * span * 2 + columns) / (2 * columns);
+}
+
 int study_text_scale(int width, int height) { return std::max(1, std::min(width / 1280, height / 960)); }
 
 std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n) {
@@ -449,6 +477,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_corners) != 0) add_corners_overlay(in, marks);
     if ((overlays & overlay_numbers) != 0) add_numbers_overlay(in, marks);
     if ((overlays & overlay_turn) != 0) add_turn_overlay(in, marks);
+    if ((overlays & overlay_side) != 0) add_side_overlay(in, marks);
+    if ((overlays & overlay_curves) != 0) add_curves_overlay(in, marks);
     if ((overlays & overlay_palette) != 0) add_palette_overlay(in, marks);
     if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);

@@ -28,16 +28,25 @@ struct StudyPanelRect {
     bool folded = false;
 };
 
+// Where a view plots the timeline's frames (the curves overlay's figure):
+// frame `first` in the rectangle's first column, `last` in its last.
+struct StudyFramesPlace {
+    PixelRect plot;
+    TimelinePosition first = 0;
+    TimelinePosition last = 0;
+};
+
 struct StudyView {
     int width = 0;
     int height = 0;
-    std::vector<Rgb32> pixels;              // row after row
-    PixelRect picture;                      // where the frame lies in the view
-    std::string text;                       // the view's text, a line per line of its panels
-    bool exact = true;                      // the frame drawn again is the one the run presented
-    std::optional<PixelRect> palette_grid;  // where the palette overlay's 16x16 colours lie, when drawn
-    std::vector<StudyPanelRect> panels;     // the panels drawn, where (none covers the cube nor another)
-    PixelRect status_band;                  // the status line's band along the foot (empty: none)
+    std::vector<Rgb32> pixels;               // row after row
+    PixelRect picture;                       // where the frame lies in the view
+    std::string text;                        // the view's text, a line per line of its panels
+    bool exact = true;                       // the frame drawn again is the one the run presented
+    std::optional<PixelRect> palette_grid;   // where the palette overlay's 16x16 colours lie, when drawn
+    std::vector<StudyPanelRect> panels;      // the panels drawn, where (none covers the cube nor another)
+    PixelRect status_band;                   // the status line's band along the foot (empty: none)
+    std::optional<StudyFramesPlace> curves;  // where the curves overlay plots the frames, when drawn
 };
 
 // The hint a view shows until the first command, where the home asks for it.
@@ -52,6 +61,10 @@ bool on_study_panel(const StudyView& view, int x, int y);
 
 // The palette colour at view point x,y, if the palette overlay's grid is there.
 std::optional<int> palette_colour_at(const StudyView& view, int x, int y);
+
+// The frame the curves plot at view point x,y (the nearest column's), if
+// the curves are there.
+std::optional<TimelinePosition> curves_frame_at(const StudyView& view, int x, int y);
 
 // The number of steps of frame n's sort replay (0 to count - 1).
 std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n);

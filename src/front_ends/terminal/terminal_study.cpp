@@ -47,6 +47,9 @@ std::string study_key_name(const TerminalKey& key) {
     const PcKey* tab = key_by_name("Tab");
     if (character == 0x09) return "Tab";
     if (character == 0 && tab != nullptr && tab->scan == static_cast<std::uint8_t>(key.word >> 8)) return "Shift+Tab";
+    // A capital letter is typed with Shift: by that name (Shift+J, the frame
+    // before where a face flips; Shift+F is F's).
+    if (character >= 'A' && character <= 'Z') return "Shift+" + std::string(1, static_cast<char>(character));
     if (character != 0 && character != 0xE0) return std::string(1, static_cast<char>(character));
     // The cursor keys type nothing (0 or E0h): known by their place.
     static constexpr const char* cursor_keys[] = {"Right", "Left", "Up", "Down", "PgDn", "PgUp", "Home", "End"};

@@ -52,8 +52,10 @@ std::string study_key_name(std::int32_t key, std::uint16_t modifiers) {
     char typed = static_cast<char>(key);
     if (shift && typed == '=') typed = '+';
     if (shift && typed == '/') typed = '?';
-    const bool same_shifted =
-        std::isalpha(static_cast<unsigned char>(typed)) != 0 || typed == ' ' || typed == '+' || typed == '?';
+    // A letter with Shift by that name (Shift+J: the frame before where a face flips).
+    if (shift && std::isalpha(static_cast<unsigned char>(typed)) != 0)
+        return "Shift+" + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(typed))));
+    const bool same_shifted = typed == ' ' || typed == '+' || typed == '?';
     if (shift && !same_shifted) return {};
     return std::string(1, typed);
 }
@@ -178,7 +180,8 @@ void WindowStudy::handle(const SDL_Event& event) {
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-        // A click pins the pixel under it, or unpins the pixel pinned.
+        // A click: on the curves, their frame; on the picture, it pins the
+        // pixel under it, or unpins the pixel pinned.
         if (event.button.button == SDL_BUTTON_LEFT) {
             pointer_ = StudyPoint{event.button.x, event.button.y};
             follow_pointer(StudyPointer::presses);

@@ -18,7 +18,8 @@ const frame = (n) => readPng(readFileSync(join(framesDir, `frame-${String(n).pad
 
 // The default run: the title, then frames 0-359 solid and 360-719 glenz.
 const LAST = 719, GLENZ = 360;
-const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128, COVERAGE = 1024;
+const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128, SIDE = 256, CURVES = 512,
+  COVERAGE = 1024;
 
 useBrowser();
 
@@ -79,6 +80,56 @@ test("#study&frame=122&overlay=turn opens the turn overlay; T and its button tur
   s = await state(page);
   assert.equal(s.study.overlays, TURN);
   assert.equal(s.study.hash, "#study&frame=122&overlay=turn");
+  await done();
+});
+
+// The frame the headless view's curves at frame n name as the next (or the
+// one before) after the line ending in `section`.
+const curvesNamed = (n, section, which) => {
+  const text = execFileSync(kalvorin, ["--headless", "--study", "--frame", String(n), "--overlay", "curves",
+                                       "--view-text", "-"], { encoding: "utf8" });
+  const lines = text.split("\n");
+  const from = lines.findIndex((line) => line.endsWith(section));
+  const found = lines.slice(from + 1).find((line) => line.startsWith(`  ${which} `));
+  assert.ok(from >= 0 && found !== undefined, `frame ${n}'s curves name no ${which} frame after ${section}`);
+  return Number(found.trim().split(/[ :]/)[1]);
+};
+
+test("#study&frame=100&overlay=side,curves: S, U, J, K (with Shift the frames before), their buttons, a click on " +
+     "the curves", TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=100&overlay=side,curves");
+  let s = await state(page);
+  assert.equal(s.study.overlays, SIDE | CURVES);
+  assert.equal(s.report, "", "a good address is refused");
+  assert.equal(await pressed(page, "[data-key=S]"), "true");
+  assert.equal(await pressed(page, "[data-key=U]"), "true");
+  await page.keyboard.press("s");
+  s = await state(page);
+  assert.equal(s.study.overlays, CURVES);
+  assert.equal(s.study.hash, "#study&frame=100&overlay=curves");
+  await page.click("[data-key=S]");
+  assert.equal((await state(page)).study.overlays, SIDE | CURVES);
+  // The keys and the buttons, each from where the one before left the view.
+  let at = 100;
+  for (const [how, section, which] of [["j", "Shift+J:", "next"], ["Shift+J", "Shift+J:", "before"],
+                                      ["[data-key=K]", "Shift+K:", "next"], ["[data-key='Shift+K']", "Shift+K:", "before"],
+                                      ["[data-key=J]", "Shift+J:", "next"], ["k", "Shift+K:", "next"]]) {
+    const want = curvesNamed(at, section, which);
+    if (how.startsWith("[")) await page.click(how);
+    else await page.keyboard.press(how);
+    s = await inStudy(page, `${how} from frame ${at}: frame ${want}`, (st) => st.position === want);
+    at = want;
+  }
+  // A press on the curves moves to the frame under it: frame 600's column.
+  s = await inStudy(page, "the curves drawn", (st) => st.curves !== null);
+  const [cx, cy, cw, chh, first, last] = s.study.curves;
+  assert.deepEqual([first, last], [0, LAST]);
+  const box = await page.locator("#screen").boundingBox();
+  const [vw, vh] = s.study.canvas;
+  const column = cx + Math.round((600 * (cw - 1)) / LAST);
+  await page.mouse.click(box.x + ((column + 0.5) * box.width) / vw, box.y + ((cy + chh / 2) * box.height) / vh);
+  s = await inStudy(page, "the click on the curves moves to frame 600", (st) => Math.abs(st.position - 600) <= 1);
+  assert.match(s.study.hash, /^#study&frame=(599|600|601)&overlay=side,curves$/);
   await done();
 });
 

@@ -67,12 +67,14 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
         {{"--frame", "12a"}, "--frame takes a frame number (from 0) or 'title', not '12a'"},
         {{"--frame"}, "--frame needs a frame number or 'title'"},
         {{"--overlay", "faces,bogus"},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, side, curves, coverage, all or "
+         "none, separated "
          "by "
          "commas, not "
          "'faces,bogus'"},
         {{"--overlay", ""},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, side, curves, coverage, all or "
+         "none, separated "
          "by "
          "commas, not "
          "''"},

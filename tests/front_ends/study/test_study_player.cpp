@@ -95,6 +95,14 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
         {"]", {C::replay_forward}},
         {"f", {C::toggle_faces}},
         {"F", {C::toggle_faces}},
+        {"Shift+F", {C::toggle_faces}},  // a letter with Shift and no command of its own: the letter's
+        {"s", {C::toggle_side}},
+        {"U", {C::toggle_curves}},
+        {"j", {C::next_flip}},
+        {"J", {C::next_flip}},
+        {"Shift+J", {C::previous_flip}},
+        {"k", {C::next_order_change}},
+        {"Shift+K", {C::previous_order_change}},
         {"n", {C::toggle_numbers}},
         {"c", {C::copy_text}},
         {"?", {C::show_keys}},
@@ -108,7 +116,8 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
         ASSERT_TRUE(got.has_value()) << name;
         EXPECT_EQ(*got, command) << name;
     }
-    for (const char* unknown : {"", "0", "9", "=", "q", "Enter", "shift+left", "FF", "Shift+PgDn", "F1"})
+    for (const char* unknown : {"", "0", "9", "=", "q", "Enter", "shift+left", "FF", "Shift+PgDn", "F1", "Shift+j",
+                                "Shift+Q", "Shift+1", "Shift+"})
         EXPECT_FALSE(study_command_named(unknown).has_value()) << "'" << unknown << "'";
     // Every key the list names is found by that name.
     for (const StudyKey& key : study_keys) {
@@ -120,7 +129,8 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
     // the arrows) repeat: a held Tab does not run through the chapters.
     for (const StudyKey& key : study_keys) {
         const std::string name = key.keys;
-        const bool repeats = name == "Right" || name == "Left" || (name.starts_with("Shift+") && name != "Shift+Tab");
+        const bool repeats =
+            name == "Right" || name == "Left" || (name.starts_with("Shift+") && name.size() > 7 && name != "Shift+Tab");
         EXPECT_EQ(study_command_repeats(key.command), repeats) << name;
     }
 }

@@ -10,7 +10,9 @@
 # (six places, each face once, farthest first, each face's depth the
 # opposite of the face across the cube's), the pixel moved by Shift with the
 # arrows, and `c` putting the view's text on tmux's clipboard; the terminal
-# given back after Esc, Ctrl+C, Ctrl-\, SIGTERM and a stop. Then on a played
+# given back after Esc, Ctrl+C, Ctrl-\, SIGTERM and a stop; S and U showing
+# the side and curves overlays, and J, K and with Shift the frames before
+# moving to the frames the curves' text names. Then on a played
 # terminal that draws sixel, one that draws kitty images, and through tmux's
 # passthrough to one outside it: the view with no overlay is the exact frame
 # enlarged, with an overlay it is drawn over. And the lesson: --lesson's
@@ -289,6 +291,34 @@ echo "PgDn, Right, Right, E: glenz-fill at 362, $glenz_fill_362"
 tmux_ send-keys -t demo Escape
 wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0"
 
+# --- The side and curves overlays; J and K, and with Shift the frames before --------------------------
+# S and U show them (their panels' titles among the text); from frame 100, j,
+# J, k and K move to the frames the headless view's text names there as the
+# next and the one before where a face flips and where the order changes.
+# named N SECTION WHICH: the frame named after SECTION on the WHICH line.
+named() {
+  timeout 60 "$kalvorin" --headless --study --frame "$1" --overlay curves --view-text - |
+    awk -v s="$2" -v w="$3" 'index($0, s) { found = 1; next } found && $1 == w { sub(":", "", $2); print $2; exit }'
+}
+run_in_pane --frame 100 --terminal-mode truecolor
+wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (side, curves)"
+pane_holds() { tmux_ capture-pane -p -t demo | grep -qF "$1"; }
+tmux_ send-keys -t demo s
+wait_for 20 pane_holds "side: from above" || fail "S did not show the side overlay"
+tmux_ send-keys -t demo s u
+wait_for 20 pane_holds "curves: frames 0-719" || fail "U did not show the curves overlay"
+at=100
+for step in "j Shift+J: next" "J Shift+J: before" "k Shift+K: next" "K Shift+K: before"; do
+  read -r key section which <<<"$step"
+  want=$(named "$at" "$section" "$which")
+  [[ $want =~ ^[0-9]+$ ]] || fail "the curves' text at frame $at names no $which frame after $section"
+  tmux_ send-keys -t demo "$key"
+  wait_for 20 status_is "$(frame_status "$want" 1x)" || fail "$key from frame $at: not frame $want: $(status_line)"
+  echo "$key from frame $at: frame $want"
+  at=$want
+done
+tmux_ send-keys -t demo Escape
+wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0 (side, curves)"
 # --- The lesson: --lesson's chapter, Tab, a study key, Shift+Tab ---------------------------------------
 # In block symbols the chapter's text is printed with the view's (below the
 # picture at 80 columns), and the status line begins with its heading (cut

@@ -16,6 +16,7 @@
 #              X types them, reach their commands (the copied text, the status)
 #   pointer    the pixel overlay studies the pixel under the pointer; a click
 #              pins it (moves and leaving keep it), a second click unpins it
+#              on the curves moves to the frame there
 #   experiments  --experiment, E and W: the view says as many pixels differ as
 #              the headless view of that frame and experiment, and its picture
 #              is that view's (or with W the program's frame instead)
@@ -343,6 +344,8 @@ t|turn: n =
 shift+g|coverage: how many faces lie over each pixel
 g|!coverage:
 n 3|corner 3
+s|side: from above
+s|!side: from above
 KP_5|corner 5
 question|play / pause
 question|!play / pause
@@ -358,6 +361,23 @@ KP_Add 4x
 minus 2x
 KP_Subtract 1x
 minus 1/2x
+EOF
+  # U shows the curves; J and K, Shift+J and Shift+K move to the frames their
+  # text names as the next and the one before (a face flips, the order changes).
+  copy u c
+  grep -qF "curves: frames 0-719" <<<"$text" || fail "after u the text has no curves: $text"
+  while read -r key section which; do
+    want=$(awk -v s="$section" -v w="$which" 'index($0, s) { found = 1; next }
+      found && $1 == w { sub(":", "", $2); print $2; exit }' <<<"$text")
+    [[ $want =~ ^[0-9]+$ ]] || fail "the curves' text names no $which frame after '$section': $text"
+    copy "$key" c
+    grep -q "^frame $want: " <<<"$text" || fail "after $key the view is not at frame $want: $text"
+    echo "$key: frame $want"
+  done <<'EOF'
+j Shift+J: next
+shift+j Shift+J: before
+k Shift+K: next
+shift+k Shift+K: before
 EOF
   leave
   ;;
@@ -403,6 +423,19 @@ EOF
   copy c
   grep -q "pixel 1,0 (the cross)$" <<<"$text" || fail "unpinned, the pixel does not follow the pointer: $text"
   echo "a second click at 601,217 unpinned it there; the pixel follows the pointer again"
+  leave
+  # A click on the curves: at the column where the headless view of frame 300
+  # marks its frame, the window at frame 100 moves to frame 300 (or beside it,
+  # where two frames share a column).
+  timeout 60 "$kalvorin" --headless --study --frame 300 --overlay curves --view-size 960x720 --view "$out/300.png" ||
+    fail "the headless view of frame 300 failed"
+  read -r mx my < <("$check" marker "$out/300.png") || fail "the headless view of frame 300 marks no frame"
+  launch --frame 100 --overlay curves
+  expect_status "frame 100 of 0-719"
+  xdotool mousemove --window "$window_id" "$mx" "$my" click 1
+  await 10 "the click on the curves at $mx,$my moves to frame 300" \
+    eval 'title | grep -qE "frame (299|300|301) of 0-719"'
+  echo "click on the curves at $mx,$my: $(title)"
   leave
   ;;
 
