@@ -158,7 +158,9 @@ void StudyPlayer::commanded() {
     ++changes_;  // the hint goes
 }
 
-std::string StudyPlayer::hint() const { return commanded_ ? std::string() : std::string(study_hint); }
+// (Not in the lesson: its chapter's panel guides, and its status line
+// begins with the chapter.)
+std::string StudyPlayer::hint() const { return commanded_ || chapter_ ? std::string() : std::string(study_hint); }
 
 void StudyPlayer::start_lesson(int k) {
     k = std::clamp(k, 1, lesson_chapter_count);
@@ -257,7 +259,7 @@ void StudyPlayer::note(TimelinePosition position, const StudySettings& settings)
 StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const {
     StudySettings shown = settings();
     if (look.status) shown.status = status_line();
-    shown.hint = look.hint && !commanded_;
+    shown.hint = look.hint && !commanded_ && !chapter_;
     shown.playing = playing();
     shown.square_pixels = look.square_pixels;
     shown.integer_scale = look.integer_scale;

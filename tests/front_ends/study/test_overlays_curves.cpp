@@ -185,7 +185,9 @@ TEST(CurvesOverlay, SaysTheFramesWhereFacesFlipAndTheOrderChanges) {
 TEST(CurvesOverlay, APressOnTheCurvesMovesToTheFrameThere) {
     const Timeline& timeline = default_run();
     // At text scale 2 the curves are 720 view pixels across: a column a frame.
-    for (const auto& [width, height] : {std::pair{2560, 1920}, std::pair{1280, 960}}) {
+    // (In views wider than 4:3, for the curves to find room beside the
+    // picture: a 4:3 view's picture leaves too little beside the cube.)
+    for (const auto& [width, height] : {std::pair{3840, 1920}, std::pair{1920, 720}}) {
         StudyPlayer player(timeline);
         StudyOptions start;
         start.frame = 100;

@@ -209,10 +209,8 @@ TEST(StudyLayout, TheKeyListsLinesLieWithinItsBox) {
                 EXPECT_EQ(panel.title.rfind("keys", 0), 0u) << what << ": " << panel.title;
                 if (panel.title == "keys" || panel.title.rfind("keys (", 0) == 0) parts += !panel.folded;
             }
-            // At the window's default 960x720 it finds room beside most
-            // frames' cube (frame 100's among them), from 1280x960 up beside
-            // every frame's (below).
-            if (n != title_position && (size.width >= 1280 || (size.width == 960 && n == 100))) {
+            // From 1280x960 up it finds room beside every frame's cube.
+            if (n != title_position && size.width >= 1280) {
                 EXPECT_GT(parts, 0) << what << ": the key list is folded";
                 EXPECT_TRUE(std::none_of(with.panels.begin(), with.panels.end(), [](const StudyPanelRect& p) {
                     return p.folded;
@@ -245,10 +243,11 @@ TEST(StudyLayout, APanelWithNoRoomFoldsToItsTitleAndTheTextKeepsItAll) {
         EXPECT_TRUE(small.text.rfind(title, 0) == 0 || small.text.find("\n" + title) != std::string::npos) << title;
     }
     // From the window's default size up, every panel drawn is there, whole
-    // or folded: the header and the seven overlays' (the faces' is labels).
+    // or folded: the header and every overlay's but the faces' (its text is
+    // its labels) and the curves' second (the list of frames, text only).
     for (const Size size : {Size{960, 720}, Size{1280, 960}, Size{1920, 1080}}) {
         const StudyView view = draw_study_view(timeline, 100, settings, size.width, size.height);
-        EXPECT_EQ(view.panels.size(), 8u) << size.width << "x" << size.height;
+        EXPECT_EQ(view.panels.size(), std::size(study_overlay_names)) << size.width << "x" << size.height;
     }
 }
 

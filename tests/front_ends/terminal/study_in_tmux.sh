@@ -301,7 +301,7 @@ named() {
     awk -v s="$2" -v w="$3" 'index($0, s) { found = 1; next } found && $1 == w { sub(":", "", $2); print $2; exit }'
 }
 run_in_pane --frame 100 --terminal-mode truecolor
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (side, curves)"
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100 (side, curves)"
 pane_holds() { tmux_ capture-pane -p -t demo | grep -qF "$1"; }
 tmux_ send-keys -t demo s
 wait_for 20 pane_holds "side: from above" || fail "S did not show the side overlay"

@@ -16,7 +16,8 @@
 #              X types them, reach their commands (the copied text, the status)
 #   pointer    the pixel overlay studies the pixel under the pointer; a click
 #              pins it (moves and leaving keep it), a second click unpins it
-#              on the curves moves to the frame there
+#   curves     in a window of 1920x720, a click on the curves moves to the
+#              frame there
 #   experiments  --experiment, E and W: the view says as many pixels differ as
 #              the headless view of that frame and experiment, and its picture
 #              is that view's (or with W the program's frame instead)
@@ -43,7 +44,10 @@ check_tools Xvfb xdotool import identify compare convert xclip
 rm -rf "$out"
 mkdir -p "$out"
 
-start_xvfb 1280x1024 || fail "Xvfb did not start"
+# (The curves' case wider, for a window wide enough for them.)
+screen=1280x1024
+[[ $case_name == curves ]] && screen=2000x1024
+start_xvfb "$screen" || fail "Xvfb did not start"
 # The pointer starts in the middle of the screen, where the window opens: a
 # pointer the window finds there has not moved, and studies no pixel.
 
@@ -424,14 +428,20 @@ EOF
   grep -q "pixel 1,0 (the cross)$" <<<"$text" || fail "unpinned, the pixel does not follow the pointer: $text"
   echo "a second click at 601,217 unpinned it there; the pixel follows the pointer again"
   leave
+  ;;
+
+curves)
   # A click on the curves: at the column where the headless view of frame 300
   # marks its frame, the window at frame 100 moves to frame 300 (or beside it,
-  # where two frames share a column).
-  timeout 60 "$kalvorin" --headless --study --frame 300 --overlay curves --view-size 960x720 --view "$out/300.png" ||
+  # where two frames share a column). In a window of 1920x720, beside whose
+  # picture the curves find room (a 4:3 window's picture leaves too little).
+  timeout 60 "$kalvorin" --headless --study --frame 300 --overlay curves --view-size 1920x720 --view "$out/300.png" ||
     fail "the headless view of frame 300 failed"
   read -r mx my < <("$check" marker "$out/300.png") || fail "the headless view of frame 300 marks no frame"
   launch --frame 100 --overlay curves
   expect_status "frame 100 of 0-719"
+  xdotool windowsize "$window_id" 1920 720
+  await 10 "the window is 1920x720" eval 'xdotool getwindowgeometry "$window_id" | grep -q "Geometry: 1920x720"'
   xdotool mousemove --window "$window_id" "$mx" "$my" click 1
   await 10 "the click on the curves at $mx,$my moves to frame 300" \
     eval 'title | grep -qE "frame (299|300|301) of 0-719"'
