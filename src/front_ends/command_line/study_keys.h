@@ -35,6 +35,8 @@ enum class StudyCommand {
     pixel_right,
     pixel_up,
     pixel_down,
+    text_down,  // the view's text a page down (where it is printed beside the picture: the terminal)
+    text_up,
     copy_text,
     show_keys,
     leave,
@@ -62,6 +64,7 @@ inline constexpr StudyKey study_keys[] = {
     {"W", StudyCommand::toggle_program_frame},
     {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
     {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
+    {"}", StudyCommand::text_down},          {"{", StudyCommand::text_up},
     {"C", StudyCommand::copy_text},          {"?", StudyCommand::show_keys},
     {"Esc", StudyCommand::leave},
 };
@@ -91,6 +94,7 @@ inline constexpr const char* study_key_list =
     "  W             with an experiment: the program's frame, or the changed one\n"
     "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
     "                move the pixel studied\n"
+    "  }, {          the view's text a page down, up (the terminal)\n"
     "  C             copy the view's text\n"
     "  ?             this list\n"
     "  Esc           leave the study mode\n";

@@ -104,10 +104,11 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const std::optional<int> lit = in.settings.lit;
     if (lit && *lit >= 0 && *lit < 256) swatches.lit = lit;
     OverlayPanel panel{"palette: the 256 DAC colours", {}, PanelSide::right, true, swatches, -1};
-    panel.lines.push_back("used (framed): " + runs_text(swatches.used));
-    panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp (underlined): "
-                                                        : "the glenz part's ramp goes to (underlined): ") +
-                          runs_text(in.ramp));
+    // The grid's marks, where it is drawn.
+    const bool grid = in.settings.marks == StudyMarks::pixels;
+    panel.lines.push_back((grid ? "used (framed): " : "used: ") + runs_text(swatches.used));
+    panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp" : "the glenz part's ramp goes to") +
+                          std::string(grid ? " (underlined): " : ": ") + runs_text(in.ramp));
     if (swatches.lit) {
         const auto index = static_cast<std::uint8_t>(*swatches.lit);
         const DacColour dac = in.palette[index];
@@ -149,6 +150,7 @@ void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks) {
     }
     marks.panels.push_back(panel);
     marks.markers.push_back({{x + 0.5, y + 0.5}, true});
+    marks.cells.push_back({{x + 0.5, y + 0.5}, CellMarkKind::pixel});
 }
 
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
@@ -188,6 +190,7 @@ void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
     panel.lines.push_back(text_format("rotated: x %d y %d z %d", s.x3, s.y3, s.z2));
     marks.panels.push_back(panel);
     marks.markers.push_back({pixel_centre(facts.screen[c]), true});
+    marks.cells.push_back({pixel_centre(facts.screen[c]), CellMarkKind::corner});
 }
 
 }  // namespace kalvorin::front_ends

@@ -51,8 +51,10 @@ std::string study_key_name(std::int32_t key, std::uint16_t modifiers) {
     char typed = static_cast<char>(key);
     if (shift && typed == '=') typed = '+';
     if (shift && typed == '/') typed = '?';
-    const bool same_shifted =
-        std::isalpha(static_cast<unsigned char>(typed)) != 0 || typed == ' ' || typed == '+' || typed == '?';
+    if (shift && typed == '[') typed = '{';
+    if (shift && typed == ']') typed = '}';
+    const bool same_shifted = std::isalpha(static_cast<unsigned char>(typed)) != 0 || typed == ' ' || typed == '+' ||
+                              typed == '?' || typed == '{' || typed == '}';
     if (shift && !same_shifted) return {};
     return std::string(1, typed);
 }
