@@ -36,12 +36,13 @@ using testing::error_line;
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
 //     and nothing else of its address's query reaches it;
 //   - --help, --version and --completions answer whatever else is given;
-//   - --study and its options --frame, --overlay, --pixel, --step and
-//     --experiment open the study mode in the window and the terminal, and
+//   - --study and its options --frame, --overlay, --pixel, --step,
+//     --experiment and --program-frame (with an experiment) open the study
+//     mode in the window and the terminal, and
 //     with --headless write one view, whose --view and --view-size are --headless's alone;
 //     each of those is given with --study. The page's study address
 //     (index.html#study&frame=412&overlay=faces,order, docs/study.md) takes
-//     --frame, --overlay, --step, --pixel and --experiment.
+//     --frame, --overlay, --step, --pixel, --experiment and --program-frame.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
@@ -75,6 +76,7 @@ constexpr Reach expected_reach[] = {
     {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
     {"--step",            "3",         true,    true,  true,    true,  "--study"},
     {"--experiment",      "no-cull",   true,    true,  true,    true,  "--study"},
+    {"--program-frame",   nullptr,     true,    true,  true,    true,  "--study"},  // with --experiment
     {"--completions",     "bash",      true,    true,  true,    false},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
@@ -103,6 +105,7 @@ std::set<std::string> options_named_in(const std::string& text) {
 std::vector<std::string> given(const Reach& reach) {
     std::vector<std::string> arguments;
     if (std::string(reach.option) == "--lossless") arguments = {"--record", "run.mp4"};
+    if (std::string(reach.option) == "--program-frame") arguments = {"--experiment", "no-cull"};
     arguments.push_back(reach.option);
     if (reach.value != nullptr) arguments.push_back(reach.value);
     if (reach.with != nullptr) arguments.push_back(reach.with);
@@ -127,7 +130,11 @@ bool reaches(const Reach& reach, FrontEnds front_end) {
 bool reaches_page(const Reach& reach) {
     const std::string name = std::string(reach.option).substr(2);
     const std::string value = reach.value != nullptr ? reach.value : "";
-    if (reach.with != nullptr) return parse_page_study_settings(name + "=" + value).ok();
+    // A flag is named alone (the program's frame with an experiment).
+    if (reach.with != nullptr)
+        return parse_page_study_settings((reach.value != nullptr ? name + "=" + value : name) +
+                                         (name == "program-frame" ? "&experiment=no-cull" : ""))
+            .ok();
     const Result<Options> settings = parse_page_settings({{name, value}});
     return settings && settings->given == std::vector<std::string>{reach.option};
 }
