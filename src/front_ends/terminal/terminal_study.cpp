@@ -143,6 +143,7 @@ private:
     std::vector<std::string> text_shown_;
     std::size_t text_top_ = 0;                // the first line of the text shown (`{` and `}` move it)
     std::size_t text_page_ = 1;               // by this many lines: the rows it had when last drawn
+    std::size_t text_last_top_ = 0;           // and the last page's first line then
     unsigned text_top_of_ = 0;                // the overlays it is for (others: from the top again)
     bool text_top_keys_ = false;              // and the key list
     std::vector<StudyCellMark> marks_shown_;  // written over the picture
@@ -183,7 +184,7 @@ void TerminalStudy::press(const TerminalKey& key) {
         // Ctrl-Break ends it as the signals do; Esc and Ctrl+C leave.
         leave_code_ = key.kind == TerminalKey::Kind::ctrl_break ? 255 : 0;
         return;
-    case StudyRequest::text_down: text_top_ += text_page_; break;
+    case StudyRequest::text_down: text_top_ = std::min(text_top_ + text_page_, text_last_top_); break;
     case StudyRequest::text_up: text_top_ -= std::min(text_top_, text_page_); break;
     case StudyRequest::copy_text: {
         const std::string text = player_.view_text(look());
@@ -337,6 +338,7 @@ void TerminalStudy::draw_text(const std::vector<std::string>& lines, const Study
     const StudyTextWindow window = study_text_window(lines.size(), area.rows, text_top_);
     text_top_ = window.top;
     text_page_ = window.page;
+    text_last_top_ = lines.size() - std::min(lines.size(), window.shown);
     if (text_shown_.size() != rows) text_shown_.assign(rows, std::string(1, '\0'));
     for (std::size_t i = 0; i < rows; ++i) {
         const bool where = window.says_where && i == window.shown;
