@@ -267,10 +267,13 @@ void TerminalStudy::draw_symbols(std::string& out) {
     // other settings.
     if (text_of_ != player_.changes()) {
         text_of_ = player_.changes();
-        const bool texts = settings.overlays != 0 || settings.keys || settings.experiments != 0;
-        StudyView view = player_.view(study_view_min_width, study_view_min_height, look());
-        text_ = texts ? split_lines(view.text) : std::vector<std::string>{};
-        cell_marks_ = std::move(view.cell_marks);
+        text_.clear();
+        cell_marks_.clear();
+        if (settings.overlays != 0 || settings.keys || settings.experiments != 0) {
+            StudyView view = player_.view(study_view_min_width, study_view_min_height, look());
+            text_ = split_lines(view.text);
+            cell_marks_ = std::move(view.cell_marks);
+        }
         // Other overlays (or the key list shown or not): the text from its top.
         if (settings.overlays != text_top_of_ || settings.keys != text_top_keys_) text_top_ = 0;
         text_top_of_ = settings.overlays;
