@@ -321,6 +321,13 @@ wait_for 20 marks_shown || fail "the marks (row column mark) $(tr '\n' ';' <"$ou
 marks_elsewhere=$(head -n 12 "$out/picture.txt" | grep -o '[0-9*+]' | wc -l)
 ((marks_elsewhere == $(wc -l <"$out/marks.want"))) || fail "$marks_elsewhere mark characters on the picture"
 echo "the marks at (row column mark): $(tr '\n' ';' <"$out/marks.want")"
+# X hides the pixel overlay: its cell shows the picture again; X shows it again.
+no_cross() { tmux_ capture-pane -p -t demo | head -n 12 >"$out/picture.txt" && ! grep -q '+' "$out/picture.txt"; }
+tmux_ send-keys -t demo x
+wait_for 20 no_cross || fail "X: the pixel's + stays on the picture"
+tmux_ send-keys -t demo x
+wait_for 20 marks_shown || fail "X again: the marks are not all back"
+echo "X: the pixel's cell shows the picture again, and X the + again"
 # The text a page at a time: the 11 rows under the picture show lines
 # first..first+10 of it (cut at the screen's 80 columns), the 12th says so;
 # } and { move it a page of 11, and the last page ends with the text's last

@@ -153,7 +153,7 @@ TEST(StudyCellMarks, EachMarkGoesInTheCellItsPointFallsInThePixelOverTheRest) {
         {{162.0, 104.0}, CellMarkKind::face_seen, 3},      // the same cell: the pixel stays over it
         {{0.0, 0.0}, CellMarkKind::face_turned_away, 5},   // the first cell
         {{319.9, 199.9}, CellMarkKind::face_edge_on, 12},  // the last (a face's last digit)
-        {{24.9, 8.4}, CellMarkKind::corner},               // 24.9 / 5 = 4.98; 8.4 x 24 / 200 = 1.008
+        {{24.9, 14.0}, CellMarkKind::corner},              // 24.9 / 5 = 4.98; 14 x 24 / 200 = 1.68
         {{400.0, -3.0}, CellMarkKind::face_seen, 1},       // off the frame: kept at its edge
     };
     const std::vector<StudyCellMark> want = {
