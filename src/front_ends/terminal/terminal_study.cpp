@@ -328,9 +328,12 @@ void TerminalStudy::draw_symbols(std::string& out) {
 void TerminalStudy::draw_marks(const std::vector<StudyCellMark>& marks, bool picture_written, std::string& out) {
     // The picture written may have gone over a mark that stays: all again.
     if (marks == marks_shown_ && !picture_written) return;
-    for (const StudyCellMark& m : marks)
-        out += "\x1b[" + std::to_string(m.row + 1) + ';' + std::to_string(m.column + 1) + "H\x1b[" + m.sgr + 'm' +
-               m.character;
+    for (const StudyCellMark& m : marks) {
+        out += "\x1b[" + std::to_string(m.row + 1) + ';' + std::to_string(m.column + 1) + "H\x1b[";
+        out += m.sgr;
+        out += 'm';
+        out += m.character;
+    }
     if (!marks.empty()) out += "\x1b[0m";
     marks_shown_ = marks;
 }

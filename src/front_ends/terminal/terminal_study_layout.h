@@ -58,7 +58,7 @@ std::string study_text_position(const StudyTextWindow& window, std::size_t lines
 struct StudyCellMark {
     int column = 0, row = 0;
     char character = ' ';
-    const char* sgr = "0";  // its colours
+    std::string_view sgr = "0";  // its colours (SGR parameters)
     bool operator==(const StudyCellMark&) const = default;
 };
 
