@@ -8,6 +8,7 @@
 #include "front_ends/command_line/options.h"
 #include "front_ends/study/frame_redraw.h"
 #include "front_ends/study/study_view.h"
+#include "front_ends/study/lesson.h"
 #include "front_ends/study/timeline_run.h"
 
 namespace kalvorin::bench {
@@ -117,6 +118,15 @@ void study_pointer_view_every_overlay(benchmark::State& state) {
     count_calls(state, 1);
 }
 KALVORIN_BENCHMARK(study_pointer_view_every_overlay);
+
+// The lesson's chapter 6 the first time it shows: its figures, three
+// experiments measured over the 360 frames of the solid part.
+void study_lesson_figures(benchmark::State& state) {
+    const Timeline& timeline = default_timeline();
+    for (auto _ : state) benchmark::DoNotOptimize(lesson_chapter_text(timeline, 6).size());
+    count_calls(state, 1);
+}
+KALVORIN_BENCHMARK(study_lesson_figures);
 
 }  // namespace
 }  // namespace kalvorin::bench

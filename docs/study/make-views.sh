@@ -29,3 +29,5 @@ view glenz-add --frame 500 --overlay sort,pixel --pixel 160,100 --step 5
 view glenz-palette --frame 500 --overlay palette,pixel --pixel 140,150
 view experiment-neither --frame 100 --experiment no-sort,no-cull
 view experiment-glenz-fill --frame 500 --experiment glenz-fill
+wide_view coverage --frame 500 --overlay coverage,pixel --pixel 160,100
+wide_view coverage-solid --frame 122 --overlay coverage,pixel --pixel 170,46

@@ -32,7 +32,7 @@ kalvorin=$prefix/bin/kalvorin
 [[ $(cat "$prefix/signature") == GIF89a ]] || fail "the installed kalvorin did not record a GIF"
 docdir=$prefix/share/doc/kalvorin
 for file in README.md HACKING.md docs/window.md docs/terminal.md docs/web.md docs/dos.md docs/recording.md \
-            docs/study.md docs/glossary.md docs/compatibility.md docs/performance.md; do
+            docs/study.md docs/lesson.md docs/glossary.md docs/compatibility.md docs/performance.md; do
   [[ -f $docdir/$file ]] || fail "$file is not in share/doc/kalvorin"
 done
 # The README's links (and every other document's) work where they are installed.

@@ -138,6 +138,26 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_settings) const char* kalvorin_study_setting
     StudyOptions settings = *read;
     if (!settings.pixel) settings.pixel = StudySettings{}.pixel;
     study.status = study.player->start(settings);
+    if (study.status.empty()) study.player->leave_lesson();
+    return study.status.empty() ? nullptr : study.status.c_str();
+}
+
+// The settings of the page's lesson address, `length` bytes at
+// kalvorin_study_input ("chapter=3"): 0 when they are good (and the lesson
+// shows that chapter, the first where they name none, set up as it opens),
+// else the line that refuses them (NUL-terminated), and nothing is changed.
+KALVORIN_PAGE_EXPORT(kalvorin_study_lesson) const char* kalvorin_study_lesson(std::uint32_t length) {
+    using namespace kalvorin::front_ends;
+    if (length > sizeof study_input) {
+        study.status = "the settings are too long";
+        return study.status.c_str();
+    }
+    const Result<StudyOptions> read = parse_page_lesson_settings(std::string_view(study_input, length));
+    if (!read) {
+        study.status = read.error().message();
+        return study.status.c_str();
+    }
+    study.status = study.player->start(*read);
     return study.status.empty() ? nullptr : study.status.c_str();
 }
 
@@ -186,8 +206,8 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_tick) int kalvorin_study_tick() {
     return study.player->tick() ? 1 : 0;
 }
 
-// The study's state as a JSON object (NUL-terminated): the place (-1 the
-// title), playing, the overlays' bits, the experiments' bits, the replay's step (-1 none), the
+// The study's state as a JSON object (NUL-terminated): the lesson's chapter
+// (0: the study mode), the place (-1 the title), playing, the overlays' bits, the experiments' bits, the replay's step (-1 none), the
 // pixel, the speed, the key list shown, the run's frames, title and exit
 // code, the refreshes ticked and the frames played while playing, how many
 // of those stayed 0..32 refreshes (32: or more), the colour lit (-1 none),
@@ -210,13 +230,14 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     // About 1,650 bytes at most, every number at its widest.
     static char state[2048];
     std::snprintf(state, sizeof state,
-                  "{\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,\"pixel\":[%d,%d],"
+                  "{\"chapter\":%d,\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,"
+                  "\"pixel\":[%d,%d],"
                   "\"speed\":[%d,%d],"
                   "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,"
                   "\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",\"view\":{\"width\":%d,\"height\":%d,"
                   "\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,\"grid\":%s}}",
-                  static_cast<long long>(p.position()), flags[p.playing()], s.overlays, s.experiments,
-                  s.step.value_or(-1), s.pixel.x, s.pixel.y, p.controls().speed().numerator,
+                  p.chapter().value_or(0), static_cast<long long>(p.position()), flags[p.playing()], s.overlays,
+                  s.experiments, s.step.value_or(-1), s.pixel.x, s.pixel.y, p.controls().speed().numerator,
                   p.controls().speed().denominator, flags[s.keys], static_cast<long long>(study.timeline.frame_count()),
                   flags[study.timeline.title.has_value()], study.timeline.exit_code,
                   static_cast<unsigned long long>(played.refreshes_ticked()),

@@ -7,12 +7,16 @@
 // refreshes passed (kalvorin_study_tick). The address follows the view,
 // #study&frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull,
 // and the view the address: a hash changed while the page is open (edited,
-// or the browser's Back) moves the view there.
+// or the browser's Back) moves the view there. The guided lesson (#lesson,
+// #lesson&chapter=3) is the same study set up chapter by chapter; its
+// address is the chapter's, and Previous and Next (Shift+Tab, Tab) go from
+// one to the other.
 // Page.js makes it once, and while it is on hands it the keys, the presses
 // and the layout.
 const kalvorinPageStudy = (page, recorder) => {
   const { stage, canvas, context, statusLine, report, againButton, screenshotButton, recordButton, Run, Ended } = page;
   const studyButton = document.getElementById("study");
+  const chapterButtons = [...document.querySelectorAll("[data-chapter]")];
   const studyBar = document.getElementById("study-bar");
   const scrub = document.getElementById("scrub");
   const playButton = document.getElementById("play");
@@ -22,6 +26,7 @@ const kalvorinPageStudy = (page, recorder) => {
   const {
     page_study_input_bytes: STUDY_INPUT,  // the bytes kalvorin_study_input holds
     study_experiment_names: EXPERIMENTS,   // bit i of the experiments is the i-th
+    lesson_chapter_count: LESSON_CHAPTERS,
     study_view_min_width: VIEW_MIN_WIDTH, study_view_min_height: VIEW_MIN_HEIGHT, study_view_max_side: VIEW_MAX_SIDE,
   } = kalvorinConstants;
   const HASH_WHILE_PLAYING = 1000;  // ms: how often the address follows a view that plays
@@ -86,6 +91,15 @@ const kalvorinPageStudy = (page, recorder) => {
       return refusal === 0 ? null : this.text(refusal);
     }
 
+    // The lesson's address's settings ("chapter=3"); null when they are good,
+    // else why not.
+    lesson(text) {
+      if (/[^\x21-\x7e]/.test(text)) return "a character that is not printable ASCII";
+      const refusal = this.exports.kalvorin_study_lesson(this.input(text));
+      this.dirty = true;
+      return refusal === 0 ? null : this.text(refusal);
+    }
+
     // The frame drawn with the experiments (their bits); null when they are
     // made, else why not.
     experiment(bits) {
@@ -135,24 +149,35 @@ const kalvorinPageStudy = (page, recorder) => {
       return new TextDecoder().decode(new Uint8Array(this.memory(), this.view.text, this.view.length));
     }
 
-    // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y&experiment=...
-    hash() { return `#study&${this.state().address}`; }
+    // The address of the view: #study&frame=N&overlay=...&step=K&pixel=X,Y&experiment=...,
+    // or in the lesson #lesson&chapter=N.
+    hash() {
+      const s = this.state();
+      return s.chapter > 0 ? `#lesson&chapter=${s.chapter}` : `#study&${s.address}`;
+    }
   }
 
   let study = null;
   let studyRequested = false;
 
-  // The settings in the page's address when it opens the study mode, else null.
+  // What the page's address opens, { lesson, text } (the lesson or the
+  // study mode, and the settings after "#study&" or "#lesson&"), else null.
   function studyAddress() {
     const hash = location.hash;
-    if (hash !== "#study" && !hash.startsWith("#study&")) return null;
-    let text = hash.slice(7);
+    const mode = ["study", "lesson"].find((name) => hash === `#${name}` || hash.startsWith(`#${name}&`));
+    if (mode === undefined) return null;
+    let text = hash.slice(mode.length + 2);
     try {
       text = decodeURIComponent(text);
     } catch {
       // left as it is: refused as it stands
     }
-    return text;
+    return { lesson: mode === "lesson", text };
+  }
+
+  // The address's settings, read by the lesson or the study; null when good, else why not.
+  function readAddress(address) {
+    return address.lesson ? study.lesson(address.text) : study.settings(address.text);
   }
 
   // The experiments' choice: none, then each set that can be made.
@@ -168,7 +193,7 @@ const kalvorinPageStudy = (page, recorder) => {
     report.hidden = false;
   }
 
-  function enterStudy(settings) {
+  function enterStudy(address) {
     if (page.module() === null || study !== null) return;
     page.endRun();
     report.hidden = true;
@@ -197,8 +222,11 @@ const kalvorinPageStudy = (page, recorder) => {
     for (const button of [screenshotButton, recordButton, studyButton]) button.hidden = true;
     studyBar.hidden = false;
     fillExperimentChoice();
-    const refusal = settings === null || settings === "" ? null : study.settings(settings);
-    if (refusal !== null) refuseAddress(refusal, "the study opens at its defaults");
+    const refusal = address === null || (address.text === "" && !address.lesson) ? null : readAddress(address);
+    if (refusal !== null) {
+      refuseAddress(refusal, address.lesson ? "the lesson opens at its first chapter" : "the study opens at its defaults");
+      if (address.lesson) study.lesson("");
+    }
     history.replaceState(null, "", study.hash());
     page.layout();
     showStudy(true);
@@ -250,6 +278,10 @@ const kalvorinPageStudy = (page, recorder) => {
     for (const button of overlayButtons)
       button.setAttribute("aria-pressed", String(((s.overlays >> Number(button.dataset.overlay)) & 1) === 1));
     keysButton.setAttribute("aria-pressed", String(s.keys));
+    for (const button of chapterButtons) {
+      button.hidden = s.chapter === 0;
+      button.disabled = s.chapter === (button.dataset.chapter === "next" ? LESSON_CHAPTERS : 1);
+    }
     experimentChoice.value = String(s.experiments);
     const time = performance.now();
     if (!s.playing || now || time - study.hashAt >= HASH_WHILE_PLAYING) {
@@ -287,6 +319,8 @@ const kalvorinPageStudy = (page, recorder) => {
                         PageUp: "PgUp", Home: "Home", End: "End", Escape: "Esc", "=": "+" };
   function studyKeyOf(event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    // Tab is the lesson's; in the study mode it moves the focus, as in any page.
+    if (event.key === "Tab") return study.state().chapter > 0 ? (event.shiftKey ? "Shift+Tab" : "Tab") : null;
     if (!Object.hasOwn(STUDY_NAMED, event.key)) return event.key.length === 1 ? event.key : null;
     return (event.shiftKey && event.key.startsWith("Arrow") ? "Shift+" : "") + STUDY_NAMED[event.key];
   }
@@ -350,11 +384,11 @@ const kalvorinPageStudy = (page, recorder) => {
   // follows it, or the demo runs again where it no longer says study. A
   // refused one leaves the view as it was, and the address with it.
   window.addEventListener("hashchange", () => {
-    const settings = studyAddress();
-    if (study === null && settings !== null) enterStudy(settings);
-    else if (study !== null && settings === null) leaveStudy();
-    if (study === null || settings === null || location.hash === study.hash()) return;
-    const refusal = study.settings(settings);
+    const address = studyAddress();
+    if (study === null && address !== null) enterStudy(address);
+    else if (study !== null && address === null) leaveStudy();
+    if (study === null || address === null || location.hash === study.hash()) return;
+    const refusal = readAddress(address);
     report.hidden = true;
     if (refusal !== null) refuseAddress(refusal, "the view stays as it was");
     showStudy(true);

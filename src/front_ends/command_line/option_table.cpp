@@ -65,6 +65,17 @@ Error set_study(Options& options, const OptionValue&) {
     return {};
 }
 
+Error set_lesson(Options& options, const OptionValue&) {
+    options.study.study = true;
+    options.study.lesson = true;
+    return {};
+}
+
+Error set_chapter(Options& options, const OptionValue& value) {
+    options.study.chapter = static_cast<int>(*value.number);
+    return {};
+}
+
 Error set_frame(Options& options, const OptionValue& value) {
     options.study.frame = value.number ? static_cast<std::int64_t>(*value.number) : study_title;
     return {};
@@ -73,7 +84,7 @@ Error set_frame(Options& options, const OptionValue& value) {
 // The words --overlay takes: the overlays' names, then all and none.
 constexpr auto overlay_words = [] {
     std::array<const char*, std::size(study_overlay_names) + 2> words{};
-    std::copy(std::begin(study_overlay_names), std::end(study_overlay_names), words.begin());
+    for (std::size_t i = 0; i < std::size(study_overlay_names); ++i) words[i] = study_overlay_names[i].name;
     words[words.size() - 2] = "all";
     words[words.size() - 1] = "none";
     return words;
@@ -84,8 +95,8 @@ Error set_overlays(Options& options, const OptionValue& value) {
     for (;;) {
         const std::size_t comma = std::min(list.find(','), list.size());
         const std::string_view word = list.substr(0, comma);
-        for (std::size_t i = 0; i < std::size(study_overlay_names); ++i)
-            if (word == study_overlay_names[i]) options.study.overlays |= 1u << i;
+        for (const StudyOverlayName& overlay : study_overlay_names)
+            if (word == overlay.name) options.study.overlays |= overlay.bit;
         if (word == "all") options.study.overlays |= every_overlay;
         if (comma == list.size()) return {};
         list.remove_prefix(comma + 1);
@@ -234,11 +245,12 @@ constexpr OptionRow rows[] = {
              "--terminal or where no window opens; in the page,\n"
              "index.html#study); with --headless, one view of the\n"
              "run written as a PNG (--view) or as text (--view-text)",
-     .set = set_study},
+     .not_in_lesson = true, .set = set_study},
     {.name = "--frame", .value = "N", .kind = number, .section = study,
      .help = "the frame to show (first), default 0, or 'title'",
      .needs = "a frame number or 'title'", .takes = "a frame number (from 0) or 'title'", .high = 999'999'999,
-     .choices = frame_words, .reach = every_front_end | page_front_end, .needs_study = true, .set = set_frame},
+     .choices = frame_words, .reach = every_front_end | page_front_end, .needs_study = true, .not_in_lesson = true,
+     .set = set_frame},
     {.name = "--overlay", .value = "LIST", .kind = choice_list, .section = study,
      .help = "overlays, separated by commas: faces (outlines, face\n"
              "numbers, the back-face test), order (the painter's\n"
@@ -248,9 +260,12 @@ constexpr OptionRow rows[] = {
              "colour and the faces over it), numbers (the sines,\n"
              "cosines and products of the rotation), turn (the\n"
              "back-face test worked out, arrows along the corners\n"
-             "it takes, faces near edge-on marked); all, none",
+             "it takes, faces near edge-on marked), coverage (how\n"
+             "many faces' fills cover each pixel, a map and its\n"
+             "legend); all, none",
      .needs = "a list of overlays", .takes = "{choices}, separated by commas", .choices = overlay_words,
-     .reach = every_front_end | page_front_end, .needs_study = true, .set = set_overlays},
+     .reach = every_front_end | page_front_end, .needs_study = true, .not_in_lesson = true,
+     .set = set_overlays},
     {.name = "--view", .value = "FILE.png", .kind = file, .section = study,
      .help = "with --headless: write the view as an RGB PNG (another\n"
              "extension is refused)",
@@ -274,12 +289,14 @@ constexpr OptionRow rows[] = {
              "turns that overlay on",
      .needs = "a point, X,Y", .takes = "X,Y within the 320x200 frame ({low}-{high}, {low2}-{high2})",
      .high = graphics_width - 1, .high2 = graphics_height - 1, .separator = ',',
-     .reach = every_front_end | page_front_end, .needs_study = true, .set = set_pixel},
+     .reach = every_front_end | page_front_end, .needs_study = true, .not_in_lesson = true,
+     .set = set_pixel},
     {.name = "--step", .value = "K", .kind = number, .section = study,
      .help = "the sort replay's step K (default the last, the frame\n"
              "as presented); turns that overlay on",
      .needs = "a step number", .takes = "a step number from {low} to {high}", .high = 9999,
-     .reach = every_front_end | page_front_end, .needs_study = true, .set = set_step},
+     .reach = every_front_end | page_front_end, .needs_study = true, .not_in_lesson = true,
+     .set = set_step},
 
     {.name = "--experiment", .value = "LIST", .kind = choice_list, .section = study,
      .help = "the frame drawn with a step of the program changed,\n"
@@ -291,11 +308,26 @@ constexpr OptionRow rows[] = {
              "no-cull,nearest-first",
      .needs = "a list of experiments", .takes = "{choices}, separated by commas",
      .choices = study_experiment_names, .reach = every_front_end | page_front_end, .needs_study = true,
-     .set = set_experiments},
+     .not_in_lesson = true, .set = set_experiments},
     {.name = "--program-frame", .section = study,
      .help = "with --experiment: the program's own frame shown, the\n"
              "pixels the experiment changes marked on it (the key W)",
-     .reach = every_front_end | page_front_end, .needs_study = true, .set = set_program_frame},
+     .reach = every_front_end | page_front_end, .needs_study = true,
+     .not_in_lesson = true, .set = set_program_frame},
+
+    {.name = "--lesson", .section = study,
+     .help = "the guided lesson: the study mode set up chapter by\n"
+             "chapter, each a short text beside the view it speaks\n"
+             "of (Tab, Shift+Tab: the next, the one before); where\n"
+             "--study runs (in the page, index.html#lesson), and\n"
+             "with --headless one chapter's view (--view,\n"
+             "--view-text)",
+     .set = set_lesson},
+    {.name = "--chapter", .value = "N", .kind = number, .section = study,
+     .help = "the lesson's chapter to open, {low}-{high} (default 1)",
+     .needs = "a chapter number", .takes = "a chapter number from {low} to {high}", .low = 1,
+     .high = lesson_chapter_count, .reach = every_front_end | page_front_end, .needs_study = true,
+     .needs_lesson = true, .set = set_chapter},
 
     {.name = "--keys", .value = "SCRIPT", .kind = text,
      .help = "items N:KEY separated by white space: KEY is typed once\n"
@@ -367,6 +399,10 @@ constexpr const char* help_start =
     "                                   the study mode in this terminal\n"
     "       kalvorin --headless --study --view FILE.png [STUDY OPTION]... [OPTION]...\n"
     "                                   one view of the study mode\n"
+    "       kalvorin [--terminal] --lesson [--chapter N] [OPTION]...\n"
+    "                                   the guided lesson, chapter by chapter\n"
+    "       kalvorin --headless --lesson --chapter N --view FILE.png [OPTION]...\n"
+    "                                   one chapter's view\n"
     "       kalvorin --help | --version | --completions SHELL\n"
     "\n"
     "Shows a text title screen, then a cube rotating in 320x200 with 256 colours:\n"

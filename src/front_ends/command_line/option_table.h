@@ -72,6 +72,8 @@ struct OptionRow {
     unsigned reach = every_front_end;           // the front ends it means something to (FrontEnds)
     unsigned not_in_study = 0;                  // those where it means nothing with --study
     bool needs_study = false;                   // it means nothing without --study
+    bool needs_lesson = false;                  // it means nothing without --lesson
+    bool not_in_lesson = false;                 // it means nothing with --lesson (the chapter sets it)
     bool answers = false;                       // answered whatever else is given: no front end runs
     const char* alias = nullptr;                // another name it has ("-h")
     Error (*set)(Options& options, const OptionValue& value) = nullptr;

@@ -92,8 +92,11 @@ Error refusal(const Options& options, FrontEnds front_end, const std::string& wh
     for (const std::string& option : options.given) {
         const OptionRow* row = find_option(option);
         if (row == nullptr) continue;
+        if (row->needs_lesson && !options.study.lesson) return Error(option + " has no meaning without --lesson");
+        if (options.study.lesson && row->not_in_lesson) return Error(option + " has no meaning with --lesson");
         if (options.study.study && (row->not_in_study & front_end) != 0)
-            return Error(option + " has no meaning with " + name_of(front_end) + " --study");
+            return Error(option + " has no meaning with " + name_of(front_end) +
+                         (options.study.lesson ? " --lesson" : " --study"));
         if (!options.study.study && row->needs_study) return Error(option + " has no meaning without --study");
     }
     return {};
@@ -167,8 +170,17 @@ Result<Options> parse_page_settings(const std::vector<PageSetting>& settings) {
     return options;
 }
 
-Result<StudyOptions> parse_page_study_settings(std::string_view text) {
+namespace {
+
+// Whether a row is a setting of the page's study address (`lesson`: of its
+// lesson address).
+bool page_study_setting(const OptionRow& row, bool lesson) {
+    return (row.reach & page_front_end) != 0 && row.needs_study && (lesson ? !row.not_in_lesson : !row.needs_lesson);
+}
+
+Result<StudyOptions> parse_page_address_settings(std::string_view text, bool lesson) {
     Options options;
+    options.study.lesson = lesson;
     std::vector<const OptionRow*> seen;
     while (!text.empty()) {
         const std::size_t amp = text.find('&');
@@ -178,14 +190,14 @@ Result<StudyOptions> parse_page_study_settings(std::string_view text) {
         const std::size_t eq = item.find('=');
         const std::string name(item.substr(0, eq));
         const OptionRow* row = find_option("--" + name);
-        if (row == nullptr || (row->reach & page_front_end) == 0 || !row->needs_study) {
+        if (row == nullptr || !page_study_setting(*row, lesson)) {
             std::string known;
             for (const OptionRow& setting : option_table())
-                if ((setting.reach & page_front_end) != 0 && setting.needs_study) {
+                if (page_study_setting(setting, lesson)) {
                     if (!known.empty()) known += ", ";
                     known += setting.name + 2;  // without its dashes
                 }
-            return Error("'" + name + "' is no study setting (" + known + ")");
+            return Error("'" + name + "' is no " + (lesson ? "lesson" : "study") + " setting (" + known + ")");
         }
         if (std::find(seen.begin(), seen.end(), row) != seen.end()) return Error(name + " is given twice");
         seen.push_back(row);
@@ -197,6 +209,16 @@ Result<StudyOptions> parse_page_study_settings(std::string_view text) {
     }
     if (const std::string why = study_options_conflict(options.study); !why.empty()) return Error(why);
     return options.study;
+}
+
+}  // namespace
+
+Result<StudyOptions> parse_page_study_settings(std::string_view text) {
+    return parse_page_address_settings(text, false);
+}
+
+Result<StudyOptions> parse_page_lesson_settings(std::string_view text) {
+    return parse_page_address_settings(text, true);
 }
 
 }  // namespace kalvorin::front_ends

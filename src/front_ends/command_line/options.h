@@ -100,6 +100,11 @@ Result<Options> parse_page_settings(const std::vector<PageSetting>& settings);
 // the study mode that reaches the page, read as on the command line.
 Result<StudyOptions> parse_page_study_settings(std::string_view text);
 
+// The settings of the page's lesson address, what follows "#lesson&"
+// ("chapter=3"): each an option of the lesson that reaches the page, read as
+// on the command line; the options come back with the lesson on.
+Result<StudyOptions> parse_page_lesson_settings(std::string_view text);
+
 // What follows a usage error's line.
 inline constexpr const char* usage_hint = "see 'kalvorin --help'";
 

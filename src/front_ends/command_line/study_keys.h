@@ -28,9 +28,12 @@ enum class StudyCommand {
     toggle_pixel,
     toggle_numbers,
     toggle_turn,
+    toggle_coverage,
     choose_corner,         // with the digit 1-8: the corner the numbers follow
     next_experiment,       // the next experiment of study_experiment_cycle that changes the frame's part
     toggle_program_frame,  // with an experiment: the program's own frame, or the changed one
+    next_chapter,          // the lesson's next chapter, set up as it opens (nothing outside the lesson)
+    previous_chapter,
     pixel_left,
     pixel_right,
     pixel_up,
@@ -60,8 +63,10 @@ inline constexpr StudyKey study_keys[] = {
     {"V", StudyCommand::toggle_corners},     {"R", StudyCommand::toggle_sort},
     {"P", StudyCommand::toggle_palette},     {"X", StudyCommand::toggle_pixel},
     {"N", StudyCommand::toggle_numbers},     {"T", StudyCommand::toggle_turn},
+    {"G", StudyCommand::toggle_coverage},
     {"1-8", StudyCommand::choose_corner},    {"E", StudyCommand::next_experiment},
     {"W", StudyCommand::toggle_program_frame},
+    {"Tab", StudyCommand::next_chapter},     {"Shift+Tab", StudyCommand::previous_chapter},
     {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
     {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
     {"}", StudyCommand::text_down},          {"{", StudyCommand::text_up},
@@ -87,11 +92,14 @@ inline constexpr const char* study_key_list =
     "  X             pixel: its colour and the faces over it\n"
     "  N             numbers: the table's sines and cosines, the products\n"
     "  T             turn: the back-face test worked out, faces near edge-on\n"
+    "  G             coverage: how many faces cover each pixel, a map\n"
     "  1-8           the corner the numbers follow\n"
     "  E             experiment: none, no-sort, no-cull, nearest-first,\n"
     "                no-sort,no-cull, no-cull,nearest-first (solid part);\n"
     "                none, glenz-fill (glenz part)\n"
     "  W             with an experiment: the program's frame, or the changed one\n"
+    "  Tab, Shift+Tab\n"
+    "                the lesson's next chapter, the one before (--lesson)\n"
     "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
     "                move the pixel studied\n"
     "  }, {          the view's text a page down, up (the terminal)\n"

@@ -20,14 +20,32 @@ enum StudyOverlay : unsigned {
     overlay_pixel = 1u << 5,
     overlay_numbers = 1u << 6,
     overlay_turn = 1u << 7,
-    every_overlay = (1u << 8) - 1,
+    overlay_coverage = 1u << 10,
+    every_overlay = ((1u << 8) - 1) | overlay_coverage,
 };
 
-// The overlays' names, as --overlay takes them: bit i of StudyOverlay is
-// the i-th (the page's script reads them so too).
-inline constexpr const char* study_overlay_names[] = {"faces",   "order", "corners", "sort",
-                                                      "palette", "pixel", "numbers", "turn"};
-static_assert(every_overlay == (1u << std::size(study_overlay_names)) - 1, "one name for each overlay");
+// The overlays' names, as --overlay takes them, each with its bit, in the
+// order of their bits (the page's script reads the names so too).
+struct StudyOverlayName {
+    unsigned bit;
+    const char* name;
+};
+inline constexpr StudyOverlayName study_overlay_names[] = {
+    {overlay_faces, "faces"},     {overlay_order, "order"},     {overlay_corners, "corners"},
+    {overlay_sort, "sort"},       {overlay_palette, "palette"}, {overlay_pixel, "pixel"},
+    {overlay_numbers, "numbers"}, {overlay_turn, "turn"},       {overlay_coverage, "coverage"},
+};
+constexpr bool study_overlay_names_complete() {
+    unsigned all = 0, last = 0;
+    for (const StudyOverlayName& overlay : study_overlay_names) {
+        // One bit each, none twice, in the order of their bits.
+        if ((overlay.bit & (overlay.bit - 1)) != 0 || overlay.bit <= last) return false;
+        all |= overlay.bit;
+        last = overlay.bit;
+    }
+    return all == every_overlay;
+}
+static_assert(study_overlay_names_complete(), "one name for each overlay, in the order of their bits");
 
 // The experiments: a frame drawn with one step of the program changed.
 enum StudyExperiment : unsigned {
@@ -62,6 +80,10 @@ inline constexpr int study_view_min_width = 320;
 inline constexpr int study_view_min_height = 240;
 inline constexpr int study_view_max_side = 4096;
 
+// The guided lesson's chapters, numbered from 1 (--chapter; the lesson's
+// table, front_ends/study/lesson.h, holds this many).
+inline constexpr int lesson_chapter_count = 8;
+
 struct StudyPoint {
     int x = 0;
     int y = 0;
@@ -79,6 +101,10 @@ struct StudyOptions {
     std::optional<int> step;
     unsigned experiments = 0;    // StudyExperiment bits
     bool program_frame = false;  // with experiments: the program's own frame shown, the changes marked on it
+    // The guided lesson (--lesson): the study mode set up chapter by
+    // chapter, starting at `chapter` (1 to lesson_chapter_count).
+    bool lesson = false;
+    int chapter = 1;
 };
 
 // Why the study options cannot be shown together ("" when they can): the

@@ -46,7 +46,8 @@ public:
 int run_headless_study(const Options& options) {
     const StudyOptions& study = options.study;
     if (!study.view && !study.view_text)
-        return say_study_error(2, "--study writes a view with --headless: give --view FILE.png or --view-text FILE");
+        return say_study_error(2, std::string(study.lesson ? "--lesson" : "--study") +
+                                      " writes a view with --headless: give --view FILE.png or --view-text FILE");
     if (study.step && study.frame == study_title) return say_study_error(2, "--step: the title has no replay");
     const auto to_standard_output = [](const std::optional<std::string>& name) {
         return name && *name == standard_output_name;

@@ -9,7 +9,8 @@ namespace kalvorin::front_ends {
 
 // Runs the program on the virtual clock to record its timeline (writing the
 // run's outputs, when asked for), then writes the view --frame, --overlay,
-// --pixel and --step ask for into --view. Returns the exit code: 0 written,
+// --pixel and --step ask for (with --lesson, the view --chapter opens with)
+// into --view. Returns the exit code: 0 written,
 // 1 an output cannot be written, 2 a value the run does not have (a frame
 // or a step beyond its last).
 int run_headless_study(const Options& options);

@@ -86,4 +86,29 @@ ExperimentFrame draw_experiment_frame(const Timeline& timeline, TimelinePosition
     return out;
 }
 
+ExperimentFigures measure_experiment(const Timeline& timeline, unsigned experiments) {
+    const Part part = (experiments & experiment_glenz_fill) != 0 ? Part::glenz : Part::solid;
+    ExperimentFigures figures;
+    figures.experiments = experiments;
+    for (TimelinePosition n = 0; n < timeline.frame_count(); ++n) {
+        if (timeline.frame(n).part != part) continue;
+        ++figures.frames;
+        const int d = draw_experiment_frame(timeline, n, experiments).differing;
+        if (d == 0) continue;
+        figures.fewest = figures.differ == 0 ? d : std::min(figures.fewest, d);
+        figures.most = std::max(figures.most, d);
+        ++figures.differ;
+        figures.all += d;
+        figures.over_1000 += d > 1000 ? 1 : 0;
+    }
+    return figures;
+}
+
+std::string experiment_figures_text(const ExperimentFigures& f) {
+    std::string text = std::to_string(f.differ) + " of " + std::to_string(f.frames) + " frames differ";
+    if (f.differ == 0) return text;
+    return text + ", by " + std::to_string(f.fewest) + " to " + std::to_string(f.most) + " pixels (" +
+           std::to_string(f.all) + " in all; " + std::to_string(f.over_1000) + " frames by more than 1000)";
+}
+
 }  // namespace kalvorin::front_ends

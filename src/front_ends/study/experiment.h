@@ -43,4 +43,21 @@ struct ExperimentFrame {
 // The program's state is put back as it was (ProgramStateKeeper).
 ExperimentFrame draw_experiment_frame(const Timeline& timeline, TimelinePosition n, unsigned experiments);
 
+// What a set of experiments changes over every frame of the part it changes
+// (the glenz part for glenz-fill, else the solid part).
+struct ExperimentFigures {
+    unsigned experiments = 0;
+    int frames = 0;  // the part's frames
+    int differ = 0;  // of them, those where a pixel differs
+    int fewest = 0;  // the fewest pixels that differ on one of those, and the most
+    int most = 0;
+    long long all = 0;  // the pixels that differ, over the part
+    int over_1000 = 0;  // the frames where more than 1000 differ
+};
+ExperimentFigures measure_experiment(const Timeline& timeline, unsigned experiments);
+
+// "152 of 360 frames differ, by 2 to 241 pixels (16500 in all; 0 frames by
+// more than 1000)" ("0 of 360 frames differ" where none does).
+std::string experiment_figures_text(const ExperimentFigures& figures);
+
 }  // namespace kalvorin::front_ends

@@ -67,6 +67,19 @@ struct OverlayPanel {
     bool drawn = true;  // false: text for the view's text only (the labels show it)
     std::optional<PaletteSwatches> swatches;
     int highlight = -1;  // the line drawn highlighted, if any
+    // A legend's colours: where line_keys[i] is there and not 0, line i
+    // begins with a square of it over its first two characters, which the
+    // line leaves blank. (Given a default, so that the panels made without
+    // one need not name it.)
+    std::vector<Rgb32> line_keys{};
+};
+
+// A value for each pixel of the frame (64,000, row after row), drawn over
+// the picture in colours[value], whole enlarged pixels; 0 leaves the
+// picture.
+struct OverlayMap {
+    std::vector<std::uint8_t> values;
+    std::array<Rgb32, 256> colours{};
 };
 
 // A mark on one pixel: a cross (the pixel studied) or a dot (a corner).
@@ -101,6 +114,7 @@ struct OverlayMarks {
     std::vector<OverlayLabel> labels;
     std::vector<OverlayMarker> markers;
     std::vector<OverlayPanel> panels;
+    std::optional<OverlayMap> map;  // under every other mark
 };
 
 // The outline colour of each face (1-6): none of them a colour the DAC can
@@ -118,6 +132,16 @@ inline constexpr Rgb32 highlight_colour = 0xFFFFFFFF;
 // The turn overlay's arrows: no DAC colour either (a component of 128 or 64).
 inline constexpr Rgb32 arrow_colour = 0xFFFFFF80;
 inline constexpr Rgb32 edge_on_arrow_colour = 0xFF40FFFF;
+// The coverage map's colour for each count of faces (1-6), named as its
+// legend names it: none a DAC colour (each has a component of 64, 128 or
+// 224, which no 6-bit value becomes), nor an outline's or a label's.
+inline constexpr Rgb32 coverage_colours[7] = {0,          0xFF4060E0, 0xFF40C040, 0xFFE0E040,
+                                              0xFFE08040, 0xFFE04040, 0xFFE040E0};
+inline constexpr const char* coverage_colour_names[7] = {"", "blue", "green", "yellow", "orange", "red", "magenta"};
+// In the solid part, the pixels only faces turned away lie over (none the
+// solid part fills): no DAC colour either.
+inline constexpr Rgb32 turned_away_only_colour = 0xFFE0E0E0;
+inline constexpr const char* turned_away_only_name = "grey";
 
 // printf into a string.
 std::string text_format(const char* format, ...) __attribute__((format(printf, 1, 2)));

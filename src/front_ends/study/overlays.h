@@ -1,4 +1,4 @@
-// The eight overlays, each adding its marks (overlay_marks.h) for the frame
+// The overlays, each adding its marks (overlay_marks.h) for the frame
 // shown. Every number comes from the program's own state or procedures
 // (frame_redraw.h, sort_replay.h, study_facts.h); here it is only written out.
 #pragma once
@@ -40,6 +40,7 @@ struct StudySettings {
     bool program_frame = false;             // with experiments, the program's own frame shown instead
     StudyMarks marks = StudyMarks::pixels;  // the marks the home draws (the text speaks only of them)
     int text_scale = 0;                     // the font's whole multiple; 0: from the view's size (study_text_scale)
+    std::optional<OverlayPanel> lesson;     // the lesson's chapter, the view's first panel
 };
 
 struct OverlayInput {
@@ -63,6 +64,7 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_turn_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_coverage_overlay(const OverlayInput& in, OverlayMarks& marks);
 
 // The middle of face f's four projected corners.
 FramePoint face_centre(const FrameFacts& facts, int f);

@@ -135,6 +135,19 @@ void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks) {
         if (in.coverage.covers[f]) over += text_format(" %d", f);
     }
     panel.lines.push_back("faces over it, in the order drawn:" + (over.empty() ? std::string(" none") : over));
+    // Then those whose fill lies over it but that the solid part leaves out,
+    // in the painter's order that passes them by.
+    if (in.facts.part == Part::solid) {
+        const std::size_t at = static_cast<std::size_t>(y * plane_width + x);
+        std::string out;
+        for (int place = 1; place <= face_count; ++place) {
+            const int f = in.facts.order[place];
+            const FaceRegion& region = in.regions.faces[f];
+            if (in.coverage.covers[f] || region.size() <= at || region[at] == 0) continue;
+            out += text_format("%sface %d (turned away, turn %d)", out.empty() ? " " : ", ", f, in.facts.turn[f]);
+        }
+        panel.lines.push_back("left out, over it too:" + (out.empty() ? std::string(" none") : out));
+    }
     // The drawing steps that reached it, up to the step shown.
     const std::vector<ReplayStep>& steps = in.replay.steps;
     for (std::size_t k = in.replay.first_drawing; k < steps.size() && k <= in.step; ++k) {

@@ -93,6 +93,40 @@ void StudyCanvas::picture(const std::uint8_t* indices, int source_w, int source_
     }
 }
 
+void StudyCanvas::map(const std::uint8_t* values, int source_w, int source_h, const ColourLookup& colours,
+                      PixelRect to) {
+    const PixelRect inside = clip(to);
+    if (inside.w == 0 || inside.h == 0) return;
+    const std::vector<int> edges = source_edges(source_w, to.w);
+    // The runs of one value but 0 along a source row, within the canvas:
+    // found once for the output rows that show the row.
+    struct Run {
+        int from, to;
+        Rgb32 colour;
+    };
+    std::vector<Run> runs;
+    int found = -1;
+    for (int y = inside.y; y < inside.y + inside.h; ++y) {
+        const int source_row = source_row_of(y - to.y, source_h, to.h);
+        if (source_row != found) {
+            runs.clear();
+            const std::uint8_t* row =
+                values + static_cast<std::size_t>(source_row) * static_cast<std::size_t>(source_w);
+            for (int c = 0; c < source_w;) {
+                int end = c + 1;
+                while (end < source_w && row[end] == row[c]) ++end;
+                const int from = std::max(to.x + edges[static_cast<std::size_t>(c)], inside.x);
+                const int upto = std::min(to.x + edges[static_cast<std::size_t>(end)], inside.x + inside.w);
+                if (row[c] != 0 && upto > from) runs.push_back({from, upto, colours[row[c]]});
+                c = end;
+            }
+            found = source_row;
+        }
+        Rgb32* const out = &pixels_[index(0, y)];
+        for (const Run& run : runs) std::fill(out + run.from, out + run.to, run.colour);
+    }
+}
+
 void StudyCanvas::fill(PixelRect rect, Rgb32 colour) {
     const PixelRect inside = clip(rect);
     for (int y = inside.y; y < inside.y + inside.h; ++y) std::fill_n(&pixels_[index(inside.x, y)], inside.w, colour);

@@ -30,6 +30,11 @@ public:
     // of `to` taking the source pixel it falls in.
     void picture(const std::uint8_t* indices, int source_w, int source_h, const ColourLookup& lookup, PixelRect to);
 
+    // Over what is there, as picture() places a picture at `to`: each of the
+    // source_w x source_h values but 0 in colours[value]; a 0 leaves the
+    // pixels under it as they are.
+    void map(const std::uint8_t* values, int source_w, int source_h, const ColourLookup& colours, PixelRect to);
+
     void fill(PixelRect rect, Rgb32 colour);
 
     // Mixes `colour` into the rectangle: alpha of 256.

@@ -108,6 +108,7 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
     case StudyCommand::toggle_pixel: toggle(overlay_pixel); break;
     case StudyCommand::toggle_numbers: toggle(overlay_numbers); break;
     case StudyCommand::toggle_turn: toggle(overlay_turn); break;
+    case StudyCommand::toggle_coverage: toggle(overlay_coverage); break;
     case StudyCommand::choose_corner:
         if (digit >= 1 && digit <= vertex_count) {
             settings_.corner = static_cast<std::int16_t>(digit);
@@ -116,6 +117,8 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
         break;
     case StudyCommand::next_experiment: next_experiment(); break;
     case StudyCommand::toggle_program_frame: settings_.program_frame = !settings_.program_frame; break;
+    case StudyCommand::next_chapter:
+    case StudyCommand::previous_chapter: break;  // the lesson's (study_player.h)
     case StudyCommand::pixel_left: move_pixel(-1, 0); break;
     case StudyCommand::pixel_right: move_pixel(1, 0); break;
     case StudyCommand::pixel_up: move_pixel(0, -1); break;

@@ -5,6 +5,7 @@
 // settings() whenever they change.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "front_ends/command_line/study_keys.h"
@@ -65,6 +66,11 @@ public:
     // `step` (kept within the frame's replay; none at the title).
     void show_overlays(unsigned overlays) { settings_.overlays = overlays & every_overlay; }
     void show_step(int step);
+
+    // The corner the numbers overlay follows (kept within 1-8).
+    void follow_corner(int corner) {
+        settings_.corner = static_cast<std::int16_t>(std::clamp(corner, 1, vertex_count));
+    }
 
     // The experiments made on the frame (StudyExperiment bits), and whether
     // the program's own frame shows instead of the changed one.

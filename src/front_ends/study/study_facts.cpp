@@ -1,5 +1,6 @@
 #include "front_ends/study/study_facts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -53,6 +54,26 @@ FaceRegions face_regions(const Timeline& timeline, TimelinePosition n) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(plane_bytes); ++i) out[i] = plane[i] != 0 ? 1 : 0;
     }
     return regions;
+}
+
+FaceCounts face_counts(const FaceRegions& regions, const bool (&counted)[face_count + 1]) {
+    FaceCounts out;
+    const std::size_t size = static_cast<std::size_t>(plane_bytes);
+    out.counts.assign(size, 0);
+    std::uint8_t* const counts = out.counts.data();
+    for (int f = 1; f <= face_count; ++f) {
+        if (!counted[f] || regions.faces[f].size() != size) continue;
+        const std::uint8_t* const region = regions.faces[f].data();
+        for (std::size_t i = 0; i < size; ++i) counts[i] = static_cast<std::uint8_t>(counts[i] + region[i]);
+    }
+    // Four tallies, each of every fourth pixel, so that an increment seldom
+    // waits on the one before (most pixels have one count: 0).
+    static_assert(plane_bytes % 4 == 0);
+    long tallies[4][face_count + 1]{};
+    for (std::size_t i = 0; i < size; i += 4)
+        for (std::size_t j = 0; j < 4; ++j) ++tallies[j][std::min<int>(counts[i + j], face_count)];
+    for (int k = 0; k <= face_count; ++k) out.pixels[k] = tallies[0][k] + tallies[1][k] + tallies[2][k] + tallies[3][k];
+    return out;
 }
 
 Coverage pixel_coverage(const Timeline& timeline, TimelinePosition n, int x, int y) {

@@ -27,6 +27,15 @@ struct FaceRegions {
 };
 FaceRegions face_regions(const Timeline& timeline, TimelinePosition n);
 
+// How many of the faces `counted` names (counted[f] for face f, 1-6) lie
+// over each pixel: the sum of their regions, and how many pixels have each
+// count (0-6).
+struct FaceCounts {
+    std::vector<std::uint8_t> counts;  // 64,000, row after row
+    long pixels[face_count + 1]{};
+};
+FaceCounts face_counts(const FaceRegions& regions, const bool (&counted)[face_count + 1]);
+
 // For each face (1-6), whether its drawing step alone covers pixel (x, y) of
 // frame n: draw_solid_face at its drawing position (a face turned away covers
 // nothing) or draw_glenz_face, each on a plane of its own.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "front_ends/study/experiment.h"
+#include "front_ends/study/lesson.h"
 #include "front_ends/study/study_status.h"
 
 namespace kalvorin::front_ends {
@@ -39,6 +40,13 @@ bool study_command_repeats(StudyCommand command) {
 }
 
 std::string missing_study_start(const Timeline& timeline, const StudyOptions& study) {
+    if (study.lesson) {
+        const std::int64_t frame = lesson_chapter(study.chapter).frame;
+        if (frame == study_title ? timeline.title.has_value() : timeline.holds(frame)) return {};
+        return "--chapter " + std::to_string(study.chapter) + " opens at frame " + std::to_string(frame) + ": " +
+               (timeline.frame_count() == 0 ? std::string("the run presented no frame")
+                                            : "the run's frames are 0-" + std::to_string(timeline.frame_count() - 1));
+    }
     if (study.frame == study_title) {
         if (study.step) return "--step: the title has no replay";
         return timeline.title ? "" : "--frame title: the run ended before its title screen";
@@ -59,9 +67,10 @@ std::string missing_study_start(const Timeline& timeline, const StudyOptions& st
 
 std::string study_address(TimelinePosition position, const StudySettings& settings) {
     std::string address = "frame=" + (position == title_position ? std::string("title") : std::to_string(position));
-    for (std::size_t i = 0, named = 0; i < std::size(study_overlay_names); ++i)
-        if ((settings.overlays >> i & 1u) != 0)
-            address += (named++ == 0 ? "&overlay=" : ",") + std::string(study_overlay_names[i]);
+    int named = 0;
+    for (const StudyOverlayName& overlay : study_overlay_names)
+        if ((settings.overlays & overlay.bit) != 0)
+            address += (named++ == 0 ? "&overlay=" : ",") + std::string(overlay.name);
     if (settings.step && (settings.overlays & overlay_sort) != 0) address += "&step=" + std::to_string(*settings.step);
     if (settings.pixel.x != StudySettings{}.pixel.x || settings.pixel.y != StudySettings{}.pixel.y)
         address += "&pixel=" + std::to_string(settings.pixel.x) + "," + std::to_string(settings.pixel.y);
@@ -123,6 +132,10 @@ StudyPlayer::StudyPlayer(const Timeline& timeline, StudyClocks clocks)
 
 std::string StudyPlayer::start(const StudyOptions& study) {
     if (std::string why = missing_study_start(timeline_, study); !why.empty()) return why;
+    if (study.lesson) {
+        start_lesson(study.chapter);
+        return {};
+    }
     if (playing()) apply({StudyCommand::play_pause});
     const StudySettings before = settings();
     const TimelinePosition from = position();
@@ -136,7 +149,35 @@ std::string StudyPlayer::start(const StudyOptions& study) {
     return {};
 }
 
+void StudyPlayer::start_lesson(int k) {
+    k = std::clamp(k, 1, lesson_chapter_count);
+    if (playing()) apply({StudyCommand::play_pause});
+    const StudyOptions start = lesson_start(k);
+    const LessonChapter& chapter = lesson_chapter(k);
+    controls_.jump(start.frame);
+    controls_.show_overlays(start.overlays);
+    controls_.show_experiments(start.experiments);
+    controls_.show_program_frame(false);
+    controls_.point_at_pixel(chapter.pixel);
+    controls_.follow_corner(chapter.corner);
+    if (start.step) controls_.show_step(*start.step);
+    chapter_ = k;
+    ++changes_;
+}
+
+void StudyPlayer::leave_lesson() {
+    if (!chapter_) return;
+    chapter_.reset();
+    ++changes_;
+}
+
 StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
+    if (command.command == StudyCommand::next_chapter || command.command == StudyCommand::previous_chapter) {
+        if (!chapter_) return StudyRequest::none;
+        const int to = *chapter_ + (command.command == StudyCommand::next_chapter ? 1 : -1);
+        if (to >= 1 && to <= lesson_chapter_count) start_lesson(to);
+        return StudyRequest::none;
+    }
     const bool was_playing = playing();
     const TimelinePosition from = position();
     const StudySettings before = settings();
@@ -193,6 +234,12 @@ StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const 
     shown.integer_scale = look.integer_scale;
     shown.marks = look.marks;
     shown.text_scale = look.text_scale;
+    if (chapter_) {
+        auto text = chapter_texts_.find(*chapter_);
+        if (text == chapter_texts_.end())
+            text = chapter_texts_.emplace(*chapter_, lesson_chapter_text(timeline_, *chapter_)).first;
+        shown.lesson = lesson_panel(*chapter_, text->second);
+    }
     return draw_study_view(timeline_, position(), shown, width, height);
 }
 
@@ -235,7 +282,10 @@ void StudyPlayer::play_stops() {
     if (clocks_.processor != nullptr) play_cpu_ += clocks_.processor() - play_from_cpu_;
 }
 
-std::string StudyPlayer::status_line() const { return study_status_line(timeline_, controls_); }
+std::string StudyPlayer::status_line() const {
+    const std::string status = study_status_line(timeline_, controls_);
+    return chapter_ ? lesson_heading(*chapter_) + "  " + status : status;
+}
 
 std::vector<std::string> StudyPlayer::stats_lines() const {
     std::vector<std::string> lines{"study: " + stats_.summary()};

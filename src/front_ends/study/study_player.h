@@ -45,8 +45,8 @@ std::optional<StudyKeyCommand> study_command_named(std::string_view name);
 // pixel's moves.
 bool study_command_repeats(StudyCommand command);
 
-// Why the timeline has no such place to start at (--frame, --step): "" when
-// it has.
+// Why the timeline has no such place to start at (--frame, --step; with
+// --lesson, the frame --chapter opens at): "" when it has.
 std::string missing_study_start(const Timeline& timeline, const StudyOptions& study);
 
 // The page's address of a view,
@@ -124,8 +124,9 @@ public:
     explicit StudyPlayer(const Timeline& timeline, StudyClocks clocks = {});
 
     // From the start the options name (frame, overlays, pixel, step, the
-    // experiments and the program's frame in their place), paused:
-    // "" when the timeline has it, else why not, and nothing changes.
+    // experiments and the program's frame in their place; with --lesson, its
+    // chapter's), paused: "" when the timeline has it, else why not, and
+    // nothing changes.
     std::string start(const StudyOptions& study);
 
     const Timeline& timeline() const { return timeline_; }
@@ -142,6 +143,19 @@ public:
     // The view's text (what `c` copies; the status line is not part of it),
     // as a home of that look says it.
     std::string view_text(const StudyLook& look = {}) const;
+
+    // The guided lesson from chapter k (1 to lesson_chapter_count), set up
+    // as the chapter opens, paused: its frame (or the timeline's nearest,
+    // where the run has not that frame), overlays, experiments, replay step,
+    // pixel and corner, its text the view's first panel and its heading
+    // first on the status line. From then on Tab and Shift+Tab go to the
+    // next chapter and the one before; every other command works as in the
+    // study mode.
+    void start_lesson(int k);
+    // The lesson's chapter shown (none: the study mode).
+    std::optional<int> chapter() const { return chapter_; }
+    // Back to the study mode, the view as it stands.
+    void leave_lesson();
 
     // Carries out a command; what it asks of the front end besides a new view.
     StudyRequest apply(StudyKeyCommand command);
@@ -178,6 +192,8 @@ private:
     Pacer pacer_;
     StudyPlayStats stats_;
     std::uint64_t changes_ = 0;
+    std::optional<int> chapter_;
+    mutable std::map<int, std::vector<std::string>> chapter_texts_;  // measured once each
     std::int64_t ticked_ = 0;  // the refreshes since playing started that were ticked
     std::int64_t made_ns_ = 0, made_cpu_ = 0;
     std::int64_t play_ns_ = 0, play_cpu_ = 0;  // real and processor time while playing

@@ -77,6 +77,12 @@ void draw_swatches(StudyCanvas& canvas, const PaletteSwatches& swatches, int lef
     }
 }
 
+// A legend's colour at the start of a line of text: a square over its first
+// two characters' cells, a font pixel in from their edges.
+void draw_line_key(StudyCanvas& canvas, Rgb32 colour, int x, int y, int scale) {
+    canvas.fill({x + scale, y + 2 * scale, 14 * scale, 12 * scale}, colour);
+}
+
 // The panels, in two columns down the view's sides. Returns where the
 // palette's 16x16 colours were drawn, if they were.
 // `foot`: the view's rows from there down are the status line's.
@@ -138,6 +144,8 @@ std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<Over
             if (static_cast<int>(i) == panel.highlight)
                 canvas.fill({x + pad / 2, line_y, w - pad, line}, highlight_band);
             canvas.text(x + pad, line_y, panel.lines[i], label_colour, scale);
+            if (i < panel.line_keys.size() && panel.line_keys[i] != 0)
+                draw_line_key(canvas, panel.line_keys[i], x + pad, line_y, scale);
         }
     }
     return grid_at;
@@ -368,6 +376,10 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
         shown.drawn = settings.overlays != 0;
         std::vector<OverlayPanel> panels{shown};
         std::vector<OverlayPanel> text{header};
+        if (settings.lesson) {
+            panels.insert(panels.begin(), *settings.lesson);
+            text.insert(text.begin(), *settings.lesson);
+        }
         if (settings.keys) {
             panels.push_back(keys_panel());
             text.push_back(keys_panel());
@@ -380,7 +392,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     }
 
     const unsigned overlays = settings.overlays;
-    const FrameStudy& study = study_of(timeline, position, (overlays & (overlay_faces | overlay_sort)) != 0);
+    const FrameStudy& study = study_of(
+        timeline, position, (overlays & (overlay_faces | overlay_sort | overlay_pixel | overlay_coverage)) != 0);
     const FramePicture& frame_picture = study.picture;
     const FrameFacts& facts = study.facts;
     view.exact = study.exact;
@@ -409,10 +422,6 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     const FramePicture& pictured = experiment && !settings.program_frame ? experiment->picture : shown;
     StudyCanvas canvas(width, height, 0xFF000000, pictured.data(), 320, 200,
                        lit_lookup(build_colour_lookup(palette), settings.lit), at.picture);
-    if (experiment)
-        mark_pixels(canvas, experiment->mask, at.picture,
-                    std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2));
-
     header.title =
         text_format("frame %lld: %s", static_cast<long long>(position), part_text(timeline, position).c_str());
     header.lines.push_back(text_format("angles x %d y %d z %d", facts.angle_x, facts.angle_y, facts.angle_z));
@@ -423,6 +432,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     // With no overlay nor experiment the view is the frame alone; the header is its text.
     header.drawn = overlays != 0 || experiment;
     OverlayMarks marks;
+    if (settings.lesson) marks.panels.push_back(*settings.lesson);
     marks.panels.push_back(header);
     const OverlayInput in{timeline, facts, shown, palette, replay, step, coverage, regions, ramp, settings};
     if ((overlays & overlay_faces) != 0) add_faces_overlay(in, marks);
@@ -433,6 +443,12 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_palette) != 0) add_palette_overlay(in, marks);
     if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);
+    if ((overlays & overlay_coverage) != 0) add_coverage_overlay(in, marks);
+    // The map over the picture, the experiment's changes over it, then the marks.
+    if (marks.map) canvas.map(marks.map->values.data(), 320, 200, marks.map->colours, at.picture);
+    if (experiment)
+        mark_pixels(canvas, experiment->mask, at.picture,
+                    std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2));
     draw_marks(canvas, marks, at);
     if (settings.labels) draw_labels(canvas, marks.labels, at);
     if (settings.keys) marks.panels.push_back(keys_panel());

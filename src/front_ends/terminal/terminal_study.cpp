@@ -45,6 +45,10 @@ using namespace kalvorin::emulated;
 std::string study_key_name(const TerminalKey& key) {
     const auto character = static_cast<unsigned char>(key.word & 0xFF);
     if (key.kind == TerminalKey::Kind::ctrl_break || character == 0x1B || character == 0x03) return "Esc";
+    // Tab (09h), and Shift+Tab, which types nothing: known by Tab's place.
+    const PcKey* tab = key_by_name("Tab");
+    if (character == 0x09) return "Tab";
+    if (character == 0 && tab != nullptr && tab->scan == static_cast<std::uint8_t>(key.word >> 8)) return "Shift+Tab";
     if (character != 0 && character != 0xE0) return std::string(1, static_cast<char>(character));
     // The cursor keys type nothing (0 or E0h): known by their place.
     static constexpr const char* cursor_keys[] = {"Right", "Left", "Up", "Down", "PgDn", "PgUp", "Home", "End"};
@@ -146,6 +150,7 @@ private:
     std::size_t text_last_top_ = 0;           // and the last page's first line then
     unsigned text_top_of_ = 0;                // the overlays it is for (others: from the top again)
     bool text_top_keys_ = false;              // and the key list
+    std::optional<int> text_top_chapter_;     // and the lesson's chapter
     std::vector<StudyCellMark> marks_shown_;  // written over the picture
     std::string status_shown_;
     bool shown_title_ = false;
@@ -269,15 +274,18 @@ void TerminalStudy::draw_symbols(std::string& out) {
         text_of_ = player_.changes();
         text_.clear();
         cell_marks_.clear();
-        if (settings.overlays != 0 || settings.keys || settings.experiments != 0) {
+        if (settings.overlays != 0 || settings.keys || settings.experiments != 0 || player_.chapter()) {
             StudyView view = player_.view(study_view_min_width, study_view_min_height, look());
             text_ = split_lines(view.text);
             cell_marks_ = std::move(view.cell_marks);
         }
-        // Other overlays (or the key list shown or not): the text from its top.
-        if (settings.overlays != text_top_of_ || settings.keys != text_top_keys_) text_top_ = 0;
+        // Other overlays, the key list shown or not, another chapter: the text from its top.
+        if (settings.overlays != text_top_of_ || settings.keys != text_top_keys_ ||
+            player_.chapter() != text_top_chapter_)
+            text_top_ = 0;
         text_top_of_ = settings.overlays;
         text_top_keys_ = settings.keys;
+        text_top_chapter_ = player_.chapter();
     }
     const std::vector<std::string>& lines = text_;
     const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());

@@ -38,6 +38,7 @@ namespace kalvorin::front_ends {
 std::string study_key_name(std::int32_t key, std::uint16_t modifiers) {
     if ((modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return {};
     const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    if (key == SDLK_TAB) return shift ? "Shift+Tab" : "Tab";
     static constexpr std::pair<SDL_Keycode, const char*> named[] = {
         {SDLK_RIGHT, "Right"},   {SDLK_LEFT, "Left"},   {SDLK_UP, "Up"},      {SDLK_DOWN, "Down"},
         {SDLK_PAGEDOWN, "PgDn"}, {SDLK_PAGEUP, "PgUp"}, {SDLK_HOME, "Home"},  {SDLK_END, "End"},
@@ -242,7 +243,8 @@ void WindowStudy::draw() {
     view_stale_ = pointer_stale_ = present_stale_ = false;
     if (const std::string status = player_.status_line(); status != title_) {
         title_ = status;
-        SDL_SetWindowTitle(window_.window, ("Kalvorin study: " + title_).c_str());
+        SDL_SetWindowTitle(window_.window,
+                           ((player_.chapter() ? "Kalvorin lesson: " : "Kalvorin study: ") + title_).c_str());
     }
     // The palette's grid may have come or gone under a still pointer: the
     // colour it points at now is lit next. (The pixel studied stays until

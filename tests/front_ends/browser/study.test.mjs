@@ -19,7 +19,7 @@ const frame = (n) => readPng(readFileSync(join(framesDir, `frame-${String(n).pad
 
 // The default run: the title, then frames 0-359 solid and 360-719 glenz.
 const LAST = 719, GLENZ = 360;
-const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128;
+const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128, COVERAGE = 1024;
 
 useBrowser();
 
@@ -134,6 +134,7 @@ const KEYS = [
   ["-", { speed: [1, 2] }],
   ["f", { overlays: FACES }], ["o", { overlays: ORDER }], ["v", { overlays: CORNERS }], ["r", { overlays: SORT }],
   ["p", { overlays: PALETTE }], ["x", { overlays: PIXEL }], ["n", { overlays: NUMBERS }],
+  ["t", { overlays: TURN }], ["g", { overlays: COVERAGE }], ["G", { overlays: COVERAGE }],
   ["3", { overlays: NUMBERS }],
   ["Shift+ArrowRight", { pixel: [161, 100], overlays: PIXEL }],
   ["Shift+ArrowUp", { pixel: [160, 99], overlays: PIXEL }],
@@ -192,7 +193,7 @@ test("the buttons and the scrub bar; Leave goes back to the demo", TIMEOUT, asyn
     await page.click(`#study-buttons [data-key="${key}"]`);
     assert.ok(check(await study(page)), `the ${key} button: ${JSON.stringify(await study(page))}`);
   }
-  for (const [i, key] of ["F", "O", "V", "R", "P", "X", "N"].entries()) {
+  for (const [i, key] of [[0, "F"], [1, "O"], [2, "V"], [3, "R"], [4, "P"], [5, "X"], [6, "N"], [7, "T"], [10, "G"]]) {
     const before = (await study(page)).overlays;
     await page.click(`[data-key="${key}"]`);
     assert.equal((await study(page)).overlays, before ^ (1 << i), `the ${key} button`);
@@ -328,6 +329,9 @@ test("&experiment= in the address shows the headless --experiment view and its t
                                                             "no-sort,no-cull"]],
     ["frame=500&overlay=pixel&pixel=150,90&experiment=glenz-fill", ["--frame", "500", "--overlay", "pixel",
                                                                    "--pixel", "150,90", "--experiment", "glenz-fill"]],
+    // The coverage map under the changed pixels' stripes, and its legend.
+    ["frame=36&overlay=pixel,coverage&experiment=no-cull", ["--frame", "36", "--overlay", "pixel,coverage",
+                                                            "--experiment", "no-cull"]],
   ]) {
     const { page, done } = await opened(`#study&${settings}`);
     let s = await state(page);
@@ -526,4 +530,61 @@ test("W writes the program's frame into the address, which opened afresh gives t
   await page.selectOption("#experiment", "0");
   assert.equal((await study(page)).hash, "#study&frame=100&overlay=faces");
   await done();
+});
+
+test("#lesson&chapter=3 opens chapter 3 as headless --lesson draws it; Tab and Next go on, Shift+Tab and Previous back, "
+     + "each set up again; the study keys still work", TIMEOUT, async () => {
+  const { page, done } = await opened("#lesson&chapter=3");
+  let s = await state(page);
+  assert.equal(s.report, "", "a good address is refused");
+  assert.deepEqual([s.study.chapter, s.study.position, s.study.overlays], [3, 100, CORNERS]);
+  assert.equal(s.study.hash, "#lesson&chapter=3");
+  assert.match(s.status, /^chapter 3 of 8: the projection {2}solid {2}frame 100 of 0-719/);
+  assert.ok(await page.isVisible("[data-chapter=next]") && await page.isVisible("[data-chapter=previous]"));
+  // The view is headless --lesson's at the same size.
+  const [width, height] = s.study.canvas;
+  const png = join(out, "lesson-view.png");
+  execFileSync(kalvorin, ["--headless", "--lesson", "--chapter", "3", "--view", png, "--view-size", `${width}x${height}`],
+               { timeout: 30_000 });
+  const wrong = differing(await studyPicture(page), readPng(readFileSync(png)));
+  assert.equal(wrong, 0, `${wrong} pixels differ from the headless chapter's view`);
+  await page.keyboard.press("c");
+  assert.match((await study(page)).copied, /^chapter 3 of 8: the projection\nThe eye stands at z = -200/);
+
+  // Tab: chapter 4 (frame 122, the turn overlay); from there the view is live.
+  await page.keyboard.press("Tab");
+  s = await state(page);
+  assert.deepEqual([s.study.chapter, s.study.position, s.study.overlays], [4, 122, TURN]);
+  assert.equal(s.study.hash, "#lesson&chapter=4");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("f");
+  s = await state(page);
+  assert.deepEqual([s.study.chapter, s.study.position, s.study.overlays], [4, 123, TURN | FACES]);
+  assert.match(s.status, /^chapter 4 of 8: the back-face test {2}solid {2}frame 123 of/);
+  // Next, then Previous: chapter 4 again as it opens.
+  await page.click("[data-chapter=next]");
+  s = await state(page);
+  assert.deepEqual([s.study.chapter, s.study.position, s.study.overlays, s.study.step], [5, 100, ORDER | SORT, 7]);
+  await page.click("[data-chapter=previous]");
+  s = await state(page);
+  assert.deepEqual([s.study.chapter, s.study.position, s.study.overlays], [4, 122, TURN]);
+  await page.keyboard.press("Shift+Tab");
+  assert.equal((await study(page)).chapter, 3);
+  // The address moves the lesson too, and a #study address leaves it.
+  await page.evaluate(() => { location.hash = "#lesson&chapter=8"; });
+  s = await inStudy(page, "chapter 8", (st) => st.chapter === 8);
+  assert.deepEqual([s.study.position, s.study.overlays, s.study.pixel], [500, PALETTE | PIXEL, [140, 150]]);
+  assert.equal(await page.isDisabled("[data-chapter=next]"), true, "Next after the last chapter");
+  await page.evaluate(() => { location.hash = "#study&frame=7"; });
+  s = await inStudy(page, "the study mode", (st) => st.chapter === 0 && st.position === 7);
+  assert.equal(s.study.hash, "#study&frame=7");
+  assert.equal(await page.isVisible("[data-chapter=next]"), false);
+  await done();
+
+  // A chapter the lesson has not: refused in one line, the lesson opens at chapter 1.
+  const refused = await opened("#lesson&chapter=9");
+  s = await state(refused.page);
+  assert.match(s.report, /^the address's study settings are refused \(--chapter takes a chapter number from 1 to 8, not '9'\): the lesson opens at its first chapter$/);
+  assert.deepEqual([s.study.chapter, s.study.position], [1, 100]);
+  await refused.done();
 });

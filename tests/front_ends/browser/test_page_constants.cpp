@@ -62,10 +62,10 @@ TEST_F(PageConstants, EachIsTheValueTheHeadersCompileTo) {
                                     KALVORIN_SOURCE_DIR "/src/front_ends/command_line/study_options.h"});
     ASSERT_TRUE(constants.has_value()) << read_file(dir / "stderr");
     std::string overlays;
-    for (const char* name : study_overlay_names) {
+    for (const StudyOverlayName& overlay : study_overlay_names) {
         if (!overlays.empty()) overlays += ", ";
         overlays += '"';
-        overlays += name;
+        overlays += overlay.name;
         overlays += '"';
     }
     std::string experiments;
@@ -96,6 +96,7 @@ TEST_F(PageConstants, EachIsTheValueTheHeadersCompileTo) {
         {"study_experiment_names", "Object.freeze([" + experiments + "])"},
         {"study_title", std::to_string(study_title)},
         {"study_view_width", std::to_string(study_view_width)},
+        {"lesson_chapter_count", std::to_string(lesson_chapter_count)},
         {"study_view_height", std::to_string(study_view_height)},
         {"study_view_min_width", std::to_string(study_view_min_width)},
         {"study_view_min_height", std::to_string(study_view_min_height)},

@@ -42,7 +42,10 @@ using testing::error_line;
 //     with --headless write one view, whose --view and --view-size are --headless's alone;
 //     each of those is given with --study. The page's study address
 //     (index.html#study&frame=412&overlay=faces,order, docs/study.md) takes
-//     --frame, --overlay, --step, --pixel, --experiment and --program-frame.
+//     --frame, --overlay, --step, --pixel, --experiment and --program-frame;
+//   - --lesson opens the guided lesson where --study opens the study mode,
+//     and --chapter, given with it, its chapter; the page's lesson address
+//     (index.html#lesson&chapter=3, docs/lesson.md) takes --chapter.
 struct Reach {
     const char* option;
     const char* value;  // what follows the option, or nullptr
@@ -77,6 +80,8 @@ constexpr Reach expected_reach[] = {
     {"--step",            "3",         true,    true,  true,    true,  "--study"},
     {"--experiment",      "no-cull",   true,    true,  true,    true,  "--study"},
     {"--program-frame",   nullptr,     true,    true,  true,    true,  "--study"},  // with --experiment
+    {"--lesson",          nullptr,     true,    true,  true,    false},
+    {"--chapter",         "3",         true,    true,  true,    true,  "--lesson"},
     {"--completions",     "bash",      true,    true,  true,    false},
     {"--help",            nullptr,     true,    true,  true,    false},
     {"--version",         nullptr,     true,    true,  true,    false},
@@ -131,10 +136,11 @@ bool reaches_page(const Reach& reach) {
     const std::string name = std::string(reach.option).substr(2);
     const std::string value = reach.value != nullptr ? reach.value : "";
     // A flag is named alone (the program's frame with an experiment).
+    const std::string setting = reach.value != nullptr ? name + "=" + value : name;
     if (reach.with != nullptr)
-        return parse_page_study_settings((reach.value != nullptr ? name + "=" + value : name) +
-                                         (name == "program-frame" ? "&experiment=no-cull" : ""))
-            .ok();
+        return std::string(reach.with) == "--lesson"
+                   ? parse_page_lesson_settings(setting).ok()
+                   : parse_page_study_settings(setting + (name == "program-frame" ? "&experiment=no-cull" : "")).ok();
     const Result<Options> settings = parse_page_settings({{name, value}});
     return settings && settings->given == std::vector<std::string>{reach.option};
 }

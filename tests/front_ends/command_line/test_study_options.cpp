@@ -71,11 +71,13 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
         {{"--frame", "12a"}, "--frame takes a frame number (from 0) or 'title', not '12a'"},
         {{"--frame"}, "--frame needs a frame number or 'title'"},
         {{"--overlay", "faces,bogus"},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, all or none, separated by "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "by "
          "commas, not "
          "'faces,bogus'"},
         {{"--overlay", ""},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, all or none, separated by "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "by "
          "commas, not "
          "''"},
         {{"--view", "v.jpg"}, "--view writes a PNG: 'v.jpg' names another format (give it a .png name)"},
@@ -171,6 +173,46 @@ TEST(StudyOptions, ThePagesStudyAddressIsReadAsTheCommandLinesStudyOptions) {
     for (const Case& c : cases) {
         EXPECT_NE(c.error, "") << c.text;
         EXPECT_EQ(error_line(parse_page_study_settings(c.text)), c.error) << c.text;
+    }
+}
+
+TEST(LessonOptions, TheLessonAndItsChapterAreReadOnTheCommandLineAndInThePagesLessonAddress) {
+    const StudyOptions first = study_of({"--lesson"});
+    EXPECT_TRUE(first.study);
+    EXPECT_TRUE(first.lesson);
+    EXPECT_EQ(first.chapter, 1);
+    EXPECT_EQ(study_of({"--terminal", "--lesson", "--chapter", "8"}).chapter, 8);
+    EXPECT_EQ(study_of({"--headless", "--chapter=3", "--lesson", "--view", "v.png"}).chapter, 3);
+    EXPECT_FALSE(study_of({"--study"}).lesson);
+
+    // index.html#lesson&chapter=3 (docs/lesson.md): what follows "#lesson&".
+    const Result<StudyOptions> third = parse_page_lesson_settings("chapter=3&");
+    ASSERT_EQ(error_line(third), "");
+    EXPECT_TRUE(third->lesson);
+    EXPECT_EQ(third->chapter, 3);
+    EXPECT_EQ(parse_page_lesson_settings("")->chapter, 1);
+    struct Case {
+        const char* text;
+        bool lesson;  // the lesson's address, or the study's
+        std::string error;
+    };
+    const std::string lesson_known = " is no lesson setting (chapter)";
+    const Case cases[] = {
+        {"frame=3", true, "'frame'" + lesson_known},
+        {"overlay=faces", true, "'overlay'" + lesson_known},
+        {"study", true, "'study'" + lesson_known},
+        {"lesson", true, "'lesson'" + lesson_known},
+        {"chapter=2&chapter=3", true, "chapter is given twice"},
+        {"chapter=9", true, error_of({"--lesson", "--chapter=9"})},
+        {"chapter=0", true, error_of({"--lesson", "--chapter=0"})},
+        {"chapter", true, "--chapter needs a chapter number"},
+        {"chapter=2", false, "'chapter' is no study setting (frame, overlay, pixel, step, experiment, program-frame)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(c.error, "") << c.text;
+        EXPECT_EQ(error_line(c.lesson ? parse_page_lesson_settings(c.text) : parse_page_study_settings(c.text)),
+                  c.error)
+            << c.text;
     }
 }
 

@@ -127,7 +127,8 @@ TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
         // A glenz frame's replay: the cleared plane, then the six additions.
         {"--headless --study --frame 360 --step 7" + view + frames, "--step 7: frame 360's replay has steps 0-6"},
         {"--headless --study --overlay nope" + view,
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, all or none, separated by "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "by "
          "commas, "
          "not 'nope'"},
         {"--headless --study --pixel 1,2,3" + view,

@@ -178,24 +178,24 @@ TEST(StudyExperiments, TheLessonsFiguresInTheDocsAreTheMeasuredOnes) {
                              experiment_no_cull | experiment_nearest_first,
                              experiment_glenz_fill};
     for (const unsigned experiments : sets) {
+        const ExperimentFigures f = measure_experiment(timeline, experiments);
+        // Counted here too, frame by frame, as measure_experiment should.
         const Part part = experiments == experiment_glenz_fill ? Part::glenz : Part::solid;
-        int frames = 0, in_part = 0, fewest = 64000, most = 0, thousands = 0;
+        int frames = 0, in_part = 0, most = 0;
         long long total = 0;
         for (TimelinePosition n = 0; n < timeline.frame_count(); ++n) {
             if (timeline.frame(n).part != part) continue;
             ++in_part;
             const int d = draw_experiment_frame(timeline, n, experiments).differing;
-            if (d == 0) continue;
-            ++frames;
+            frames += d > 0 ? 1 : 0;
             total += d;
-            fewest = std::min(fewest, d);
             most = std::max(most, d);
-            thousands += d > 1000 ? 1 : 0;
         }
-        const std::string line = "- `" + experiment_names(experiments) + "`: " + std::to_string(frames) + " of " +
-                                 std::to_string(in_part) + " frames differ, by " + std::to_string(fewest) + " to " +
-                                 std::to_string(most) + " pixels (" + std::to_string(total) + " in all; " +
-                                 std::to_string(thousands) + " frames by more than 1000)";
+        EXPECT_EQ(f.frames, in_part);
+        EXPECT_EQ(f.differ, frames);
+        EXPECT_EQ(f.all, total);
+        EXPECT_EQ(f.most, most);
+        const std::string line = "- `" + experiment_names(experiments) + "`: " + experiment_figures_text(f);
         std::cout << line << '\n';
         EXPECT_NE(page.str().find(line), std::string::npos) << "docs/study.md should say:\n" << line;
     }

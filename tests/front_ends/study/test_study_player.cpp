@@ -114,10 +114,11 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
         ASSERT_TRUE(got.has_value()) << key.keys;
         EXPECT_EQ(got->command, key.command) << key.keys;
     }
-    // Held, only one frame forward or back and the pixel's moves repeat.
+    // Held, only one frame forward or back and the pixel's moves (Shift with
+    // the arrows) repeat: a held Tab does not run through the chapters.
     for (const StudyKey& key : study_keys) {
         const std::string name = key.keys;
-        const bool repeats = name == "Right" || name == "Left" || name.starts_with("Shift+");
+        const bool repeats = name == "Right" || name == "Left" || (name.starts_with("Shift+") && name != "Shift+Tab");
         EXPECT_EQ(study_command_repeats(key.command), repeats) << name;
     }
 }

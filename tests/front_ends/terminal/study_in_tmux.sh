@@ -13,7 +13,9 @@
 # given back after Esc, Ctrl+C, Ctrl-\, SIGTERM and a stop. Then on a played
 # terminal that draws sixel, one that draws kitty images, and through tmux's
 # passthrough to one outside it: the view with no overlay is the exact frame
-# enlarged, with an overlay it is drawn over.
+# enlarged, with an overlay it is drawn over. And the lesson: --lesson's
+# chapter, its text and heading, Tab to the next chapter, a study key there,
+# Shift+Tab back.
 #
 #   study_in_tmux.sh KALVORIN TERMINAL_CHECK OUT_DIR
 set -uo pipefail
@@ -205,7 +207,20 @@ wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 160,100"' || fa
 tmux_ send-keys -t demo S-Right S-Right S-Up
 wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
 echo "X, Shift+Right twice, Shift+Up: the pixel 162,99"
-tmux_ send-keys -t demo x
+# G adds the coverage overlay's legend to the text: its six counts are the
+# headless view's of the same frame.
+legend=$(timeout 60 "$kalvorin" --headless --study --frame 100 --overlay coverage --view-text - |
+         grep -E '^   [1-6] faces?, ') || fail "the headless view of frame 100 has no coverage legend"
+[[ $(wc -l <<<"$legend") == 6 ]] || fail "the headless coverage legend has not six counts: $legend"
+tmux_ send-keys -t demo g
+legend_shown() {
+  local pane
+  pane=$(tmux_ capture-pane -p -t demo) && grep -q "coverage: how many faces lie over each pixel" <<<"$pane" || return 1
+  while IFS= read -r line; do grep -qF -- "$line" <<<"$pane" || return 1; done <<<"$legend"
+}
+wait_for 20 legend_shown || fail "G: the coverage legend is not the headless view's: $legend"
+echo "G: the coverage legend, $(grep -c . <<<"$legend") counts as the headless view gives them"
+tmux_ send-keys -t demo g x
 tmux_ resize-window -t demo -x 80 -y 25
 tmux_ send-keys -t demo c
 wait_for 20 eval 'tmux_ show-buffer 2>/dev/null | grep -q "place 6: face"' || fail "c put no text on tmux's clipboard"
@@ -356,6 +371,34 @@ wait_for 20 page_is $((total - 10 - 11)) || fail "} then { from the last page: $
 echo "the text's $total lines in $pages pages of 11 rows, } and { between them"
 tmux_ send-keys -t demo Escape
 wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0"
+
+# --- The lesson: --lesson's chapter, Tab, a study key, Shift+Tab ---------------------------------------
+# In block symbols the chapter's text is printed with the view's (below the
+# picture at 80 columns), and the status line begins with its heading (cut
+# at the pane's 80 columns).
+new_server
+rm -f "$out/err.txt" "$out/pid" "$out/tty" "$out/stty.before"
+{
+  pane_prologue
+  watched_run "$out/err.txt" "$kalvorin" --terminal --lesson --chapter 4 --terminal-mode truecolor
+} >"$out/run.sh"
+open_pane
+status_starts() { [[ $(status_line) == "$1"* ]]; }
+on_screen() { tmux_ capture-pane -p -t demo | grep -qF "$1"; }
+while IFS='|' read -r key status text; do
+  [[ -n $key ]] && tmux_ send-keys -t demo "$key"
+  wait_for 20 status_starts "$status" || fail "lesson, after ${key:-the start}: '$(status_line)', not '$status...'"
+  wait_for 20 on_screen "$text" || fail "lesson, after ${key:-the start}: the screen does not say '$text'"
+  echo "lesson, ${key:-the start}: $(status_line)"
+done <<'EOF'
+|chapter 4 of 8: the back-face test  solid  frame 122 of 0-719  1x paused|A face is drawn only when it is turned toward the eye.
+Tab|chapter 5 of 8: the painter's sort, replayed  solid  frame 100 of 0-719|The faces left are painted one over another, so the
+Right|chapter 5 of 8: the painter's sort, replayed  solid  frame 101 of 0-719|The faces left are painted one over another, so the
+BTab|chapter 4 of 8: the back-face test  solid  frame 122 of 0-719  1x paused|A face is drawn only when it is turned toward the eye.
+EOF
+tmux_ send-keys -t demo Escape
+wait_for 20 ended_with 0 || fail "Esc did not leave the lesson with exit code 0"
+check_restored "after the lesson's Esc"
 
 # --- Pixels: the view on a terminal that draws sixel --------------------------------------------------
 # 80x25 cells of 10x20 pixels: the view is the 24 rows above the status

@@ -43,14 +43,16 @@ const KeyCase key_cases[] = {
     {"PgDn, PgUp, Home, End (VT220 and xterm forms)", "\x1b[6~\x1b[5~\x1b[H\x1b[F\x1b[1~\x1b[4~",
      {{C::next_part}, {C::previous_part}, {C::to_title}, {C::to_end}, {C::to_title}, {C::to_end}}},
     {"faster, slower; the replay's steps", "+-][", {{C::faster}, {C::slower}, {C::replay_forward}, {C::replay_back}}},
-    {"the overlays, in either case", "FOVRPXNfovrpxn",
+    {"the overlays, in either case", "FOVRPXNTGfovrpxntg",
      {{C::toggle_faces}, {C::toggle_order}, {C::toggle_corners}, {C::toggle_sort}, {C::toggle_palette},
-      {C::toggle_pixel}, {C::toggle_numbers}, {C::toggle_faces}, {C::toggle_order}, {C::toggle_corners},
-      {C::toggle_sort}, {C::toggle_palette}, {C::toggle_pixel}, {C::toggle_numbers}}},
+      {C::toggle_pixel}, {C::toggle_numbers}, {C::toggle_turn}, {C::toggle_coverage}, {C::toggle_faces},
+      {C::toggle_order}, {C::toggle_corners}, {C::toggle_sort}, {C::toggle_palette}, {C::toggle_pixel},
+      {C::toggle_numbers}, {C::toggle_turn}, {C::toggle_coverage}}},
     {"1-8: the corner; 0 and 9 nothing", "0189", {{C::choose_corner, 1}, {C::choose_corner, 8}}},
     {"c and C copy, ? the keys", "cC?", {{C::copy_text}, {C::copy_text}, {C::show_keys}}},
     {"Esc, Ctrl+C and Ctrl-\\ leave", std::string("\x1b") + "\x03\x1c", {{C::leave}, {C::leave}, {C::leave}}},
-    {"other keys: nothing", "aqz\x1b[1;5C\x1bOP\t\r", {}},
+    {"Tab, and Shift+Tab as xterm sends it: the lesson's chapters", "\t\x1b[Z", {{C::next_chapter}, {C::previous_chapter}}},
+    {"other keys: nothing", "aqz\x1b[1;5C\x1bOP\r", {}},
 };
 // clang-format on
 

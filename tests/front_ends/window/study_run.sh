@@ -22,6 +22,9 @@
 #              cannot be written, a frame the run does not have and a missing
 #              display end it before any window shows
 #   leave      closing the window, SIGINT and SIGTERM leave at once, exit code 0
+#   lesson     --lesson --chapter N shows headless --lesson's view of it, the
+#              title names the chapter; Tab sets the next chapter up, a study
+#              key still works there, Shift+Tab sets the one before up again
 #
 #   study_run.sh CASE KALVORIN STUDY_CHECK SEND_CLOSE OUT_DIR
 #
@@ -133,6 +136,18 @@ copy() {
   xdotool key "$@"
   await 10 "after $*, the clipboard holds what the window copied" \
     eval 'text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text && $text != "$mark" ]]' 
+}
+
+# above_foot FILE: the view without the rows of its foot, where the window
+# writes its status line.
+above_foot() { convert "$1" -crop "960x$((720 - foot))+0+0" +repage "$1.top.png"; }
+# expect_picture NAME: the window shows the headless view NAME (10 s at most).
+expect_picture() {
+  local picture=$1
+  above_foot "$out/$picture.png"
+  await 10 "the window's view is the headless view $picture (see $out/window-$picture.png)" \
+    eval 'shot "$out/window-$picture.png" && above_foot "$out/window-$picture.png" &&
+      [[ $(differing "$out/window-$picture.png.top.png" "$out/$picture.png.top.png") == 0 ]]'
 }
 
 default_keys='0:Enter 360:Space 720:Space'
@@ -313,6 +328,9 @@ f|faces:
 f|!faces:
 v|corners:
 p|DAC colours
+t|turn: n =
+shift+g|coverage: how many faces lie over each pixel
+g|!coverage:
 n 3|corner 3
 KP_5|corner 5
 question|play / pause
@@ -364,19 +382,6 @@ experiments)
   headless_view() {
     timeout 60 "$kalvorin" --headless --study --frame "$1" --experiment "$2" --view-size 960x720 \
       --view "$out/$3.png" --view-text "$out/$3.txt" || fail "the headless view of frame $1 with $2 failed"
-  }
-  # above_foot FILE: the view without the rows of its foot, where the window
-  # writes its status line.
-  above_foot() { convert "$1" -crop "960x$((720 - foot))+0+0" +repage "$1.top.png"; }
-  # expect_picture NAME: the window shows the headless view NAME (10 s at most).
-  expect_picture() {
-    above_foot "$out/$1.png"
-    local deadline=$((SECONDS + 10))
-    until shot "$out/window-$1.png"; above_foot "$out/window-$1.png"
-      [[ $(differing "$out/window-$1.png.top.png" "$out/$1.png.top.png") == 0 ]]; do
-      ((SECONDS < deadline)) || fail "$1: the window's view is not the headless view (see $out/window-$1.png)"
-      sleep 0.2
-    done
   }
   # differ_line NAME: the view's "N pixels differ" line in NAME.txt.
   differ_line() { grep -E '^[0-9,]+ pixels differ$' "$out/$1.txt" || fail "$1.txt says no pixels differ: $(cat "$out/$1.txt")"; }
@@ -478,6 +483,33 @@ leave)
     leave "$how"
     echo "$how: the study left with exit code 0"
   done
+  ;;
+
+lesson)
+  for chapter in 4 5; do
+    timeout 60 "$kalvorin" --headless --lesson --chapter "$chapter" --view-size 960x720 \
+      --view "$out/chapter-$chapter.png" || fail "the headless view of chapter $chapter failed"
+  done
+  "$kalvorin" --lesson --chapter 4 --scale 3 >"$out/window.log" 2>&1 &
+  window_pid=$!
+  await_window
+  expect_status "^Kalvorin lesson: chapter 4 of 8: the back-face test  solid  frame 122 of 0-719  1x paused"
+  expect_picture chapter-4
+  xdotool key Tab
+  expect_status "^Kalvorin lesson: chapter 5 of 8: the painter's sort, replayed  solid  frame 100 of"
+  expect_picture chapter-5
+  # From the chapter's start the study's keys work: a frame on, the faces overlay.
+  xdotool key Right f
+  expect_status "chapter 5 of 8: .*  frame 101 of"
+  copy c
+  grep -qxF "chapter 5 of 8: the painter's sort, replayed" <<<"$text" || fail "the copied text has no chapter 5: $text"
+  grep -q "^frame 101: solid part" <<<"$text" || fail "the copied text is not frame 101's: $text"
+  grep -q "^faces: " <<<"$text" || fail "F did not show the faces overlay: $text"
+  xdotool key shift+Tab
+  expect_status "chapter 4 of 8: the back-face test  solid  frame 122 of"
+  expect_picture chapter-4
+  echo "lesson: chapter 4 as headless, Tab to chapter 5, Right and F there, Shift+Tab to chapter 4 as it opens"
+  leave
   ;;
 
 *) echo "unknown case $case_name" >&2; exit 2 ;;
