@@ -82,9 +82,9 @@ TEST(StudyCells, TheMarksThatFitACellAreTheFacesNumbersAtTheirCentresTheCornerAn
 // The words that speak of the marks a picture of cells does not carry: the
 // outlines (dashed where turned away), the turn overlay's arrows and its
 // labels' legend, the palette grid's frames and underlines, an experiment's
-// hatching.
-const char* const pixel_mark_words[] = {"outline", "dashed",     "arrow",  "label",
-                                        "framed",  "underlined", "marked", "hatch"};
+// hatching, the coverage map's colours.
+const char* const pixel_mark_words[] = {"outline", "dashed", "arrow",  "label",  "framed",  "underlined",
+                                        "marked",  "hatch",  ", blue", ", grey", ", orange"};
 
 std::vector<std::string> words_in(const std::string& text) {
     std::vector<std::string> found;
@@ -106,7 +106,7 @@ TEST(StudyCells, TheTextSpeaksOnlyOfTheMarksACellCanCarry) {
         // The view of pixels says them: the words are the ones its text uses.
         const std::vector<std::string> in_pixels =
             words_in(cells_view(n, every_overlay, experiment, StudyMarks::pixels).text);
-        for (const char* word : {"outline", "arrow", "label", "framed", "underlined", "marked"})
+        for (const char* word : {"outline", "arrow", "label", "framed", "underlined", "marked", ", orange"})
             EXPECT_NE(std::find(in_pixels.begin(), in_pixels.end(), word), in_pixels.end())
                 << "frame " << n << ": the view of pixels does not say '" << word << "'";
         // The numbers themselves are the same in both.
