@@ -208,9 +208,11 @@ tmux_ send-keys -t demo S-Right S-Right S-Up
 wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
 echo "X, Shift+Right twice, Shift+Up: the pixel 162,99"
 # G adds the coverage overlay's legend to the text: its six counts are the
-# headless view's of the same frame.
+# headless view's of the same frame (without the map's colours, which block
+# symbols do not draw).
 legend=$(timeout 60 "$kalvorin" --headless --study --frame 100 --overlay coverage --view-text - |
-         grep -E '^   [1-6] faces?, ') || fail "the headless view of frame 100 has no coverage legend"
+         grep -E '^   [1-6] faces?, ' | sed -E 's/^(   [1-6] faces?), [a-z]+:/\1:/') ||
+  fail "the headless view of frame 100 has no coverage legend"
 [[ $(wc -l <<<"$legend") == 6 ]] || fail "the headless coverage legend has not six counts: $legend"
 tmux_ send-keys -t demo g
 legend_shown() {
