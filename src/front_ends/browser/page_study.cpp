@@ -57,6 +57,8 @@ private:
 // The most refreshes one animation frame ticks: after a longer stall (a
 // hidden tab) the view carries on from where it stood.
 constexpr std::int64_t most_ticks = 4;
+// The largest text scale the page may ask for (a device pixel ratio of 8).
+constexpr int most_text_scale = 8;
 // How long a frame stayed shown while playing (page_interface.h).
 constexpr std::int64_t stay_buckets = page_study_stay_buckets;
 
@@ -201,6 +203,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_experiment) const char* kalvorin_study_exper
     settings.pixel = p.settings().pixel;
     if ((settings.overlays & overlay_sort) != 0) settings.step = p.settings().step;  // as the address has it
     settings.experiments = experiments;
+    settings.program_frame = p.settings().program_frame;  // W stays as it was
     study.status = study.player->start(settings);
     return study.status.empty() ? nullptr : study.status.c_str();
 }
@@ -282,14 +285,19 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
 }
 
 // The view at width x height pixels, as RGBA bytes for the canvas (its size
-// and the rest in kalvorin_study_state's view).
-KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int width, int height) {
+// and the rest in kalvorin_study_state's view), its text at least
+// `text_scale` times the font's size: the canvas is at the device's pixels,
+// so the page gives the device's pixel ratio, and the text keeps its size on
+// the screen however dense the screen is (the view's size may ask for more).
+KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int width, int height, int text_scale) {
     using namespace kalvorin::front_ends;
     width = std::clamp(width, 1, study_view_max_side);
     height = std::clamp(height, 1, study_view_max_side);
     // The page's status line is its own, under the picture; the view shows
     // the first-open hint.
-    study.view = study.player->view(width, height, StudyLook{false, true});
+    StudyLook look{false, true};
+    look.text_scale = std::max(std::clamp(text_scale, 1, most_text_scale), study_text_scale(width, height));
+    study.view = study.player->view(width, height, look);
     // 0xFFRRGGBB, as little-endian bytes BB GG RR FF, to the canvas's RR GG BB FF:
     // bytes 0 and 2 swapped, two pixels at a time.
     std::vector<Rgb32>& pixels = study.view.pixels;

@@ -130,7 +130,9 @@ const kalvorinPageStudy = (page, recorder) => {
 
     draw() {
       const begun = performance.now();
-      const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height);
+      // The text as large on the screen as at one device pixel a CSS pixel.
+      const textScale = Math.max(1, Math.round(window.devicePixelRatio || 1));
+      const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height, textScale);
       const drawn = performance.now();
       const { view } = this.state();
       const { width, height } = view;

@@ -162,6 +162,11 @@ Error set_experiments(Options& options, const OptionValue& value) {
     return {};
 }
 
+Error set_program_frame(Options& options, const OptionValue&) {
+    options.study.program_frame = true;
+    return {};
+}
+
 constexpr const char* frame_words[] = {"title"};
 constexpr const char* completion_shells[] = {"bash"};
 
@@ -307,6 +312,11 @@ constexpr OptionRow rows[] = {
      .needs = "a list of experiments", .takes = "{choices}, separated by commas",
      .choices = study_experiment_names, .reach = every_front_end | page_front_end, .needs_study = true,
      .not_in_lesson = true, .set = set_experiments},
+    {.name = "--program-frame", .section = study,
+     .help = "with --experiment: the program's own frame shown, the\n"
+             "pixels the experiment changes marked on it (the key W)",
+     .reach = every_front_end | page_front_end, .needs_study = true,
+     .not_in_lesson = true, .set = set_program_frame},
 
     {.name = "--lesson", .section = study,
      .help = "the guided lesson: the study mode set up chapter by\n"

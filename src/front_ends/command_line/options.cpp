@@ -150,6 +150,7 @@ Result<Options> parse_options(const std::vector<std::string>& arguments) {
     if (!answered) {
         const FrontEnds front_end = chosen_front_end(o);
         if (Error refused = refusal(o, front_end, std::string("with ") + name_of(front_end))) return refused;
+        if (const std::string why = study_options_conflict(o.study); !why.empty()) return Error(why);
     }
     Result<std::vector<ScriptItem>> script = parse_script(o.keys ? *o.keys : default_key_script);
     if (!script) return script.error();
@@ -202,8 +203,11 @@ Result<StudyOptions> parse_page_address_settings(std::string_view text, bool les
         seen.push_back(row);
         std::optional<std::string_view> value;
         if (eq != std::string_view::npos) value = item.substr(eq + 1);
+        if (row->kind == ValueKind::none && value)
+            return Error(std::string(row->name) + " takes no value, not '" + std::string(*value) + "'");
         if (Error error = read_option(*row, value, options)) return error;
     }
+    if (const std::string why = study_options_conflict(options.study); !why.empty()) return Error(why);
     return options.study;
 }
 

@@ -44,6 +44,8 @@ enum class StudyCommand {
     pixel_right,
     pixel_up,
     pixel_down,
+    text_down,  // the view's text a page down (where it is printed beside the picture: the terminal)
+    text_up,
     copy_text,
     show_keys,
     leave,
@@ -76,6 +78,7 @@ inline constexpr StudyKey study_keys[] = {
     {"Tab", StudyCommand::next_chapter},     {"Shift+Tab", StudyCommand::previous_chapter},
     {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
     {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
+    {"}", StudyCommand::text_down},          {"{", StudyCommand::text_up},
     {"C", StudyCommand::copy_text},          {"?", StudyCommand::show_keys},
     {"Esc", StudyCommand::leave},
 };
@@ -112,6 +115,7 @@ inline constexpr const char* study_key_list =
     "                the lesson's next chapter, the one before (--lesson)\n"
     "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
     "                move the pixel studied\n"
+    "  }, {          the view's text a page down, up (the terminal)\n"
     "  C             copy the view's text\n"
     "  ?             this list\n"
     "  Esc           leave the study mode\n";

@@ -101,11 +101,20 @@ struct StudyOptions {
     int view_height = study_view_height;
     std::optional<StudyPoint> pixel;
     std::optional<int> step;
-    unsigned experiments = 0;  // StudyExperiment bits
+    unsigned experiments = 0;    // StudyExperiment bits
+    bool program_frame = false;  // with experiments: the program's own frame shown, the changes marked on it
     // The guided lesson (--lesson): the study mode set up chapter by
     // chapter, starting at `chapter` (1 to lesson_chapter_count).
     bool lesson = false;
     int chapter = 1;
 };
+
+// Why the study options cannot be shown together ("" when they can): the
+// program's frame is shown instead of an experiment's, so it needs one.
+inline const char* study_options_conflict(const StudyOptions& study) {
+    if (study.program_frame && study.experiments == 0)
+        return "--program-frame shows the program's own frame in place of an experiment's: give it with --experiment";
+    return "";
+}
 
 }  // namespace kalvorin::front_ends

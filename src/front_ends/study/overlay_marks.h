@@ -22,6 +22,7 @@ namespace kalvorin::front_ends {
 struct FramePoint {
     double x = 0;
     double y = 0;
+    bool operator==(const FramePoint&) const = default;
 };
 
 // The centre of a projected point's pixel.
@@ -153,7 +154,20 @@ struct OverlayArrow {
     Rgb32 colour;
 };
 
+// A mark that fits in one character cell, for a picture drawn in cells
+// (StudyMarks::cells): a face's number at its centre (the face seen, turned
+// away, or seen or left out only by the rounding: edge-on), the corner the
+// numbers overlay follows, the pixel studied.
+enum class CellMarkKind { face_seen, face_turned_away, face_edge_on, corner, pixel };
+struct OverlayCellMark {
+    FramePoint at;
+    CellMarkKind kind;
+    int face = 0;  // a face mark's number
+    bool operator==(const OverlayCellMark&) const = default;
+};
+
 struct OverlayMarks {
+    std::vector<OverlayCellMark> cells;  // what a picture of cells draws instead of the marks below
     std::vector<OverlayBorder> borders;
     std::vector<OverlayArrow> arrows;
     std::vector<OverlayLabel> labels;

@@ -109,10 +109,11 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks) {
     panel.reserve = "lit: colour 255, 6-bit 63 63 63, 8-bit 255 255 255, 64000 pixels";
     panel.reserve_line = !swatches.lit;
     panel.wraps = true;
-    panel.lines.push_back("used (framed): " + runs_text(swatches.used));
-    panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp (underlined): "
-                                                        : "the glenz part's ramp goes to (underlined): ") +
-                          runs_text(in.ramp));
+    // The grid's marks, where it is drawn.
+    const bool grid = in.settings.marks == StudyMarks::pixels;
+    panel.lines.push_back((grid ? "used (framed): " : "used: ") + runs_text(swatches.used));
+    panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp" : "the glenz part's ramp goes to") +
+                          std::string(grid ? " (underlined): " : ": ") + runs_text(in.ramp));
     if (swatches.lit) {
         const auto index = static_cast<std::uint8_t>(*swatches.lit);
         const DacColour dac = in.palette[index];
@@ -173,6 +174,7 @@ void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks) {
     }
     marks.panels.push_back(panel);
     marks.markers.push_back({{x + 0.5, y + 0.5}, MarkerShape::cross});
+    marks.cells.push_back({{x + 0.5, y + 0.5}, CellMarkKind::pixel});
 }
 
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
@@ -212,6 +214,7 @@ void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
     panel.lines.push_back(text_format("rotated: x %d y %d z %d", s.x3, s.y3, s.z2));
     marks.panels.push_back(panel);
     marks.markers.push_back({pixel_centre(facts.screen[c]), MarkerShape::diamond});
+    marks.cells.push_back({pixel_centre(facts.screen[c]), CellMarkKind::corner});
 }
 
 }  // namespace kalvorin::front_ends

@@ -142,6 +142,8 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
     case StudyCommand::pixel_right: move_pixel(1, 0); break;
     case StudyCommand::pixel_up: move_pixel(0, -1); break;
     case StudyCommand::pixel_down: move_pixel(0, 1); break;
+    case StudyCommand::text_down: return StudyRequest::text_down;
+    case StudyCommand::text_up: return StudyRequest::text_up;
     case StudyCommand::copy_text: return StudyRequest::copy_text;
     case StudyCommand::show_keys: settings_.keys = !settings_.keys; break;
     case StudyCommand::leave: return StudyRequest::leave;

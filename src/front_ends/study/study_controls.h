@@ -33,8 +33,11 @@ inline constexpr unsigned study_experiment_cycle[] = {
     experiment_glenz_fill,
 };
 
-// What a command asks of the front end besides a new view.
-enum class StudyRequest { none, copy_text, leave };
+// What a command asks of the front end besides a new view. text_down and
+// text_up: the view's text a page down or up, where the front end prints it
+// beside the picture (the terminal); a view that draws its panels has
+// nothing to scroll.
+enum class StudyRequest { none, copy_text, leave, text_down, text_up };
 
 class StudyControls {
 public:

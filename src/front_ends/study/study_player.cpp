@@ -80,6 +80,7 @@ std::string study_address(TimelinePosition position, const StudySettings& settin
     if (settings.pixel.x != StudySettings{}.pixel.x || settings.pixel.y != StudySettings{}.pixel.y)
         address += "&pixel=" + std::to_string(settings.pixel.x) + "," + std::to_string(settings.pixel.y);
     if (settings.experiments != 0) address += "&experiment=" + experiment_names(settings.experiments);
+    if (settings.experiments != 0 && settings.program_frame) address += "&program-frame";
     return address;
 }
 
@@ -146,6 +147,7 @@ std::string StudyPlayer::start(const StudyOptions& study) {
     controls_.jump(study.frame);
     controls_.show_overlays(study.overlays);
     controls_.show_experiments(study.experiments);
+    controls_.show_program_frame(study.program_frame);
     if (study.pixel) controls_.point_at_pixel(*study.pixel);
     if (study.step) controls_.show_step(*study.step);
     note(from, before);
@@ -263,6 +265,8 @@ StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const 
     shown.playing = playing();
     shown.square_pixels = look.square_pixels;
     shown.integer_scale = look.integer_scale;
+    shown.marks = look.marks;
+    shown.text_scale = look.text_scale;
     if (chapter_) {
         auto text = chapter_texts_.find(*chapter_);
         if (text == chapter_texts_.end())
@@ -272,7 +276,9 @@ StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const 
     return draw_study_view(timeline_, position(), shown, width, height);
 }
 
-std::string StudyPlayer::view_text() const { return view(study_view_min_width, study_view_min_height).text; }
+std::string StudyPlayer::view_text(const StudyLook& look) const {
+    return view(study_view_min_width, study_view_min_height, look).text;
+}
 
 std::int64_t StudyPlayer::next_tick_at() const { return pacer_.real_time_of((ticked_ + 1) * dots_per_refresh); }
 

@@ -52,10 +52,11 @@ bool study_command_repeats(StudyCommand command);
 std::string missing_study_start(const Timeline& timeline, const StudyOptions& study);
 
 // The page's address of a view,
-// "frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull" (the
-// step only while the replay shows, the pixel only when it is not the
-// default, the experiments only when there are some), as
-// parse_page_study_settings (options.h) reads it.
+// "frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull&program-frame"
+// (the step only while the replay shows, the pixel only when it is not the
+// default, the experiments only when there are some, and the program's frame
+// shown in their place only with them), as parse_page_study_settings
+// (options.h) reads it.
 std::string study_address(TimelinePosition position, const StudySettings& settings);
 
 // While playing: the refreshes ticked, the frames shown and how many ticks
@@ -116,6 +117,8 @@ struct StudyLook {
     bool hint = false;    // the first-open hint (study_hint) until the first command: an interactive home
     bool square_pixels = false;
     bool integer_scale = false;
+    StudyMarks marks = StudyMarks::pixels;  // what it draws of the overlays' marks (overlays.h)
+    int text_scale = 0;                     // the text's size (0: from the view's size)
 };
 
 class StudyPlayer {
@@ -123,9 +126,10 @@ public:
     // At frame 0 (or the title where the run has no frame), nothing shown, paused.
     explicit StudyPlayer(const Timeline& timeline, StudyClocks clocks = {});
 
-    // From the start the options name (frame, overlays, pixel, step; with
-    // --lesson, its chapter's), paused: "" when the timeline has it, else
-    // why not, and nothing changes.
+    // From the start the options name (frame, overlays, pixel, step, the
+    // experiments and the program's frame in their place; with --lesson, its
+    // chapter's), paused: "" when the timeline has it, else why not, and
+    // nothing changes.
     std::string start(const StudyOptions& study);
 
     const Timeline& timeline() const { return timeline_; }
@@ -139,8 +143,9 @@ public:
     std::uint64_t changes() const { return changes_; }
     // The view of the place and the settings, width x height pixels.
     StudyView view(int width, int height, const StudyLook& look = {}) const;
-    // The view's text (what `c` copies; the status line is not part of it).
-    std::string view_text() const;
+    // The view's text (what `c` copies; the status line is not part of it),
+    // as a home of that look says it.
+    std::string view_text(const StudyLook& look = {}) const;
 
     // The guided lesson from chapter k (1 to lesson_chapter_count), set up
     // as the chapter opens, paused: its frame (or the timeline's nearest,

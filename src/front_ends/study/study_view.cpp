@@ -244,9 +244,11 @@ void add_experiment_lines(const ExperimentFrame& experiment, const StudySettings
     if (!experiment.applies) {
         header.lines.push_back(text_format("experiment %s: it changes no %s frame", names.c_str(), part_name(part)));
     } else {
-        header.lines.push_back(text_format("experiment %s: %s", names.c_str(),
-                                           settings.program_frame ? "the program's frame shown, the changes marked"
-                                                                  : "the changed frame, the changes marked"));
+        // A picture of cells cannot mark a pixel: the count says it.
+        const bool marked = settings.marks == StudyMarks::pixels;
+        header.lines.push_back(text_format("experiment %s: %s%s", names.c_str(),
+                                           settings.program_frame ? "the program's frame shown" : "the changed frame",
+                                           marked ? ", the changes marked" : ""));
     }
     header.lines.push_back(text_format("%d pixels differ", experiment.differing));
 }
@@ -396,7 +398,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     const Placement at{layout_picture(width, height, title ? 720 : 320, title ? 400 : 200, settings.square_pixels,
                                       settings.integer_scale)
                            .picture,
-                       study_text_scale(width, height)};
+                       settings.text_scale > 0 ? settings.text_scale : study_text_scale(width, height)};
     StudyView view;
     view.width = width;
     view.height = height;
@@ -500,6 +502,7 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     draw_panels(canvas, drawn, at.scale, height - view.status_band.h, cube, view);
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
+    view.cell_marks = std::move(marks.cells);
     return view;
 }
 

@@ -39,14 +39,15 @@ struct StudyFramesPlace {
 struct StudyView {
     int width = 0;
     int height = 0;
-    std::vector<Rgb32> pixels;               // row after row
-    PixelRect picture;                       // where the frame lies in the view
-    std::string text;                        // the view's text, a line per line of its panels
-    bool exact = true;                       // the frame drawn again is the one the run presented
-    std::optional<PixelRect> palette_grid;   // where the palette overlay's 16x16 colours lie, when drawn
-    std::vector<StudyPanelRect> panels;      // the panels drawn, where (none covers the cube nor another)
-    PixelRect status_band;                   // the status line's band along the foot (empty: none)
-    std::optional<StudyFramesPlace> curves;  // where the curves overlay plots the frames, when drawn
+    std::vector<Rgb32> pixels;                // row after row
+    PixelRect picture;                        // where the frame lies in the view
+    std::string text;                         // the view's text, a line per line of its panels
+    bool exact = true;                        // the frame drawn again is the one the run presented
+    std::optional<PixelRect> palette_grid;    // where the palette overlay's 16x16 colours lie, when drawn
+    std::vector<StudyPanelRect> panels;       // the panels drawn, where (none covers the cube nor another)
+    PixelRect status_band;                    // the status line's band along the foot (empty: none)
+    std::optional<StudyFramesPlace> curves;   // where the curves overlay plots the frames, when drawn
+    std::vector<OverlayCellMark> cell_marks;  // the marks a picture of cells draws (StudyMarks::cells), in order
 };
 
 // The hint a view shows until the first command, where the home asks for it.
@@ -74,7 +75,8 @@ std::size_t replay_step_count(const Timeline& timeline, TimelinePosition n);
 StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, const StudySettings& settings, int width,
                           int height);
 
-// The text size of a view of that size: the font's whole multiple.
+// The text size of a view of that size: the font's whole multiple (a
+// settings' text_scale, where it gives one, instead).
 int study_text_scale(int width, int height);
 
 // The lines of a view's text (a last line without its newline counts).

@@ -52,10 +52,12 @@ std::string study_key_name(std::int32_t key, std::uint16_t modifiers) {
     char typed = static_cast<char>(key);
     if (shift && typed == '=') typed = '+';
     if (shift && typed == '/') typed = '?';
+    if (shift && typed == '[') typed = '{';
+    if (shift && typed == ']') typed = '}';
     // A letter with Shift by that name (Shift+J: the frame before where a face flips).
     if (shift && std::isalpha(static_cast<unsigned char>(typed)) != 0)
         return "Shift+" + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(typed))));
-    const bool same_shifted = typed == ' ' || typed == '+' || typed == '?';
+    const bool same_shifted = typed == ' ' || typed == '+' || typed == '?' || typed == '{' || typed == '}';
     if (shift && !same_shifted) return {};
     return std::string(1, typed);
 }

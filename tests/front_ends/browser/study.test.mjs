@@ -7,6 +7,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
+import { gunzipSync } from "node:zlib";
 import { join } from "node:path";
 import { readPng } from "./png.mjs";
 import { TIMEOUT, env, open, state, until, useBrowser } from "./page_driver.mjs";
@@ -144,7 +145,9 @@ test("an address the run does not have: one line says so and the study opens at 
                                  ["frame=%C3%A9", /not printable ASCII/],
                                  ["frame=3&experiment=no-sort,nearest-first", /no-sort and nearest-first both replace/],
                                  ["experiment=shadows", /--experiment takes/],
-                                 ["frame=400&experiment=glenz-fill,no-cull", /choose glenz-fill alone/]]) {
+                                 ["frame=400&experiment=glenz-fill,no-cull", /choose glenz-fill alone/],
+                                 ["frame=100&program-frame", /--program-frame shows the program's own frame/],
+                                 ["experiment=no-cull&program-frame=yes", /--program-frame takes no value/]]) {
     const { page, done } = await opened(`#study&${settings}`);
     const s = await state(page);
     assert.match(s.report, /^the address's study settings are refused \(.*\): the study opens at its defaults$/,
@@ -496,6 +499,119 @@ test("a changed address moves the view there, Back returns, a bad one is refused
   assert.equal(s.report, "", "the refusal stays after a good address");
   await go("#nothing");
   await until(page, "the demo again", (st) => st.study === null && st.state === "waiting for a key");
+  await done();
+});
+
+// The font's glyphs (PSF1 8x16, as page.test.mjs reads it): the rows and
+// columns a text's letters set, in font pixels from its top left.
+const glyphs = (() => {
+  const psf = gunzipSync(readFileSync(env("KALVORIN_FONT")));
+  assert.ok(psf[0] === 0x36 && psf[1] === 0x04 && psf[3] === 16, "the font is not a PSF1 8x16 font");
+  return psf.subarray(4, 4 + 256 * 16);
+})();
+const inkOf = (text) => {
+  let top = 16, bottom = -1, left = Infinity, right = -1;
+  for (let i = 0; i < text.length; ++i)
+    for (let y = 0; y < 16; ++y)
+      for (let x = 0; x < 8; ++x)
+        if ((glyphs[text.charCodeAt(i) * 16 + y] >> (7 - x)) & 1) {
+          top = Math.min(top, y); bottom = Math.max(bottom, y);
+          left = Math.min(left, i * 8 + x); right = Math.max(right, i * 8 + x);
+        }
+  return { top, left, height: bottom - top + 1, width: right - left + 1 };
+};
+
+// The view's first panel title (the header, at the top left: the view's
+// margin of 8 and the panel's pad of 4, times the text's scale), in the
+// titles' colour FFE080: its box in canvas pixels (no panel beside it: the
+// order overlay's is under it).
+const titleBox = (shot) => {
+  const rgba = Buffer.from(shot.rgba, "base64");
+  const isTitle = (x, y) => {
+    const at = (y * shot.width + x) * 4;
+    return rgba[at] === 0xff && rgba[at + 1] === 0xe0 && rgba[at + 2] === 0x80;
+  };
+  const row = (y) => [...Array(shot.width).keys()].filter((x) => isTitle(x, y));
+  let top = 0;
+  while (top < shot.height && row(top).length === 0) ++top;
+  // The title's line: the rows from its first down to the first row of none.
+  let bottom = top, left = Infinity, right = -1;
+  for (let y = top, xs; y < shot.height && (xs = row(y)).length > 0; ++y) {
+    bottom = y;
+    left = Math.min(left, xs[0]);
+    right = Math.max(right, xs[xs.length - 1]);
+  }
+  return { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
+};
+
+test("the view's text is the device's pixel ratio times the font: as large on a screen of two device pixels a "
+     + "CSS pixel", TIMEOUT, async () => {
+  const title = "frame 100: solid part, frames 0-359 of 0-719";
+  const ink = inkOf(title);
+  const boxes = [];
+  for (const ratio of [1, 2]) {
+    // A view of 700 CSS pixels across: 700 or 1400 device pixels, below the
+    // 1280x960 that would make the text twice as large by the view's size.
+    const { page, done } = await opened("#study&frame=100&overlay=order",
+                                        { scale: ratio, viewport: { width: 700, height: 560 } });
+    const s = (await state(page)).study;
+    assert.ok(s.canvas[0] < 1280 * 2 && s.canvas[1] < 960 * 2, `the canvas ${s.canvas}`);
+    const shot = await studyPicture(page);
+    const box = titleBox(shot);
+    assert.deepEqual(box, { x: (8 + 4 + ink.left) * ratio, y: (8 + 4 + ink.top) * ratio,
+                            width: ink.width * ratio, height: ink.height * ratio },
+                     `at a ratio of ${ratio} the title's letters are not the font's ${ink.height} rows x ${ratio}`);
+    boxes.push({ css: box.height / ratio, canvas: s.canvas });
+    await done();
+  }
+  assert.equal(boxes[0].css, boxes[1].css, "the letters' height in CSS pixels");
+  assert.equal(boxes[1].canvas[0], boxes[0].canvas[0] * 2, "the canvas at the device's pixels");
+});
+
+test("W writes the program's frame into the address, which opened afresh gives the same view; the step only "
+     + "with the replay", TIMEOUT, async () => {
+  const start = "#study&frame=100&overlay=faces&experiment=no-sort,no-cull";
+  const { page, done } = await opened(start);
+  const changed = await studyPicture(page);
+  await page.keyboard.press("w");
+  let s = await study(page);
+  assert.equal(s.hash, `${start}&program-frame`);
+  const shot = await studyPicture(page);
+  assert.notEqual(shot.rgba, changed.rgba, "W did not change the view");
+  await page.keyboard.press("c");
+  const text = (await study(page)).copied;
+  assert.match(text, /^experiment no-sort,no-cull: the program's frame shown, the changes marked$/m);
+  // The address in a page of its own: the same view, pixel for pixel, and text.
+  const again = await opened(s.hash);
+  const reopened = await study(again.page);
+  assert.equal(reopened.hash, s.hash);
+  assert.equal((await studyPicture(again.page)).rgba, shot.rgba, "the address does not give the view again");
+  await again.page.keyboard.press("c");
+  assert.equal((await study(again.page)).copied, text);
+  await again.done();
+  // The command line reads it the same: the headless view of --program-frame.
+  const png = join(out, "program-frame.png");
+  execFileSync(kalvorin, ["--headless", "--study", "--frame", "100", "--overlay", "faces", "--experiment",
+                          "no-sort,no-cull", "--program-frame", "--view", png,
+                          "--view-size", `${shot.width}x${shot.height}`], { timeout: 30_000 });
+  assert.equal(differing(shot, readPng(readFileSync(png))), 0, "the headless --program-frame view differs");
+  // W again: the changed frame, and the address without it.
+  await page.keyboard.press("w");
+  assert.equal((await study(page)).hash, start);
+  // The replay's step is written while the replay shows, and only then.
+  await page.keyboard.press("r");
+  await page.keyboard.press("[");
+  s = await study(page);
+  assert.ok(s.step >= 0);
+  assert.equal(s.hash, `#study&frame=100&overlay=faces,sort&step=${s.step}&experiment=no-sort,no-cull`);
+  await page.keyboard.press("r");
+  assert.equal((await study(page)).hash, start);
+  // An experiment chosen in the bar keeps W; none leaves the address without it.
+  await page.keyboard.press("w");
+  await page.selectOption("#experiment", String(2));
+  assert.equal((await study(page)).hash, "#study&frame=100&overlay=faces&experiment=no-cull&program-frame");
+  await page.selectOption("#experiment", "0");
+  assert.equal((await study(page)).hash, "#study&frame=100&overlay=faces");
   await done();
 });
 

@@ -401,7 +401,8 @@ TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
          {"frame=412&overlay=faces,order", "frame=500&overlay=sort&step=3", "frame=title",
           "frame=100&overlay=pixel&pixel=40,120", "frame=7&overlay=faces,sort,pixel&step=0&pixel=0,199",
           "frame=30&experiment=no-cull", "frame=12&overlay=order&experiment=no-sort,no-cull",
-          "frame=400&overlay=faces,pixel&pixel=5,6&experiment=glenz-fill"}) {
+          "frame=400&overlay=faces,pixel&pixel=5,6&experiment=glenz-fill",
+          "frame=30&overlay=sort&step=2&experiment=no-cull&program-frame"}) {
         const Result<StudyOptions> study = parse_page_study_settings(address);
         ASSERT_TRUE(study) << address;
         StudyPlayer player(timeline);
@@ -415,6 +416,22 @@ TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
     EXPECT_NE(study_address(player.position(), player.settings()).find("&step="), std::string::npos);
     player.apply({StudyCommand::toggle_sort});
     EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100");
+    // The program's frame (W) only where an experiment is made: the address
+    // read back shows what the view shows.
+    player.apply({StudyCommand::toggle_program_frame});
+    EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100");
+    player.apply({StudyCommand::next_experiment});
+    const std::string address = study_address(player.position(), player.settings());
+    EXPECT_EQ(address, "frame=100&experiment=no-sort&program-frame");
+    StudyPlayer again(timeline);
+    ASSERT_EQ(again.start(*parse_page_study_settings(address)), "");
+    EXPECT_TRUE(again.settings().program_frame);
+    EXPECT_EQ(again.view(640, 480).pixels, player.view(640, 480).pixels);
+    player.apply({StudyCommand::toggle_program_frame});
+    EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100&experiment=no-sort");
+    // A start from an address says all of it: no program's frame where it names none.
+    ASSERT_EQ(again.start(*parse_page_study_settings("frame=100&experiment=no-sort")), "");
+    EXPECT_FALSE(again.settings().program_frame);
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ const KeyCase key_cases[] = {
     {SDLK_RIGHT, shift, StudyCommand::pixel_right, 0},
     {SDLK_UP, shift, StudyCommand::pixel_up, 0},
     {SDLK_DOWN, KMOD_RSHIFT, StudyCommand::pixel_down, 0},
+    {SDLK_RIGHTBRACKET, shift, StudyCommand::text_down, 0},
+    {SDLK_LEFTBRACKET, KMOD_RSHIFT, StudyCommand::text_up, 0},
     {SDLK_c, none, StudyCommand::copy_text, 0},
     {SDLK_SLASH, shift, StudyCommand::show_keys, 0},
     {SDLK_ESCAPE, none, StudyCommand::leave, 0},
