@@ -125,11 +125,10 @@ int open_for_writing(const std::string& path, int flags, const std::string& name
         return fd;
     }
     if (errno != ENXIO) return -1;
+    // A signal that interrupts the wait (a Ctrl-C caught by a handler
+    // without SA_RESTART) ends it: the output cannot be written.
     const ReaderNotice notice(name);
-    do {
-        fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return ::open(path.c_str(), flags);
 }
 
 bool names_a_terminal(const std::string& path) {

@@ -165,10 +165,8 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
           frames + "--headless --keys \"$(printf '0:En\\033[2Jter')\"",
           // Standard output is the terminal the demo is drawn in.
           frames + "--terminal --dump-text -", frames + "--terminal --record -", frames + "--terminal --scale 3",
-          // A key that would keep the run going for years; an operand after
-          // the end of the options; a folder on standard output.
-          frames + "--headless --keys '0:Enter 4294967296:Space'", frames + "--headless -- --stats",
-          std::string("--headless --dump-frames -"), std::string("--headless --dump-frames=-"),
+          // An operand after the end of the options.
+          frames + "--headless -- --stats",
           // Five thousand characters, quoted in sixty.
           frames + "--headless --keys \"0:$(head -c 5000 /dev/zero | tr '\\0' a)\""}) {
         const Result r = run(arguments);
@@ -181,9 +179,6 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
         EXPECT_LT(r.err.size(), 200u) << r.err;
         EXPECT_TRUE(listing().empty()) << arguments;
     }
-    EXPECT_EQ(run("--headless --keys '0:Enter 4294967296:Space'").err,
-              "kalvorin: key script item '4294967296:Space' comes after frame 6055456, the last a key may wait for "
-              "(a day of refreshes at 70.086 Hz)\nsee 'kalvorin --help'\n");
     EXPECT_EQ(run("--headless \"$(printf '%s\\303\\251\\377' --a)\"").err,
               "kalvorin: unknown option '--a\xc3\xa9\\xff'\nsee 'kalvorin --help'\n");
     EXPECT_EQ(run("--headless --stat").err,

@@ -351,6 +351,18 @@ TEST_F(Faults, WritesFailingHalfwayLeaveNothingBehind) {
     EXPECT_EQ(count_complete_frames(dir / "frames"), 0);
 }
 
+TEST_F(Faults, AKeyDueAfterADayOfRefreshesIsRefusedBeforeTheRun) {
+    // Typed after 2^32 frames, the key would keep the run presenting frames
+    // for years (the wait bounds the test where it does).
+    Process process(dir, {{"--headless", "--keys", "0:Enter 4294967296:Space"}});
+    const Exit r = process.wait(std::chrono::seconds(30));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err,
+              "kalvorin: key script item '4294967296:Space' comes after frame 6055456, the last a key may wait for "
+              "(a day of refreshes at 70.086 Hz)\nsee 'kalvorin --help'\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST_F(Faults, AFileSizeLimitFailsTheWriteInOneLineInsteadOfEndingTheProcess) {
     // A shell's ulimit -f, with SIGXFSZ at its default action as a shell
     // leaves it (which ends the process, exit status 153 in a shell): the
@@ -624,8 +636,9 @@ TEST_F(Faults, SignalDuringABlockedWriteToAPipeStillEndsAsCtrlBreak) {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const std::unique_ptr<const int, void (*)(const int*)> closing(&reader, [](const int* fd) { close(*fd); });
-    Process process(
-        dir, {{"--headless", "--keys", "0:Enter 500000:Space 1000000:Space", "--record", fifo.string()}, std::nullopt});
+    Process process(dir, {{"--headless", "--keys", "0:Enter 500000:Space 1000000:Space", "--record", fifo.string(),
+                           "--format", "gif"},
+                          std::nullopt});
     // Wait until the pipe is full and the program blocked in a write into
     // it, then until the signal has been taken (it is no longer pending),
     // while the write is still blocked.

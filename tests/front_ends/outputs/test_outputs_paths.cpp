@@ -289,6 +289,17 @@ TEST_F(OutputPaths, BinaryIsNeverWrittenIntoATerminal) {
         EXPECT_EQ(shown, "") << line;
         EXPECT_TRUE(names_in(dir).empty()) << line;
     }
+    // Nor does standard output hold a folder, wherever it goes (no folder
+    // named - is made).
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--headless", "--dump-frames", "-"}, {"--headless", "--dump-frames=-"}}) {
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err,
+                  "kalvorin: --dump-frames writes a folder of files, which standard output (-) cannot hold: name a "
+                  "folder (./- for one named -)\nsee 'kalvorin --help'\n");
+        EXPECT_TRUE(names_in(dir).empty());
+    }
     // Text is for a terminal: the title screen is shown there.
     std::string shown;
     const Outcome r = run_on_terminal({"--headless", "--dump-text", "-"}, shown);
