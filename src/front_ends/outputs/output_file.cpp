@@ -119,7 +119,7 @@ int open_for_writing(const std::string& path, int flags, const std::string& name
     if (::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return ::open(path.c_str(), flags, 0666);
     // A FIFO with a reader opens at once; without one, opening it without
     // blocking fails with ENXIO.
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd >= 0) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         return fd;
@@ -128,7 +128,7 @@ int open_for_writing(const std::string& path, int flags, const std::string& name
     // A signal that interrupts the wait (a Ctrl-C caught by a handler
     // without SA_RESTART) ends it: the output cannot be written.
     const ReaderNotice notice(name);
-    return ::open(path.c_str(), flags);
+    return ::open(path.c_str(), flags, 0666);
 }
 
 bool names_a_terminal(const std::string& path) {
