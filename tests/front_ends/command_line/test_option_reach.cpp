@@ -30,7 +30,7 @@ using testing::error_line;
 //     run's script, and in the window and the terminal keys typed on the
 //     real clock beside the user's own;
 //   - --stats, --dump-text, --dump-frames, --record (with --lossless for an
-//     MP4) and --heap are options
+//     MP4, --format for a name without extension) and --heap are options
 //     of every front end that has a command line; the terminal has --stats
 //     of its own and its outputs "work as in the window";
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
@@ -62,6 +62,7 @@ constexpr Reach expected_reach[] = {
     {"--dump-frames",     "frames",    true,    true,  true,    false},
     {"--record",          "run.gif",   true,    true,  true,    false},
     {"--lossless",        nullptr,     true,    true,  true,    false},  // with --record FILE.mp4
+    {"--format",          "gif",       true,    true,  true,    false},  // with --record and a name without extension
     {"--heap",            "1000",      true,    true,  true,    true},
     {"--fullscreen",      nullptr,     false,   true,  false,   false},
     {"--scale",           "2",         false,   true,  false,   false},
@@ -111,6 +112,7 @@ std::vector<std::string> given(const Reach& reach) {
     std::vector<std::string> arguments;
     if (std::string(reach.option) == "--lossless") arguments = {"--record", "run.mp4"};
     if (std::string(reach.option) == "--program-frame") arguments = {"--experiment", "no-cull"};
+    if (std::string(reach.option) == "--format") arguments = {"--record", "run"};
     arguments.push_back(reach.option);
     if (reach.value != nullptr) arguments.push_back(reach.value);
     if (reach.with != nullptr) arguments.push_back(reach.with);
