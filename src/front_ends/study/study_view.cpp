@@ -147,6 +147,41 @@ void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, i
     }
 }
 
+// The frame's picture, made smaller where the panels would fold beside it
+// whole: the largest of the whole, five sixths, four and three, centred
+// above the status line or against the view's right or left side, at which
+// every panel finds room clear of the cube, else the first at which the
+// fewest fold. Decided against the whole run's cube, so that it changes
+// with the panels and the view's size, not as the frames go by.
+PixelRect picture_beside_panels(const std::vector<OverlayPanel>& panels, int width, int height, int foot,
+                                const PixelRect& whole, const StudyFootprint& cube, int scale) {
+    const auto folded_at = [&](const PixelRect& picture) {
+        const std::vector<StudyPanelPlace> placed =
+            place_study_panels(panels, width, height, foot, picture, cube, scale);
+        const std::ptrdiff_t drawn =
+            std::count_if(panels.begin(), panels.end(), [](const OverlayPanel& p) { return p.drawn; });
+        return std::count_if(placed.begin(), placed.end(), [](const StudyPanelPlace& p) { return p.folded; }) + drawn -
+               static_cast<std::ptrdiff_t>(placed.size());
+    };
+    PixelRect best = whole;
+    std::ptrdiff_t fewest = folded_at(whole);
+    for (const int sixths : {5, 4, 3}) {
+        if (fewest == 0) break;
+        PixelRect picture{0, 0, whole.w * sixths / 6, whole.h * sixths / 6};
+        picture.y = std::max(0, (std::min(foot, height) - picture.h) / 2);
+        for (const int x : {(width - picture.w) / 2, width - picture.w, 0}) {
+            picture.x = x;
+            const std::ptrdiff_t folded = folded_at(picture);
+            if (folded < fewest) {
+                best = picture;
+                fewest = folded;
+            }
+            if (fewest == 0) break;
+        }
+    }
+    return best;
+}
+
 // The first-open hint, a panel of its own.
 OverlayPanel hint_panel() { return OverlayPanel{study_hint, {}, PanelSide::right, true, {}, -1}; }
 
@@ -395,10 +430,10 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
                           int height) {
     // The frame's 320x200, or the title's 720x400 text mode.
     const bool title = position == title_position;
-    const Placement at{layout_picture(width, height, title ? 720 : 320, title ? 400 : 200, settings.square_pixels,
-                                      settings.integer_scale)
-                           .picture,
-                       settings.text_scale > 0 ? settings.text_scale : study_text_scale(width, height)};
+    Placement at{layout_picture(width, height, title ? 720 : 320, title ? 400 : 200, settings.square_pixels,
+                                settings.integer_scale)
+                     .picture,
+                 settings.text_scale > 0 ? settings.text_scale : study_text_scale(width, height)};
     StudyView view;
     view.width = width;
     view.height = height;
@@ -459,8 +494,6 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     std::optional<ExperimentFrame> experiment;
     if (settings.experiments != 0) experiment = draw_experiment_frame(timeline, position, settings.experiments);
     const FramePicture& pictured = experiment && !settings.program_frame ? experiment->picture : shown;
-    StudyCanvas canvas(width, height, 0xFF000000, pictured.data(), 320, 200,
-                       lit_lookup(build_colour_lookup(palette), settings.lit), at.picture);
     header.title =
         text_format("frame %lld: %s", static_cast<long long>(position), part_text(timeline, position).c_str());
     header.lines.push_back(text_format("angles x %d y %d z %d", facts.angle_x, facts.angle_y, facts.angle_z));
@@ -485,6 +518,21 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);
     if ((overlays & overlay_coverage) != 0) add_coverage_overlay(in, marks);
+    // The picture made smaller for the overlays' panels, not for the key
+    // list and the hint, which come and go. Both laid out as if with a
+    // status line, so that a view with one and a view without are alike
+    // above it.
+    const int foot = height - (StudyCanvas::text_height(at.scale) + 8 * at.scale);
+    if (!settings.integer_scale)
+        at.picture = picture_beside_panels(marks.panels, width, height, foot, at.picture, run_study_footprint(timeline),
+                                           at.scale);
+    view.picture = at.picture;
+    if (settings.keys) marks.panels.push_back(keys_panel());
+    // The hint is drawn, after the header, but is not the view's text.
+    std::vector<OverlayPanel> drawn = marks.panels;
+    if (settings.hint) drawn.insert(drawn.begin() + 1, hint_panel());
+    StudyCanvas canvas(width, height, 0xFF000000, pictured.data(), 320, 200,
+                       lit_lookup(build_colour_lookup(palette), settings.lit), at.picture);
     // The map over the picture, the experiment's changes over it, then the marks.
     if (marks.map) canvas.map(marks.map->values.data(), 320, 200, marks.map->colours, at.picture);
     if (experiment)
@@ -492,14 +540,10 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
                     std::max(1, std::min(at.picture.w / 320, at.picture.h / 200) / 2));
     draw_marks(canvas, marks, at);
     if (settings.labels) draw_labels(canvas, marks.labels, at);
-    if (settings.keys) marks.panels.push_back(keys_panel());
     draw_status(canvas, settings.status, at.scale, view);
-    // The hint is drawn, after the header, but is not the view's text.
-    std::vector<OverlayPanel> drawn = marks.panels;
-    if (settings.hint) drawn.insert(drawn.begin() + 1, hint_panel());
     // Playing, clear of every frame's cube, so that the panels stand still.
     const StudyFootprint& cube = settings.playing ? run_study_footprint(timeline) : frame_study_footprint(facts.screen);
-    draw_panels(canvas, drawn, at.scale, height - view.status_band.h, cube, view);
+    draw_panels(canvas, drawn, at.scale, foot, cube, view);
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
     view.cell_marks = std::move(marks.cells);

@@ -71,7 +71,8 @@ TEST(FacesOverlay, TheSeenFacesOutlinesLieOnTheFilledFacesBordersInEverySolidFra
                 ASSERT_LE(nearest, 1) << "frame " << n << " face " << outline - std::begin(face_outline_colours)
                                       << " view pixel " << x << "," << y;
             }
-        EXPECT_GT(drawn, 1000) << "frame " << n;
+        // (Outlines longer together than the picture is wide.)
+        EXPECT_GT(drawn, view.picture.w) << "frame " << n;
     }
     std::printf("the farthest outline pixel from its face's border: %d frame pixels\n", worst);
 }

@@ -231,7 +231,9 @@ TEST(StudyExperiments, TheViewShowsTheChangedFrameHatchedAndSaysHowManyPixelsDif
                 ASSERT_EQ(program.pixels[v], colours[made.program[f]]) << x << "," << y;
             }
         }
-    EXPECT_GT(marked, made.differing);
+    // (Two stripes in three of each changed pixel's view pixels, the header's
+    // rows left out, the picture at least the frame's size.)
+    EXPECT_GT(marked, made.differing / 3);
 }
 
 TEST(StudyExperiments, ARunWithAnExperimentWritesTheViewAndTheRefusalsAreOneLine) {

@@ -328,12 +328,14 @@ TEST(StudyLayout, ThePixelStudiedAndTheFollowedCornerHaveMarksOfTheirOwn) {
     const StudyView pixel = draw_study_view(timeline, 100, settings, 960, 720);
     settings.overlays = overlay_numbers;
     const StudyView numbers = draw_study_view(timeline, 100, settings, 960, 720);
-    // The centre of the frame pixel, in the view.
-    const PixelRect& p = bare.picture;
-    const int cx = p.x + (2 * corner.x + 1) * p.w / 640, cy = p.y + (2 * corner.y + 1) * p.h / 400;
-    const auto at = [](const StudyView& v, int x, int y) {
+    // The centre of the frame pixel, in each view (whose picture the panels
+    // may have made smaller), and a view's pixel at dx, dy from it.
+    const auto at = [&](const StudyView& v, int dx, int dy) {
+        const PixelRect& p = v.picture;
+        const int x = p.x + (2 * corner.x + 1) * p.w / 640 + dx, y = p.y + (2 * corner.y + 1) * p.h / 400 + dy;
         return v.pixels[static_cast<std::size_t>(y * v.width + x)];
     };
+    const int cx = 0, cy = 0;
     // Along the axes through the centre, out to 9 pixels: the cross is white
     // there; the diamond touches them only at its tips.
     int cross_white = 0, diamond_white = 0, diamond_marked = 0;

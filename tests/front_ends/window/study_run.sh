@@ -388,7 +388,10 @@ EOF
 
 pointer)
   dump "$default_keys" "$out/default"
-  launch --frame 100 --overlay pixel
+  # With --integer-scale the picture is the window's whole 960x720 (three
+  # times 320x240), whatever the panels, which may else make it smaller to
+  # lie beside it.
+  launch --frame 100 --overlay pixel --integer-scale
   expect_status "frame 100 of 0-719"
   # The window sees the pointer first (that is no move), then each move
   # (the copy after each says the window has taken it: X keeps the order).
