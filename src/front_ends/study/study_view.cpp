@@ -523,9 +523,37 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     // status line, so that a view with one and a view without are alike
     // above it.
     const int foot = height - (StudyCanvas::text_height(at.scale) + 8 * at.scale);
-    if (!settings.integer_scale)
-        at.picture = picture_beside_panels(marks.panels, width, height, foot, at.picture, run_study_footprint(timeline),
-                                           at.scale);
+    // Kept for the settings that make it, and the frame's part: the same
+    // picture frame after frame (the panels' numbers change, their room
+    // hardly), and no search on every redraw.
+    if (!settings.integer_scale) {
+        struct Chosen {
+            const Timeline* timeline = nullptr;
+            int width = 0, height = 0, scale = 0;
+            unsigned overlays = 0, experiments = 0;
+            bool square_pixels = false;
+            Part part = Part::solid;
+            std::string lesson;
+            PixelRect picture;
+        };
+        static Chosen chosen;
+        const std::string lesson = settings.lesson ? settings.lesson->title : std::string();
+        if (chosen.timeline != &timeline || chosen.width != width || chosen.height != height ||
+            chosen.scale != at.scale || chosen.overlays != overlays || chosen.experiments != settings.experiments ||
+            chosen.square_pixels != settings.square_pixels || chosen.part != facts.part || chosen.lesson != lesson)
+            chosen = {&timeline,
+                      width,
+                      height,
+                      at.scale,
+                      overlays,
+                      settings.experiments,
+                      settings.square_pixels,
+                      facts.part,
+                      lesson,
+                      picture_beside_panels(marks.panels, width, height, foot, at.picture,
+                                            run_study_footprint(timeline), at.scale)};
+        at.picture = chosen.picture;
+    }
     view.picture = at.picture;
     if (settings.keys) marks.panels.push_back(keys_panel());
     // The hint is drawn, after the header, but is not the view's text.
