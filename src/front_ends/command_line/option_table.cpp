@@ -163,7 +163,7 @@ Error set_experiments(Options& options, const OptionValue& value) {
 }
 
 constexpr const char* frame_words[] = {"title"};
-constexpr const char* completion_shells[] = {"bash"};
+constexpr const char* completion_shells[] = {"bash", "zsh"};
 
 // The decimal digits of `first` (then `separator` and those of `second`),
 // as text the table can point to: a default said in --help is the one the
@@ -363,8 +363,8 @@ constexpr OptionRow rows[] = {
      .default_text = number_text<default_heap_bytes>.data(), .reach = every_front_end | page_front_end, .set = set_heap},
     {.name = "--completions", .value = "SHELL", .kind = choice,
      .help = "print the script that completes these options and\n"
-             "their values in SHELL (bash), as make install and\n"
-             "the package install it",
+             "their values in SHELL (bash or zsh), as make install\n"
+             "and the package install them",
      .needs = "a shell", .takes = "{choices}", .choices = completion_shells, .answers = true,
      .set = set_completions},
     {.name = "--help", .answers = true, .alias = "-h", .set = set_flag<&Options::help>},
