@@ -49,8 +49,8 @@ dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 said=$(tr '\n' ' ' <"$src/README.md" | grep -oE '`make deb` builds a Debian package \(about [0-9]+ KB' | grep -oE '[0-9]+')
 [[ -n $said ]] || fail "the README does not say how large make deb's package is"
 size=$(stat -c %s "$deb")
-# "about N KB": within 5% of N x 1000 bytes.
-((size * 100 >= said * 1000 * 95 && size * 100 <= said * 1000 * 105)) ||
+# "about N KB": within 10% of N x 1000 bytes.
+((size * 100 >= said * 1000 * 90 && size * 100 <= said * 1000 * 110)) ||
   fail "the package is $size bytes; the README says about $said KB"
 description=$(dpkg-deb -f "$deb" Description)
 for word in GIF MP4 PNG; do

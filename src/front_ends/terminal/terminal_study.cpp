@@ -194,7 +194,7 @@ void TerminalStudy::draw() {
     std::string out;
     if (style_.synchronized) out += "\x1b[?2026h";
     if (clear_) {
-        out += "\x1b[?25l\x1b[0;40m\x1b[2J";
+        out += refuses_colour(environment_) ? "\x1b[?25l\x1b[0m\x1b[2J" : "\x1b[?25l\x1b[0;40m\x1b[2J";
         forget_shown();
         redrawn_.reset();
     }
@@ -264,7 +264,7 @@ void TerminalStudy::draw_symbols(std::string& out) {
         layout_ = layout;
         if (!clear_) {
             clear_ = true;
-            out += "\x1b[0;40m\x1b[2J";
+            out += refuses_colour(environment_) ? "\x1b[0m\x1b[2J" : "\x1b[0;40m\x1b[2J";
             forget_shown();
         }
     }
@@ -301,7 +301,8 @@ void TerminalStudy::draw_text(const std::vector<std::string>& lines, const Study
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string& line = i < lines.size() ? lines[i] : std::string();
         if (line == text_shown_[i]) continue;
-        put_line(out, area.left, area.top + static_cast<int>(i), "0;37;40", line, area.columns);
+        put_line(out, area.left, area.top + static_cast<int>(i), refuses_colour(environment_) ? "0" : "0;37;40", line,
+                 area.columns);
         text_shown_[i] = line;
     }
 }
@@ -311,7 +312,9 @@ void TerminalStudy::draw_status(std::string& out) {
     const std::string status = (notice_.empty() ? "" : notice_ + "  ") + player_.status_line();
     if (status == status_shown_) return;
     status_shown_ = status;
-    put_line(out, 0, std::max(geometry_.rows - 1, 0), "0;30;47", status, geometry_.columns);
+    // Without colour (NO_COLOR), in reverse video, still apart from the rest.
+    put_line(out, 0, std::max(geometry_.rows - 1, 0), refuses_colour(environment_) ? "0;7" : "0;30;47", status,
+             geometry_.columns);
     out += "\x1b[0m";
 }
 
