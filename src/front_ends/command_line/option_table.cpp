@@ -416,7 +416,9 @@ constexpr SectionText section_texts[] = {
      "Terminal options (the terminal is the default where no display can be\n"
      "opened and standard input and output are a terminal; a window option\n"
      "is then refused as with --terminal):\n",
-     ""},
+     "  With NO_COLOR set (and not empty), the terminal's own text (the study\n"
+     "  mode's text and status line) takes no colour; the picture keeps its\n"
+     "  colours, which are what it shows.\n"},
     {HelpSection::headless, "", ""},
     {HelpSection::study,
      "The study mode: the run as a timeline, the title and every frame numbered\n"

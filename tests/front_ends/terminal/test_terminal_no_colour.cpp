@@ -3,6 +3,7 @@
 // set but empty is as unset.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,19 @@ const NoColourCase no_colour_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Terminal, StudyOwnText, ::testing::ValuesIn(no_colour_cases),
                          [](const auto& shown) { return std::string(shown.param.what); });
+
+// --help says so, in the terminal's section.
+TEST(NoColour, HelpSaysWhatItLeavesWithoutColour) {
+    std::FILE* help = ::popen((std::string("'") + KALVORIN_BINARY + "' --help").c_str(), "r");
+    ASSERT_NE(help, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, help)) > 0;) text.append(buffer, got);
+    EXPECT_EQ(::pclose(help), 0);
+    const std::size_t terminal = text.find("Terminal options"), headless = text.find("  --headless");
+    const std::size_t said = text.find("With NO_COLOR set");
+    EXPECT_TRUE(said > terminal && said < headless) << text;
+}
 
 }  // namespace
 }  // namespace kalvorin::front_ends
