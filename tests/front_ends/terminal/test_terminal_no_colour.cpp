@@ -48,8 +48,7 @@ Colours colours_in(const std::string& output) {
             if ((p == 38 || p == 48) && i + 1 < parameters.size()) {
                 extended = true;
                 i += parameters[i + 1] == 5 ? 2 : 4;
-            } else if ((p >= 30 && p <= 37) || (p >= 40 && p <= 47) || (p >= 90 && p <= 97) ||
-                       (p >= 100 && p <= 107)) {
+            } else if ((p >= 30 && p <= 37) || (p >= 40 && p <= 47) || (p >= 90 && p <= 97) || (p >= 100 && p <= 107)) {
                 basic = true;
             }
         }
