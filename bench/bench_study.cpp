@@ -7,6 +7,7 @@
 #include "bench_timeline.h"
 #include "front_ends/command_line/options.h"
 #include "front_ends/study/frame_redraw.h"
+#include "front_ends/study/study_curves.h"
 #include "front_ends/study/study_view.h"
 #include "front_ends/study/lesson.h"
 #include "front_ends/study/timeline_run.h"
@@ -65,6 +66,26 @@ KALVORIN_BENCHMARK(study_jump_view_faces_order);
 
 void study_jump_view_every_overlay(benchmark::State& state) { jump_view(state, every_overlay); }
 KALVORIN_BENCHMARK(study_jump_view_every_overlay);
+
+// The view from above, and the run's curves (made once for the timeline, then
+// drawn again with each view).
+void study_jump_view_side(benchmark::State& state) { jump_view(state, overlay_side); }
+KALVORIN_BENCHMARK(study_jump_view_side);
+
+void study_jump_view_curves(benchmark::State& state) { jump_view(state, overlay_curves); }
+KALVORIN_BENCHMARK(study_jump_view_curves);
+
+// The run's curves made: every frame of the default run placed, once for a
+// timeline (each call a timeline of its own: one frame's hash changed).
+void study_curves_made(benchmark::State& state) {
+    Timeline timeline = default_timeline();
+    for (auto _ : state) {
+        ++timeline.frames.back().picture;
+        benchmark::DoNotOptimize(study_curves(timeline).flips.data());
+    }
+    count_calls(state, 1);
+}
+KALVORIN_BENCHMARK(study_curves_made);
 
 // The window full screen.
 void study_jump_view_bare_1920x1080(benchmark::State& state) { jump_view(state, 0, 1920, 1080); }

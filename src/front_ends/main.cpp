@@ -2,12 +2,15 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "front_ends/command_line/completions.h"
 #include "front_ends/command_line/options.h"
 #include "front_ends/headless/headless.h"
 #include "front_ends/headless/headless_study.h"
+#include "front_ends/outputs/output_file.h"
+#include "front_ends/outputs/quoted.h"
 #include "front_ends/terminal/terminal.h"
 #include "front_ends/terminal/terminal_study.h"
 #if KALVORIN_HAVE_WINDOW
@@ -72,6 +75,9 @@ int main(int argc, char** argv) {
     // cannot be written: the write fails and says so, instead of the process
     // dying silently.
     std::signal(SIGPIPE, SIG_IGN);
+    // The same for a file-size limit (ulimit -f): the write that passes it
+    // fails with "File too large", and the run takes back what it wrote.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const Result<Options> parsed = parse_options(arguments);
     if (!parsed) return refuse(parsed.error().message());
@@ -88,6 +94,13 @@ int main(int argc, char** argv) {
         std::fputs(completion_script(*options.completions).c_str(), stdout);
         return 0;
     }
+    // A recording or a PNG is binary: a terminal would take its bytes for
+    // text and escapes (as gzip, refused before anything runs).
+    for (const auto& [option, name] :
+         {std::pair{"--record", &options.record}, std::pair{"--view", &options.study.view}})
+        if (*name && names_a_terminal(**name))
+            return refuse(std::string(option) + " " + (**name == standard_output_name ? "-" : quote(**name)) +
+                          " would write binary into a terminal: send it to a file or a pipe");
     if (options.headless && options.study.study) return run_headless_study(options);
     if (options.headless) return run_headless(options);
     if (options.terminal) return options.study.study ? run_terminal_study(options) : run_terminal(options);

@@ -10,8 +10,6 @@ namespace kalvorin {
 
 namespace {
 
-constexpr std::int16_t viewer_distance = 200;
-
 // The rounded offset of coordinate v from the centre at depth z, plus the
 // centre, reduced to 16 bits.
 std::int16_t project(std::int16_t v, std::int16_t z, std::int16_t centre) {
@@ -32,8 +30,8 @@ std::int16_t project(std::int16_t v, std::int16_t z, std::int16_t centre) {
 
 }  // namespace
 
-std::int16_t project_x(std::int16_t x, std::int16_t z) { return project(x, z, 160); }
+std::int16_t project_x(std::int16_t x, std::int16_t z) { return project(x, z, centre_column); }
 
-std::int16_t project_y(std::int16_t y, std::int16_t z) { return project(y, z, 100); }
+std::int16_t project_y(std::int16_t y, std::int16_t z) { return project(y, z, centre_row); }
 
 }  // namespace kalvorin

@@ -36,7 +36,7 @@ kalvorin=$prefix/bin/kalvorin
 [[ -x "$kalvorin" ]] || fail "no executable at $kalvorin"
 [[ $("$kalvorin" --version) == "kalvorin $version" ]] || fail "the installed kalvorin --version says '$("$kalvorin" --version)'"
 # It needs nothing from the build folder: a headless run from elsewhere.
-(cd / && "$kalvorin" --headless --record /dev/stdout | head -c 6 >"$prefix/signature") 2>/dev/null
+(cd / && "$kalvorin" --headless --record /dev/stdout --format gif | head -c 6 >"$prefix/signature") 2>/dev/null
 [[ $(cat "$prefix/signature") == GIF89a ]] || fail "the installed kalvorin did not record a GIF"
 docdir=$prefix/share/doc/kalvorin
 for file in README.md HACKING.md docs/window.md docs/terminal.md docs/web.md docs/dos.md docs/recording.md \

@@ -86,7 +86,7 @@ version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 cmake_version=$(sed -n 's/^project(kalvorin VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 [[ $version == "$cmake_version" ]] || fail "debian/changelog gives $version, CMakeLists.txt $cmake_version"
 [[ $("$kalvorin" --version) == "kalvorin $version" ]] || fail "the installed kalvorin --version says '$("$kalvorin" --version)'"
-signature=$(cd / && timeout 60 "$kalvorin" --headless --record /dev/stdout 2>/dev/null | head -c 6)
+signature=$(cd / && timeout 60 "$kalvorin" --headless --record /dev/stdout --format gif 2>/dev/null | head -c 6)
 [[ $signature == GIF89a ]] || fail "the installed kalvorin --headless did not record a GIF"
 box=$(cd / && timeout 60 "$kalvorin" --headless --record - 2>/dev/null | head -c 8 | tail -c 4)
 [[ $box == ftyp ]] || fail "the installed kalvorin --headless did not record an MP4"

@@ -15,6 +15,7 @@
 // animation frame, on performance.now() as the live run's pacer follows it.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -56,6 +57,8 @@ private:
 // The most refreshes one animation frame ticks: after a longer stall (a
 // hidden tab) the view carries on from where it stood.
 constexpr std::int64_t most_ticks = 4;
+// The largest text scale the page may ask for (a device pixel ratio of 8).
+constexpr int most_text_scale = 8;
 // How long a frame stayed shown while playing (page_interface.h).
 constexpr std::int64_t stay_buckets = page_study_stay_buckets;
 
@@ -68,6 +71,22 @@ struct PageStudy {
     std::string status;
 };
 PageStudy study;
+
+// printf into a string of any length (text_format's are short).
+std::string study_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string study_format(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.pop_back();
+    return text;
+}
 
 // The buffer the page writes a key's name or its settings into.
 char study_input[page_study_input_bytes];
@@ -184,6 +203,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_experiment) const char* kalvorin_study_exper
     settings.pixel = p.settings().pixel;
     if ((settings.overlays & overlay_sort) != 0) settings.step = p.settings().step;  // as the address has it
     settings.experiments = experiments;
+    settings.program_frame = p.settings().program_frame;  // W stays as it was
     study.status = study.player->start(settings);
     return study.status.empty() ? nullptr : study.status.c_str();
 }
@@ -211,7 +231,7 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_tick) int kalvorin_study_tick() {
 // the status line, the view's address (as kalvorin_study_settings reads it)
 // and the view last drawn: its size, the picture's place, whether the frame
 // drawn again is the one presented, its text (where and how long) and the
-// palette's grid (null where not drawn).
+// palette's grid and the curves' plot (null where not drawn).
 KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     using namespace kalvorin::front_ends;
     const StudyPlayer& p = *study.player;
@@ -223,36 +243,61 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     for (const unsigned long long n : stays) stay_list += text_format(stay_list.empty() ? "%llu" : ",%llu", n);
     const StudyView& v = study.view;
     const PixelRect g = v.palette_grid.value_or(PixelRect{});
+    const StudyFramesPlace c = v.curves.value_or(StudyFramesPlace{});
     const char* flags[] = {"false", "true"};
-    // About 1,650 bytes at most, every number at its widest.
-    static char state[2048];
-    std::snprintf(state, sizeof state,
-                  "{\"chapter\":%d,\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,"
-                  "\"pixel\":[%d,%d],"
-                  "\"speed\":[%d,%d],"
-                  "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,"
-                  "\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",\"view\":{\"width\":%d,\"height\":%d,"
-                  "\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,\"grid\":%s}}",
-                  p.chapter().value_or(0), static_cast<long long>(p.position()), flags[p.playing()], s.overlays,
-                  s.experiments, s.step.value_or(-1), s.pixel.x, s.pixel.y, p.controls().speed().numerator,
-                  p.controls().speed().denominator, flags[s.keys], static_cast<long long>(study.timeline.frame_count()),
-                  flags[study.timeline.title.has_value()], study.timeline.exit_code,
-                  static_cast<unsigned long long>(played.refreshes_ticked()),
-                  static_cast<unsigned long long>(played.frames_played()), stay_list.c_str(), s.lit.value_or(-1),
-                  p.status_line().c_str(), study_address(p.position(), s).c_str(), v.width, v.height, v.picture.x,
-                  v.picture.y, v.picture.w, v.picture.h, flags[v.exact],
-                  static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(v.text.data())), v.text.size(),
-                  v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null");
-    return state;
+    // The panels drawn: [x, y, w, h, "title"] each.
+    std::string panels;
+    for (const StudyPanelRect& panel : v.panels) {
+        std::string title;
+        for (const char c : panel.title) {
+            if (c == '"' || c == '\\') title += '\\';
+            title += c;
+        }
+        panels += study_format("%s[%d,%d,%d,%d,\"%s\"]", panels.empty() ? "" : ",", panel.rect.x, panel.rect.y,
+                               panel.rect.w, panel.rect.h, title.c_str());
+    }
+    static std::string state;
+    state = study_format(
+        "{\"chapter\":%d,\"position\":%lld,\"playing\":%s,\"overlays\":%u,\"experiments\":%u,\"step\":%d,\"pixel\":[%d,"
+        "%d],"
+        "\"pinned\":%s,\"speed\":[%d,%d],"
+        "\"keys\":%s,\"frames\":%lld,\"title\":%s,\"exitCode\":%d,\"ticks\":%llu,\"framesPlayed\":%llu,",
+        p.chapter().value_or(0), static_cast<long long>(p.position()), flags[p.playing()], s.overlays, s.experiments,
+        s.step.value_or(-1), s.pixel.x, s.pixel.y, flags[s.pinned], p.controls().speed().numerator,
+        p.controls().speed().denominator, flags[s.keys], static_cast<long long>(study.timeline.frame_count()),
+        flags[study.timeline.title.has_value()], study.timeline.exit_code,
+        static_cast<unsigned long long>(played.refreshes_ticked()),
+        static_cast<unsigned long long>(played.frames_played()));
+    state += study_format("\"stays\":[%s],\"lit\":%d,\"status\":\"%s\",\"address\":\"%s\",", stay_list.c_str(),
+                          s.lit.value_or(-1), p.status_line().c_str(), study_address(p.position(), s).c_str());
+    state += study_format(
+        "\"view\":{\"width\":%d,\"height\":%d,\"picture\":[%d,%d,%d,%d],\"exact\":%s,\"text\":%zu,\"length\":%zu,"
+        "\"grid\":%s,\"curves\":%s,\"panels\":[",
+        v.width, v.height, v.picture.x, v.picture.y, v.picture.w, v.picture.h, flags[v.exact],
+        static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(v.text.data())), v.text.size(),
+        v.palette_grid ? text_format("[%d,%d,%d,%d]", g.x, g.y, g.w, g.h).c_str() : "null",
+        v.curves ? text_format("[%d,%d,%d,%d,%lld,%lld]", c.plot.x, c.plot.y, c.plot.w, c.plot.h,
+                               static_cast<long long>(c.first), static_cast<long long>(c.last))
+                       .c_str()
+                 : "null");
+    state += panels + "]}}";
+    return state.c_str();
 }
 
 // The view at width x height pixels, as RGBA bytes for the canvas (its size
-// and the rest in kalvorin_study_state's view).
-KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int width, int height) {
+// and the rest in kalvorin_study_state's view), its text at least
+// `text_scale` times the font's size: the canvas is at the device's pixels,
+// so the page gives the device's pixel ratio, and the text keeps its size on
+// the screen however dense the screen is (the view's size may ask for more).
+KALVORIN_PAGE_EXPORT(kalvorin_study_draw) const void* kalvorin_study_draw(int width, int height, int text_scale) {
     using namespace kalvorin::front_ends;
     width = std::clamp(width, 1, study_view_max_side);
     height = std::clamp(height, 1, study_view_max_side);
-    study.view = study.player->view(width, height);
+    // The page's status line is its own, under the picture; the view shows
+    // the first-open hint.
+    StudyLook look{false, true};
+    look.text_scale = std::max(std::clamp(text_scale, 1, most_text_scale), study_text_scale(width, height));
+    study.view = study.player->view(width, height, look);
     // 0xFFRRGGBB, as little-endian bytes BB GG RR FF, to the canvas's RR GG BB FF:
     // bytes 0 and 2 swapped, two pixels at a time.
     std::vector<Rgb32>& pixels = study.view.pixels;

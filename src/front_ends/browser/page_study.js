@@ -130,7 +130,9 @@ const kalvorinPageStudy = (page, recorder) => {
 
     draw() {
       const begun = performance.now();
-      const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height);
+      // The text as large on the screen as at one device pixel a CSS pixel.
+      const textScale = Math.max(1, Math.round(window.devicePixelRatio || 1));
+      const pixels = this.exports.kalvorin_study_draw(canvas.width, canvas.height, textScale);
       const drawn = performance.now();
       const { view } = this.state();
       const { width, height } = view;
@@ -317,6 +319,8 @@ const kalvorinPageStudy = (page, recorder) => {
                         PageUp: "PgUp", Home: "Home", End: "End", Escape: "Esc", "=": "+" };
   function studyKeyOf(event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    // A letter with Shift by that name (Shift+J: the frame before where a face flips).
+    if (event.shiftKey && /^[a-zA-Z]$/.test(event.key)) return "Shift+" + event.key.toUpperCase();
     // Tab is the lesson's; in the study mode it moves the focus, as in any page.
     if (event.key === "Tab") return study.state().chapter > 0 ? (event.shiftKey ? "Shift+Tab" : "Tab") : null;
     if (!Object.hasOwn(STUDY_NAMED, event.key)) return event.key.length === 1 ? event.key : null;
@@ -412,7 +416,7 @@ const kalvorinPageStudy = (page, recorder) => {
     state: () => study === null ? null : {
       ...study.state(), draws: study.draws, drawMs: study.drawMs, putMs: study.putMs,
       canvas: [canvas.width, canvas.height], picture: study.view?.picture ?? null, exact: study.view?.exact ?? null,
-      grid: study.view?.grid ?? null,
+      grid: study.view?.grid ?? null, panels: study.view?.panels ?? null, curves: study.view?.curves ?? null,
       copied: study.copied, hash: location.hash,
     },
   });

@@ -9,6 +9,7 @@
 #include "front_ends/command_line/study_keys.h"
 #include "front_ends/command_line/whole_number.h"
 #include "front_ends/outputs/output_file.h"
+#include "front_ends/outputs/quoted.h"
 #include "front_ends/picture/picture.h"
 #include "pc_emulated/machine.h"
 
@@ -49,9 +50,14 @@ Error set_terminal_mode(Options& options, const OptionValue& value) {
 Error set_record(Options& options, const OptionValue& value) {
     const std::string name(value.text);
     if (!record_format_of(name))
-        return Error("--record writes a GIF or an MP4: '" + name +
-                     "' names another format (give it a .gif or an .mp4 name)");
+        return Error("--record writes a GIF or an MP4: " + quote(name) +
+                     " names another format (give it a .gif or an .mp4 name)");
     options.record = name;
+    return {};
+}
+
+Error set_record_format(Options& options, const OptionValue& value) {
+    options.record_format = value.text == record_formats[0] ? RecordFormat::gif : RecordFormat::mp4;
     return {};
 }
 
@@ -117,7 +123,7 @@ bool names_a_png(const std::string& path) {
 Error set_view(Options& options, const OptionValue& value) {
     const std::string name(value.text);
     if (!names_a_png(name))
-        return Error("--view writes a PNG: '" + name + "' names another format (give it a .png name)");
+        return Error("--view writes a PNG: " + quote(name) + " names another format (give it a .png name)");
     options.study.view = name;
     return {};
 }
@@ -159,6 +165,11 @@ Error set_experiments(Options& options, const OptionValue& value) {
     if (const std::string why = experiment_conflict(experiments); !why.empty())
         return Error("--experiment " + std::string(value.text) + ": " + why);
     options.study.experiments = experiments;
+    return {};
+}
+
+Error set_program_frame(Options& options, const OptionValue&) {
+    options.study.program_frame = true;
     return {};
 }
 
@@ -255,9 +266,12 @@ constexpr OptionRow rows[] = {
              "colour and the faces over it), numbers (the sines,\n"
              "cosines and products of the rotation), turn (the\n"
              "back-face test worked out, arrows along the corners\n"
-             "it takes, faces near edge-on marked), coverage (how\n"
-             "many faces' fills cover each pixel, a map and its\n"
-             "legend); all, none",
+             "it takes, faces near edge-on marked), side (the\n"
+             "corners from above, the eye and the plane, each face's\n"
+             "depth sum and painter's place), curves (the faces'\n"
+             "turns and depth sums over the run, a click seeks),\n"
+             "coverage (how many faces' fills cover each pixel, a map\n"
+             "and its legend); all, none",
      .needs = "a list of overlays", .takes = "{choices}, separated by commas", .choices = overlay_words,
      .reach = every_front_end | page_front_end, .needs_study = true, .not_in_lesson = true,
      .set = set_overlays},
@@ -304,6 +318,11 @@ constexpr OptionRow rows[] = {
      .needs = "a list of experiments", .takes = "{choices}, separated by commas",
      .choices = study_experiment_names, .reach = every_front_end | page_front_end, .needs_study = true,
      .not_in_lesson = true, .set = set_experiments},
+    {.name = "--program-frame", .section = study,
+     .help = "with --experiment: the program's own frame shown, the\n"
+             "pixels the experiment changes marked on it (the key W)",
+     .reach = every_front_end | page_front_end, .needs_study = true,
+     .not_in_lesson = true, .set = set_program_frame},
 
     {.name = "--lesson", .section = study,
      .help = "the guided lesson: the study mode set up chapter by\n"
@@ -345,13 +364,18 @@ constexpr OptionRow rows[] = {
      .needs = "a folder", .set = set_text<&Options::dump_frames>},
     {.name = "--record", .value = "FILE", .kind = file,
      .help = "record the presented frames at the real pace:\n"
-             "FILE.gif (or a name without extension) as an\n"
-             "animated GIF of every other frame; FILE.mp4 (or -)\n"
-             "as H.264 video of every frame, each pixel 4x4\n"
-             "(1280x800, shown 4:3), a fragmented MP4 when written\n"
-             "to -, a pipe or a device (another extension is\n"
-             "refused)",
+             "FILE.gif as an animated GIF of every other frame;\n"
+             "FILE.mp4 (or a name without extension: -,\n"
+             "/dev/stdout, a FIFO) as H.264 video of every frame,\n"
+             "each pixel 4x4 (1280x800, shown 4:3), a fragmented\n"
+             "MP4 when written to -, a pipe or a device (another\n"
+             "extension is refused; binary output to a terminal\n"
+             "too)",
      .needs = "a file", .set = set_record},
+    {.name = "--format", .value = "FORMAT", .kind = choice,
+     .help = "with --record: {choices}, the format of a name without\n"
+             "extension (default mp4; --format gif for a GIF on -)",
+     .needs = "a format", .takes = "{choices}", .choices = record_formats, .set = set_record_format},
     {.name = "--lossless",
      .help = "with --record FILE.mp4: 320x200 in RGB, lossless\n"
              "H.264 that gives back every pixel exactly",
@@ -435,11 +459,15 @@ constexpr SectionText section_texts[] = {
 
 constexpr const char* help_end =
     "A value may also be joined to its option: --heap=64000. Each option with a\n"
-    "value is given once.\n"
+    "value is given once; -- ends the options, and nothing may follow it. A key\n"
+    "script's N is at most 6055456, a day of refreshes.\n"
     "\n"
     "FILE - is standard output (refused in the terminal, which is drawn\n"
-    "there). An output that is a symbolic link writes the file it points\n"
-    "to. A run that fails removes the files it had written.\n"
+    "there); a recording or a PNG is refused on a terminal, and a folder on\n"
+    "-. An output that is a symbolic link writes the file it points to; a\n"
+    "file replaced keeps its permissions; a FIFO without a reader is waited\n"
+    "for, said after a second. A frame folder another run is writing into is\n"
+    "refused. A run that fails removes the files it had written.\n"
     "\n"
     "Exit codes: 0 normal end; 1 an output cannot be written or no display;\n"
     "2 bad command line; 3 headless: the key script is used up while the\n"
@@ -517,7 +545,7 @@ std::string_view without_dashes(std::string_view name) {
 
 // The line that refuses `text` as the row's value.
 Error refused(const OptionRow& row, std::string_view text) {
-    return Error(std::string(row.name) + " takes " + fill_in(row, row.takes) + ", not '" + std::string(text) + "'");
+    return Error(std::string(row.name) + " takes " + fill_in(row, row.takes) + ", not " + quote(text));
 }
 
 bool is_choice(const OptionRow& row, std::string_view word) {
@@ -587,6 +615,10 @@ Error read_option(const OptionRow& row, const std::optional<std::string_view>& v
     if (row.kind != ValueKind::none) {
         const bool needs_text = row.kind == ValueKind::file || row.kind == ValueKind::folder;
         if (!value || (needs_text && value->empty())) return Error(std::string(row.name) + " needs " + row.needs);
+        // Standard output takes one file's bytes, never a folder of files.
+        if (row.kind == ValueKind::folder && *value == standard_output_name)
+            return Error(std::string(row.name) + " writes a folder of files, which standard output (-) cannot " +
+                         "hold: name a folder (./- for one named -)");
         read.text = *value;
     }
     switch (row.kind) {

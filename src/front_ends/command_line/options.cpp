@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "front_ends/outputs/output_file.h"
+#include "front_ends/outputs/quoted.h"
 
 namespace kalvorin::front_ends {
 
@@ -74,7 +75,7 @@ std::string given_twice(const std::string& option) { return option + " is given 
 
 // The line for an argument that names no option.
 Error unknown_option(const std::string& argument) {
-    std::string line = "unknown option '" + argument + "'";
+    std::string line = "unknown option " + quote(argument);
     if (const OptionRow* closest = closest_option(argument))
         line += std::string(": did you mean ") + closest->name + "?";
     return Error(line);
@@ -102,11 +103,11 @@ Error refusal(const Options& options, FrontEnds front_end, const std::string& wh
     return {};
 }
 
-std::optional<RecordFormat> record_format_of(const std::string& name) {
-    if (name == standard_output_name) return RecordFormat::mp4;
-    std::string extension = extension_of(name);
+std::optional<RecordFormat> record_format_of(const std::string& name, std::optional<RecordFormat> asked) {
+    std::string extension = name == standard_output_name ? std::string() : extension_of(name);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension.empty() || extension == ".gif") return RecordFormat::gif;
+    if (extension.empty()) return asked.value_or(RecordFormat::mp4);
+    if (extension == ".gif") return RecordFormat::gif;
     if (extension == ".mp4") return RecordFormat::mp4;
     return std::nullopt;
 }
@@ -124,6 +125,12 @@ Result<Options> parse_options(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         // --name=value is --name value.
         std::string argument = arguments[i];
+        // "--" ends the options; there are no operands to follow it.
+        if (argument == "--") {
+            if (i + 1 < arguments.size())
+                return Error("unexpected operand " + quote(arguments[i + 1]) + " after --: kalvorin takes none");
+            break;
+        }
         std::optional<std::string> attached;
         if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
             attached = argument.substr(equals + 1);
@@ -135,7 +142,7 @@ Result<Options> parse_options(const std::vector<std::string>& arguments) {
         answered = answered || row->answers;
         std::optional<std::string_view> value;
         if (row->kind == ValueKind::none) {
-            if (attached) return Error(argument + " takes no value, not '" + *attached + "'");
+            if (attached) return Error(argument + " takes no value, not " + quote(*attached));
         } else if (attached) {
             value = *attached;
         } else if (i + 1 < arguments.size()) {
@@ -143,13 +150,23 @@ Result<Options> parse_options(const std::vector<std::string>& arguments) {
         }
         if (Error error = reader.read(*row, value, given_twice(row->name))) return error;
     }
-    if (o.lossless && (!o.record || record_format_of(*o.record) != RecordFormat::mp4))
+    if (o.record_format) {
+        const char* format = record_formats[static_cast<int>(*o.record_format)];
+        if (!o.record) return Error(std::string("--format ") + format + " is for --record: give it with --record FILE");
+        // A name with an extension says its format itself.
+        const std::optional<RecordFormat> named = record_format_of(*o.record, RecordFormat::gif);
+        if (named == record_format_of(*o.record, RecordFormat::mp4) && named != o.record_format)
+            return Error(std::string("--format ") + format + " and the name " + quote(*o.record) +
+                         " say two formats: give one");
+    }
+    if (o.lossless && (!o.record || record_format_of(*o.record, o.record_format) != RecordFormat::mp4))
         return Error("--lossless is for an MP4 recording: give it with --record FILE.mp4");
     if (o.dump_text == standard_output_name && o.record == standard_output_name)
         return Error("--dump-text and --record cannot both write to standard output (-)");
     if (!answered) {
         const FrontEnds front_end = chosen_front_end(o);
         if (Error refused = refusal(o, front_end, std::string("with ") + name_of(front_end))) return refused;
+        if (const std::string why = study_options_conflict(o.study); !why.empty()) return Error(why);
     }
     Result<std::vector<ScriptItem>> script = parse_script(o.keys ? *o.keys : default_key_script);
     if (!script) return script.error();
@@ -201,14 +218,17 @@ Result<StudyOptions> parse_page_address_settings(std::string_view text, bool les
                     if (!known.empty()) known += ", ";
                     known += setting.name + 2;  // without its dashes
                 }
-            return Error("'" + name + "' is no " + (lesson ? "lesson" : "study") + " setting (" + known + ")");
+            return Error(quote(name) + " is no " + (lesson ? "lesson" : "study") + " setting (" + known + ")");
         }
         if (std::find(seen.begin(), seen.end(), row) != seen.end()) return Error(name + " is given twice");
         seen.push_back(row);
         std::optional<std::string_view> value;
         if (eq != std::string_view::npos) value = item.substr(eq + 1);
+        if (row->kind == ValueKind::none && value)
+            return Error(std::string(row->name) + " takes no value, not '" + std::string(*value) + "'");
         if (Error error = read_option(*row, value, options)) return error;
     }
+    if (const std::string why = study_options_conflict(options.study); !why.empty()) return Error(why);
     return options.study;
 }
 

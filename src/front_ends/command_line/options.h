@@ -18,18 +18,22 @@ namespace kalvorin::front_ends {
 // The conventional memory the program may take when --heap is not given.
 inline constexpr std::uint32_t default_heap_bytes = 600 * 1024;
 
+// The formats --record writes.
+enum class RecordFormat { gif, mp4 };
+
 struct Options {
     bool help = false;
     bool version = false;
     std::optional<std::string> completions;  // the shell whose completion script to print
     bool headless = false;
 
-    std::optional<std::string> keys;         // the key script's text, as given
-    std::vector<ScriptItem> script;          // parsed from keys, or the default script
-    std::optional<std::string> dump_frames;  // folder
-    std::optional<std::string> dump_text;    // file
-    std::optional<std::string> record;       // a .gif or an .mp4 file (record_format_of says which)
-    bool lossless = false;                   // the MP4 in 320x200 RGB, every pixel exact
+    std::optional<std::string> keys;            // the key script's text, as given
+    std::vector<ScriptItem> script;             // parsed from keys, or the default script
+    std::optional<std::string> dump_frames;     // folder
+    std::optional<std::string> dump_text;       // file
+    std::optional<std::string> record;          // a .gif or an .mp4 file (record_format_of says which)
+    std::optional<RecordFormat> record_format;  // --format: for a name without an extension
+    bool lossless = false;                      // the MP4 in 320x200 RGB, every pixel exact
     std::uint32_t heap_bytes = default_heap_bytes;
 
     // The window.
@@ -72,11 +76,13 @@ inline constexpr const char* terminal_modes[] = {"auto",    "pixels",    "sixel"
 inline constexpr const char* default_key_script = "0:Enter 360:Space 720:Space";
 
 // What --record writes to a name: its extension says (in any case); a name
-// without one (a pipe, a device) is a GIF, except standard output ("-"),
-// which gets the MP4 that a player reads as it comes. Nothing for a name
-// that says another format.
-enum class RecordFormat { gif, mp4 };
-std::optional<RecordFormat> record_format_of(const std::string& name);
+// without one (standard output as "-", /dev/stdout, a pipe, a device) gets
+// `asked` (--format), by default the MP4 that a player reads as it comes.
+// Nothing for a name that says another format.
+std::optional<RecordFormat> record_format_of(const std::string& name, std::optional<RecordFormat> asked = {});
+
+// What --format takes, in RecordFormat's order.
+inline constexpr const char* record_formats[] = {"gif", "mp4"};
 
 // The command line (without the program's name): the options, or the one
 // line that refuses it.

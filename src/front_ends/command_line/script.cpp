@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "front_ends/command_line/whole_number.h"
+#include "front_ends/outputs/quoted.h"
 #include "pc_emulated/keys.h"
 
 namespace kalvorin::front_ends {
@@ -32,12 +33,16 @@ Result<std::vector<ScriptItem>> parse_script(std::string_view text) {
         const std::string_view item = text.substr(position, end - position);
         position = end;
 
+        const std::string said = "key script item " + quote(item);
         const std::size_t colon = item.find(':');
-        if (colon == std::string_view::npos) return Error("key script item '" + std::string(item) + "' is not N:KEY");
+        if (colon == std::string_view::npos) return Error(said + " is not N:KEY");
         ScriptItem parsed{0, 0, false};
         const std::optional<std::uint64_t> frame =
             whole_number(item.substr(0, colon), std::numeric_limits<std::uint64_t>::max());
-        if (!frame) return Error("key script item '" + std::string(item) + "' has a bad frame number");
+        if (!frame) return Error(said + " has a bad frame number");
+        if (*frame > last_key_frame)
+            return Error(said + " comes after frame " + std::to_string(last_key_frame) +
+                         ", the last a key may wait for (a day of refreshes at 70.086 Hz)");
         parsed.frame = *frame;
         const std::string_view name = item.substr(colon + 1);
         if (is_ctrl_break(name)) {
@@ -45,7 +50,7 @@ Result<std::vector<ScriptItem>> parse_script(std::string_view text) {
         } else if (auto key = key_word_for_name(name)) {
             parsed.key = *key;
         } else {
-            return Error("key script item '" + std::string(item) + "' names an unknown key");
+            return Error(said + " names an unknown key");
         }
         items.push_back(parsed);
     }

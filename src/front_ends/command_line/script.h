@@ -13,6 +13,14 @@
 
 namespace kalvorin::front_ends {
 
+// The last frame a key may wait for: a day of the VGA's refreshes
+// (86,400 s x 25,175,000 dots a second / 359,200 dots a refresh). A key
+// due later would keep a headless run, which never sleeps, going for
+// days of work (and --dump-frames filling the disk) before it came.
+inline constexpr std::uint64_t last_key_frame =
+    static_cast<std::uint64_t>(86'400 * emulated::dot_clock_hz / emulated::dots_per_refresh);
+static_assert(last_key_frame == 6'055'456);
+
 struct ScriptItem {
     std::uint64_t frame;  // typed once this many frames have been presented
     emulated::KeyWord key;
@@ -20,7 +28,8 @@ struct ScriptItem {
 };
 
 // The items in the order they are typed, or the line that refuses the
-// first bad one ("key script item '...' ...").
+// first bad one ("key script item '...' ...": not N:KEY, N not a number or
+// past last_key_frame, KEY unknown).
 Result<std::vector<ScriptItem>> parse_script(std::string_view text);
 
 // Types a script's keys into the machine as frames are presented.

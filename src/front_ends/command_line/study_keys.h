@@ -28,6 +28,12 @@ enum class StudyCommand {
     toggle_pixel,
     toggle_numbers,
     toggle_turn,
+    toggle_side,
+    toggle_curves,
+    next_flip,  // the next frame where a face flips between seen and turned away
+    previous_flip,
+    next_order_change,  // the next frame where the painter's order changes
+    previous_order_change,
     toggle_coverage,
     choose_corner,         // with the digit 1-8: the corner the numbers follow
     next_experiment,       // the next experiment of study_experiment_cycle that changes the frame's part
@@ -38,6 +44,8 @@ enum class StudyCommand {
     pixel_right,
     pixel_up,
     pixel_down,
+    text_down,  // the view's text a page down (where it is printed beside the picture: the terminal)
+    text_up,
     copy_text,
     show_keys,
     leave,
@@ -61,12 +69,16 @@ inline constexpr StudyKey study_keys[] = {
     {"V", StudyCommand::toggle_corners},     {"R", StudyCommand::toggle_sort},
     {"P", StudyCommand::toggle_palette},     {"X", StudyCommand::toggle_pixel},
     {"N", StudyCommand::toggle_numbers},     {"T", StudyCommand::toggle_turn},
+    {"S", StudyCommand::toggle_side},        {"U", StudyCommand::toggle_curves},
+    {"J", StudyCommand::next_flip},          {"Shift+J", StudyCommand::previous_flip},
+    {"K", StudyCommand::next_order_change},  {"Shift+K", StudyCommand::previous_order_change},
     {"G", StudyCommand::toggle_coverage},
     {"1-8", StudyCommand::choose_corner},    {"E", StudyCommand::next_experiment},
     {"W", StudyCommand::toggle_program_frame},
     {"Tab", StudyCommand::next_chapter},     {"Shift+Tab", StudyCommand::previous_chapter},
     {"Shift+Left", StudyCommand::pixel_left}, {"Shift+Right", StudyCommand::pixel_right},
     {"Shift+Up", StudyCommand::pixel_up},    {"Shift+Down", StudyCommand::pixel_down},
+    {"}", StudyCommand::text_down},          {"{", StudyCommand::text_up},
     {"C", StudyCommand::copy_text},          {"?", StudyCommand::show_keys},
     {"Esc", StudyCommand::leave},
 };
@@ -89,6 +101,10 @@ inline constexpr const char* study_key_list =
     "  X             pixel: its colour and the faces over it\n"
     "  N             numbers: the table's sines and cosines, the products\n"
     "  T             turn: the back-face test worked out, faces near edge-on\n"
+    "  S             side: the corners from above, the eye, the depth sums\n"
+    "  U             curves: the faces' turns and depth sums over the run\n"
+    "  J, Shift+J    the next, previous frame where a face flips seen/away\n"
+    "  K, Shift+K    the next, previous frame where the painter's order changes\n"
     "  G             coverage: how many faces cover each pixel, a map\n"
     "  1-8           the corner the numbers follow\n"
     "  E             experiment: none, no-sort, no-cull, nearest-first,\n"
@@ -99,6 +115,7 @@ inline constexpr const char* study_key_list =
     "                the lesson's next chapter, the one before (--lesson)\n"
     "  Shift+Left, Shift+Right, Shift+Up, Shift+Down\n"
     "                move the pixel studied\n"
+    "  }, {          the view's text a page down, up (the terminal)\n"
     "  C             copy the view's text\n"
     "  ?             this list\n"
     "  Esc           leave the study mode\n";

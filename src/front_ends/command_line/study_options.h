@@ -20,8 +20,10 @@ enum StudyOverlay : unsigned {
     overlay_pixel = 1u << 5,
     overlay_numbers = 1u << 6,
     overlay_turn = 1u << 7,
+    overlay_side = 1u << 8,
+    overlay_curves = 1u << 9,
     overlay_coverage = 1u << 10,
-    every_overlay = ((1u << 8) - 1) | overlay_coverage,
+    every_overlay = (1u << 11) - 1,
 };
 
 // The overlays' names, as --overlay takes them, each with its bit, in the
@@ -31,9 +33,9 @@ struct StudyOverlayName {
     const char* name;
 };
 inline constexpr StudyOverlayName study_overlay_names[] = {
-    {overlay_faces, "faces"},     {overlay_order, "order"},     {overlay_corners, "corners"},
-    {overlay_sort, "sort"},       {overlay_palette, "palette"}, {overlay_pixel, "pixel"},
-    {overlay_numbers, "numbers"}, {overlay_turn, "turn"},       {overlay_coverage, "coverage"},
+    {overlay_faces, "faces"},     {overlay_order, "order"},   {overlay_corners, "corners"},   {overlay_sort, "sort"},
+    {overlay_palette, "palette"}, {overlay_pixel, "pixel"},   {overlay_numbers, "numbers"},   {overlay_turn, "turn"},
+    {overlay_side, "side"},       {overlay_curves, "curves"}, {overlay_coverage, "coverage"},
 };
 constexpr bool study_overlay_names_complete() {
     unsigned all = 0, last = 0;
@@ -99,11 +101,20 @@ struct StudyOptions {
     int view_height = study_view_height;
     std::optional<StudyPoint> pixel;
     std::optional<int> step;
-    unsigned experiments = 0;  // StudyExperiment bits
+    unsigned experiments = 0;    // StudyExperiment bits
+    bool program_frame = false;  // with experiments: the program's own frame shown, the changes marked on it
     // The guided lesson (--lesson): the study mode set up chapter by
     // chapter, starting at `chapter` (1 to lesson_chapter_count).
     bool lesson = false;
     int chapter = 1;
 };
+
+// Why the study options cannot be shown together ("" when they can): the
+// program's frame is shown instead of an experiment's, so it needs one.
+inline const char* study_options_conflict(const StudyOptions& study) {
+    if (study.program_frame && study.experiments == 0)
+        return "--program-frame shows the program's own frame in place of an experiment's: give it with --experiment";
+    return "";
+}
 
 }  // namespace kalvorin::front_ends

@@ -1,5 +1,8 @@
 #include "front_ends/outputs/frames_folder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +10,7 @@
 #include <cstring>
 
 #include "front_ends/outputs/png_writer.h"
+#include "front_ends/outputs/quoted.h"
 
 namespace kalvorin::front_ends {
 
@@ -32,20 +36,37 @@ Error FramesFolder::open(const std::string& folder) {
     roll_back();
     const auto refuse = [&](const std::string& reason) {
         roll_back();
-        return Error("cannot write frames into '" + folder + "': " + reason);
+        return Error("cannot write frames into " + quote(folder, std::string::npos) + ": " + reason);
     };
-    // The folders that are missing, innermost first.
-    std::error_code error;
-    fs::path missing = fs::path(folder).lexically_normal();
-    if (!missing.has_filename()) missing = missing.parent_path();
-    while (!missing.empty() && !fs::exists(fs::symlink_status(missing, error))) {
-        created_folders_.push_back(missing);
-        if (missing == missing.parent_path()) break;
-        missing = missing.parent_path();
+    // The folder and those above it, innermost first.
+    std::vector<fs::path> chain;
+    fs::path path = fs::path(folder).lexically_normal();
+    if (!path.has_filename()) path = path.parent_path();
+    for (; !path.empty(); path = path.parent_path()) {
+        chain.push_back(path);
+        if (path == path.parent_path()) break;
     }
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder)) return refuse(error ? error.message() : std::string("not a folder"));
+    // Each made that is missing, outermost first; only those this run made
+    // are its to take back (another run beside it may make the same).
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+        if (::mkdir(at->c_str(), 0777) == 0)
+            created_folders_.insert(created_folders_.begin(), *at);
+        else if (errno != EEXIST)
+            return refuse(std::strerror(errno));
+    }
+    lock_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0) return refuse(errno == ENOTDIR ? std::string("not a folder") : std::strerror(errno));
+    // One run at a time: the one that holds the folder's lock writes its
+    // frames there until it ends; another is refused, and leaves the
+    // folders it made to the run that holds them.
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        if (held) created_folders_.clear();
+        return refuse(held ? "another run is writing its frames there; wait for it to end or name another folder"
+                           : std::strerror(errno));
+    }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return refuse(std::strerror(errno));
+    std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
         if (is_frame_name(entry->path().filename().string()))
             return refuse("it holds the frame-NNNNN.png files of an earlier run; remove them or name another folder");
@@ -66,6 +87,8 @@ Error FramesFolder::write(std::uint64_t index, const std::uint8_t* pixels, const
 }
 
 void FramesFolder::keep() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
     folder_.reset();
     created_folders_.clear();
     wrote_frames_ = false;

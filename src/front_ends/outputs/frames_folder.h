@@ -3,8 +3,10 @@
 //
 // The folder is created with its missing parents. A folder that holds a
 // frame-NNNNN.png already is refused: the frames of an earlier run would be
-// taken for this run's. A run that fails takes back the frames it wrote and
-// the folders it created, and nothing else.
+// taken for this run's. So is one that another run is writing its frames
+// into: a run holds an exclusive lock (flock) on its folder from the check
+// until it ends. A run that fails takes back the frames it wrote and the
+// folders it created, and nothing else.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,7 @@ private:
     std::vector<std::filesystem::path> created_folders_;  // innermost first
     bool wrote_frames_ = false;
     std::uint64_t first_frame_ = 0, last_frame_ = 0;
+    int lock_ = -1;  // the folder, open and locked while the run writes into it
 };
 
 }  // namespace kalvorin::front_ends

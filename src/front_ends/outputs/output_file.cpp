@@ -2,13 +2,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "front_ends/outputs/quoted.h"
 
 namespace kalvorin::front_ends {
 
@@ -20,18 +28,8 @@ std::string describe_errno() { return std::strerror(errno); }
 
 // How an output is named in messages: its path, or standard output for "-".
 std::string output_label(const std::string& path) {
-    return path == standard_output_name ? std::string("standard output") : "'" + path + "'";
+    return path == standard_output_name ? std::string("standard output") : quote(path, std::string::npos);
 }
-
-// Where the bytes of an output named `path` go: through its symbolic links
-// to the file they point to. A device, a pipe or a terminal is written as it
-// is (`straight`), and so is a process's open file named under /proc (as
-// /dev/stdout is): there is no folder to put a temporary file in.
-struct Destination {
-    std::string path;
-    bool straight = false;
-    std::string error;  // the system's reason it cannot be written
-};
 
 // Whether a link lies in /proc (whatever the way there: /dev/fd is
 // /proc/self/fd), where a link names a process's open file.
@@ -42,8 +40,10 @@ bool in_proc(const std::string& link) {
     return !error && (real == "/proc" || real.rfind("/proc/", 0) == 0);
 }
 
-Destination destination_of(const std::string& path) {
-    Destination d;
+}  // namespace
+
+OutputDestination output_destination(const std::string& path) {
+    OutputDestination d;
     d.path = path;
     for (int links = 0;; ++links) {
         struct stat info {};
@@ -77,7 +77,76 @@ Destination destination_of(const std::string& path) {
     }
 }
 
+namespace {
+
+// Says, once `patience` has passed without its being told the wait is over,
+// that the run waits for a reader of the FIFO `name`.
+class ReaderNotice {
+public:
+    explicit ReaderNotice(const std::string& name, std::chrono::milliseconds patience = std::chrono::seconds(1)) {
+        try {
+            thread_ = std::thread(
+                [this, line = "kalvorin: waiting for a reader of the FIFO " + quote(name) + "\n", patience] {
+                    std::unique_lock lock(mutex_);
+                    if (!changed_.wait_for(lock, patience, [this] { return over_; })) std::fputs(line.c_str(), stderr);
+                });
+        } catch (const std::system_error&) {
+            // No thread for it: the wait goes on without a word.
+        }
+    }
+    ~ReaderNotice() {
+        {
+            const std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    ReaderNotice(const ReaderNotice&) = delete;
+    ReaderNotice& operator=(const ReaderNotice&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
+
+int open_for_writing(const std::string& path, int flags, const std::string& name) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return ::open(path.c_str(), flags, 0666);
+    // A FIFO with a reader opens at once; without one, opening it without
+    // blocking fails with ENXIO.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (errno != ENXIO) return -1;
+    // A signal that interrupts the wait (a Ctrl-C caught by a handler
+    // without SA_RESTART) ends it: the output cannot be written.
+    const ReaderNotice notice(name);
+    return ::open(path.c_str(), flags, 0666);
+}
+
+bool names_a_terminal(const std::string& path) {
+    if (path == standard_output_name) return ::isatty(STDOUT_FILENO) == 1;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    // One of the process's own terminals, or a device of the terminals'
+    // kinds: the consoles and serial lines (major 4), /dev/tty and
+    // /dev/console (5), the pseudo-terminals (136-143).
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open_file {};
+        if (::fstat(fd, &open_file) == 0 && S_ISCHR(open_file.st_mode) && open_file.st_rdev == info.st_rdev &&
+            ::isatty(fd) == 1)
+            return true;
+    }
+    const unsigned kind = major(info.st_rdev);
+    return kind == 4 || kind == 5 || (kind >= 136 && kind <= 143);
+}
 
 Error cannot_write(const std::string& path, const std::string& reason) {
     return Error("cannot write " + output_label(path) + ": " + reason);
@@ -92,12 +161,18 @@ Error OutputFile::create(const std::string& path) {
         return {};
     }
     standard_output_ = false;
-    const Destination destination = destination_of(path);
+    const OutputDestination destination = output_destination(path);
     if (!destination.error.empty()) return cannot_write(path, destination.error);
     final_path_ = destination.path;
     if (destination.straight) {
-        file_ = std::fopen(final_path_.c_str(), "wb");
-        if (file_ == nullptr) return cannot_write(path, describe_errno());
+        const int fd = open_for_writing(final_path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, path);
+        if (fd < 0) return cannot_write(path, describe_errno());
+        file_ = ::fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            Error error = cannot_write(path, describe_errno());
+            ::close(fd);
+            return error;
+        }
         return {};
     }
     const fs::path p(final_path_);
@@ -156,10 +231,14 @@ Error OutputFile::commit() {
 }
 
 Error rename_into_place(const std::string& temp_path, const std::string& final_path, const std::string& name) {
-    // mkstemp made it private; give it the mode a new file would get.
+    // mkstemp made it private. A file it replaces keeps its permissions (a
+    // read-only file stays read-only); a new one gets the mode a new file
+    // would get under the umask.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(temp_path.c_str(), 0666 & ~mask);
+    struct stat replaced {};
+    const bool replaces = ::stat(final_path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    ::chmod(temp_path.c_str(), replaces ? replaced.st_mode & 0777 : 0666 & ~mask);
     if (std::rename(temp_path.c_str(), final_path.c_str()) != 0) return cannot_write(name, describe_errno());
     return {};
 }

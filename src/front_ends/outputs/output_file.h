@@ -18,11 +18,35 @@ namespace kalvorin::front_ends {
 // The name that means standard output, for --record and --dump-text.
 inline constexpr const char* standard_output_name = "-";
 
+// Whether an output named `path` is a terminal: standard output ("-") when
+// it is one, or a name for a terminal's device (/dev/tty, /dev/pts/N, or
+// /dev/stdout where standard output is one). Told without opening it.
+bool names_a_terminal(const std::string& path);
+
+// Opens `path` for writing with `flags` (open(2)'s, O_WRONLY among them;
+// a file it creates gets 0666 under the umask), as open does, but for a
+// FIFO that no reader holds: after a second of waiting it says once on
+// standard error that it waits for a reader of the FIFO `name` (as it was
+// asked for), and waits on. A descriptor, or -1 with errno.
+int open_for_writing(const std::string& path, int flags, const std::string& name);
+
+// Where the bytes of an output named `path` go: through its symbolic links
+// to the file they point to. A device, a pipe or a terminal is written as it
+// is (`straight`), and so is a process's open file named under /proc (as
+// /dev/stdout is): there is no folder to put a temporary file in.
+struct OutputDestination {
+    std::string path;
+    bool straight = false;
+    std::string error;  // the system's reason it cannot be written
+};
+OutputDestination output_destination(const std::string& path);
+
 // "cannot write 'PATH': REASON" (standard output named as such).
 Error cannot_write(const std::string& path, const std::string& reason);
 
-// A complete file written under a private temporary name, given the mode a
-// new file gets under the umask and renamed to the file it ends up as;
+// A complete file written under a private temporary name, given the
+// permissions of the file it replaces (or, for a new file, the mode a new
+// file gets under the umask) and renamed to the file it ends up as;
 // "cannot write 'NAME': REASON" when the rename fails (the temporary file
 // is then the caller's to remove).
 Error rename_into_place(const std::string& temp_path, const std::string& final_path, const std::string& name);
@@ -55,8 +79,9 @@ public:
     // removed.
     Error complete();
 
-    // Completes the file and renames it to its name, with the mode a new file
-    // gets under the umask. A file that fails is removed.
+    // Completes the file and renames it to its name, with the permissions of
+    // the file it replaces, or those a new file gets under the umask. A file
+    // that fails is removed.
     Error commit();
 
     // Closes the file and removes it when it was written under a temporary name.

@@ -20,9 +20,10 @@ Error RunOutputs::open(const Options& options, WhenBehind when_behind) {
     asked.dump_text = options.dump_text;
     asked.record = options.record;
     asked.when_behind = when_behind;
-    // --record writes an MP4 to an .mp4 name (or standard output), else a GIF.
+    // --record writes a GIF to a .gif name, an MP4 to an .mp4 one, and to a
+    // name without an extension what --format says (by default the MP4).
     if (options.record) {
-        if (record_format_of(*options.record) == RecordFormat::mp4)
+        if (record_format_of(*options.record, options.record_format) == RecordFormat::mp4)
             asked.recording =
                 std::make_unique<VideoRecording>(options.lossless ? VideoQuality::lossless : VideoQuality::share);
         else

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace kalvorin::front_ends {
 struct FramePoint {
     double x = 0;
     double y = 0;
+    bool operator==(const FramePoint&) const = default;
 };
 
 // The centre of a projected point's pixel.
@@ -59,6 +61,52 @@ struct PaletteSwatches {
     std::optional<int> lit;  // ringed in lit_colour
 };
 
+// A figure plotted in a panel, in its own coordinates: `width` x `height`
+// units, x to the right and y down, a unit being a view pixel at text scale
+// 1 (the figure grows with the panel's text). panel_figure.h measures and
+// draws it.
+struct FigureLine {
+    FramePoint from;
+    FramePoint to;
+    Rgb32 colour;
+    bool dashed = false;
+    int width = 1;  // in units
+};
+struct FigureDot {
+    FramePoint at;  // its centre
+    Rgb32 colour;
+    int size = 3;  // in units
+};
+struct FigureText {
+    std::string text;
+    FramePoint at;  // its top-left corner; the font's 8x16 units a character
+    Rgb32 colour;
+};
+// A curve of evenly spaced samples: sample i of n at x = left + i * (right -
+// left) / (n - 1), at y = the sample, joined one to the next, one unit wide.
+// The samples are shared: a figure drawn again and again (the run's curves
+// at every view) neither copies them nor works out their pixels again.
+struct FigureCurve {
+    double left = 0, right = 0;
+    std::shared_ptr<const std::vector<float>> y;
+    Rgb32 colour;
+};
+// Where a figure plots the timeline's frames across: frame `first` at x =
+// `left`, frame `last` at x = `right`, between `top` and `bottom`.
+struct FigureFrames {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    std::int64_t first = 0, last = 0;
+};
+struct PanelFigure {
+    int width = 0;
+    int height = 0;
+    std::vector<FigureCurve> curves;  // drawn first
+    std::vector<FigureLine> lines;
+    std::vector<FigureDot> dots;
+    std::vector<FigureText> texts;
+    std::optional<FigureFrames> frames;  // a click there picks a frame
+};
+
 struct OverlayPanel {
     std::string title;
     std::vector<std::string> lines;
@@ -71,6 +119,16 @@ struct OverlayPanel {
     // line leaves blank. (Given a default, so that the panels made without
     // one need not name it.)
     std::vector<Rgb32> line_keys{};
+    // Its lines may be wrapped to fit a narrower place (the key list); with
+    // `first`, it is placed before the others.
+    bool wraps = false;
+    bool first = false;
+    // The room of a last line that comes and goes, kept so that the panel's
+    // size stays: its width always, and its height while `reserve_line`
+    // (the line is not there; when it is, it is the panel's last).
+    std::string reserve = {};
+    bool reserve_line = false;
+    std::optional<PanelFigure> figure = std::nullopt;  // drawn below the title, above the lines
 };
 
 // A value for each pixel of the frame (64,000, row after row), drawn over
@@ -81,10 +139,12 @@ struct OverlayMap {
     std::array<Rgb32, 256> colours{};
 };
 
-// A mark on one pixel: a cross (the pixel studied) or a dot (a corner).
+// A mark on one pixel: a dot (a corner), a cross (the pixel studied) or a
+// hollow diamond around it (the corner the numbers follow).
+enum class MarkerShape { dot, cross, diamond };
 struct OverlayMarker {
     FramePoint at;
-    bool cross = false;
+    MarkerShape shape = MarkerShape::dot;
 };
 
 // An arrow from one point of the frame to another, its head at `to`.
@@ -94,7 +154,20 @@ struct OverlayArrow {
     Rgb32 colour;
 };
 
+// A mark that fits in one character cell, for a picture drawn in cells
+// (StudyMarks::cells): a face's number at its centre (the face seen, turned
+// away, or seen or left out only by the rounding: edge-on), the corner the
+// numbers overlay follows, the pixel studied.
+enum class CellMarkKind { face_seen, face_turned_away, face_edge_on, corner, pixel };
+struct OverlayCellMark {
+    FramePoint at;
+    CellMarkKind kind;
+    int face = 0;  // a face mark's number
+    bool operator==(const OverlayCellMark&) const = default;
+};
+
 struct OverlayMarks {
+    std::vector<OverlayCellMark> cells;  // what a picture of cells draws instead of the marks below
     std::vector<OverlayBorder> borders;
     std::vector<OverlayArrow> arrows;
     std::vector<OverlayLabel> labels;

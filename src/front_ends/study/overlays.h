@@ -15,21 +15,35 @@
 
 namespace kalvorin::front_ends {
 
+// The marks a home draws on the picture. A view of pixels draws every
+// overlay's marks: outlines (dashed for a face turned away), labels, arrows,
+// dots and crosses, an experiment's hatching, the palette's grid. A picture
+// of character cells (the terminal's block symbols) draws only the marks that
+// fit in a cell (OverlayMarks::cells: the face numbers, the pixel studied,
+// the corner the numbers follow), and the overlays' text then speaks of those
+// and of no other.
+enum class StudyMarks { pixels, cells };
+
 // What a view shows besides the overlays' choice.
 struct StudySettings {
-    unsigned overlays = 0;               // StudyOverlay bits
-    StudyPoint pixel{160, 100};          // the pixel overlay's point
-    std::optional<int> step;             // the sort replay's step shown; none: the last
-    std::int16_t corner = 1;             // the corner the numbers overlay follows
-    bool labels = true;                  // the labels on the picture (the panels stay)
-    bool keys = false;                   // the key list (`?`), as a panel
-    std::optional<int> lit;              // the palette colour pointed at: its pixels are lit in the picture
-    std::string status;                  // the status line, drawn along the view's foot (none when empty)
-    bool square_pixels = false;          // the picture in the source's own shape (8:5, 9:5) instead of 4:3
-    bool integer_scale = false;          // the picture a whole multiple of its size, where one fits
-    unsigned experiments = 0;            // StudyExperiment bits: the frame drawn with them, its changes marked
-    bool program_frame = false;          // with experiments, the program's own frame shown instead
-    std::optional<OverlayPanel> lesson;  // the lesson's chapter, the view's first panel
+    unsigned overlays = 0;                  // StudyOverlay bits
+    StudyPoint pixel{160, 100};             // the pixel overlay's point
+    std::optional<int> step;                // the sort replay's step shown; none: the last
+    std::int16_t corner = 1;                // the corner the numbers overlay follows
+    bool labels = true;                     // the labels on the picture (the panels stay)
+    bool keys = false;                      // the key list (`?`), as a panel
+    std::optional<int> lit;                 // the palette colour pointed at: its pixels are lit in the picture
+    std::string status;                     // the status line, drawn along the view's foot (none when empty)
+    bool square_pixels = false;             // the picture in the source's own shape (8:5, 9:5) instead of 4:3
+    bool integer_scale = false;             // the picture a whole multiple of its size, where one fits
+    unsigned experiments = 0;               // StudyExperiment bits: the frame drawn with them, its changes marked
+    bool program_frame = false;             // with experiments, the program's own frame shown instead
+    bool pinned = false;                    // the pixel studied is pinned: the pointer does not move it
+    bool playing = false;                   // the view plays: the panels keep clear of every frame's cube
+    bool hint = false;                      // the first-open hint, "press ? for the keys"
+    StudyMarks marks = StudyMarks::pixels;  // the marks the home draws (the text speaks only of them)
+    int text_scale = 0;                     // the font's whole multiple; 0: from the view's size (study_text_scale)
+    std::optional<OverlayPanel> lesson;     // the lesson's chapter, the view's first panel
 };
 
 struct OverlayInput {
@@ -53,6 +67,16 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks);
 void add_turn_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_side_overlay(const OverlayInput& in, OverlayMarks& marks);
+void add_curves_overlay(const OverlayInput& in, OverlayMarks& marks);
+
+// The side overlay's figure of a frame: its corners, eye, plane and faces
+// from above, and its depth sums on a scale of z.
+PanelFigure side_panel_figure(const FrameFacts& facts);
+
+// The curves overlay's figure: the run's curves (study_curves.h) over its
+// frames, frame `shown` marked.
+PanelFigure curves_panel_figure(const Timeline& timeline, TimelinePosition shown);
 void add_coverage_overlay(const OverlayInput& in, OverlayMarks& marks);
 
 // The middle of face f's four projected corners.

@@ -30,9 +30,12 @@ void add_coverage_overlay(const OverlayInput& in, OverlayMarks& marks) {
     panel.lines.push_back(solid ? "the six faces' fills, turned away too; seen: those filled"
                                 : "the six faces, each added: a pixel's colour is their sum");
     panel.line_keys.assign(panel.lines.size(), 0);
+    // The map's colours, where it is drawn (a picture of cells has none).
+    const bool map_drawn = in.settings.marks == StudyMarks::pixels;
     long covered = 0, face_pixels = 0, drawn_covered = 0, drawn_pixels = 0;
     for (int count = 1; count <= face_count; ++count) {
-        std::string line = "   " + faces_text(count) + ", " + coverage_colour_names[count] + ": " +
+        std::string line = "   " + faces_text(count) +
+                           (map_drawn ? ", " + std::string(coverage_colour_names[count]) : "") + ": " +
                            text_format("%ld pixels", all.pixels[count]);
         if (solid) line += text_format("; seen faces: %ld", drawn.pixels[count]);
         panel.lines.push_back(line);
@@ -52,8 +55,8 @@ void add_coverage_overlay(const OverlayInput& in, OverlayMarks& marks) {
         for (std::size_t i = 0; i < map.values.size(); ++i)
             if (map.values[i] != 0 && drawn.counts[i] == 0) map.values[i] = turned_away_only;
         map.colours[turned_away_only] = turned_away_only_colour;
-        panel.lines.push_back(text_format("   under turned-away faces only, %s: %ld pixels", turned_away_only_name,
-                                          covered - drawn_covered));
+        panel.lines.push_back(text_format("   under turned-away faces only%s%s: %ld pixels", map_drawn ? ", " : "",
+                                          map_drawn ? turned_away_only_name : "", covered - drawn_covered));
         panel.line_keys.push_back(turned_away_only_colour);
     }
     panel.lines.push_back(text_format("covered: %ld pixels, %ld face pixels in all", covered, face_pixels));

@@ -52,7 +52,14 @@ bool seen(const FrameFacts& facts, int f) { return facts.turn[f] < 0; }
 
 void add_faces_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const FrameFacts& facts = in.facts;
-    OverlayPanel panel{"faces: the fill's outlines, face_turn (negative: seen)", {}, PanelSide::left, false, {}, -1};
+    const bool cells = in.settings.marks == StudyMarks::cells;
+    OverlayPanel panel{cells ? "faces: numbered at their centres, face_turn (negative: seen)"
+                             : "faces: the fill's outlines, face_turn (negative: seen)",
+                       {},
+                       PanelSide::left,
+                       false,
+                       {},
+                       -1};
     // The faces turned away first, dashed; the faces seen over them.
     for (const bool seen_ones : {false, true})
         for (int f = 1; f <= face_count; ++f) {
@@ -63,6 +70,8 @@ void add_faces_overlay(const OverlayInput& in, OverlayMarks& marks) {
         corners_of(facts.faces[f], corners);
         marks.labels.push_back(
             {text_format("F%d %d", f, facts.turn[f]), face_centre(facts, f), face_outline_colours[f]});
+        marks.cells.push_back(
+            {face_centre(facts, f), seen(facts, f) ? CellMarkKind::face_seen : CellMarkKind::face_turned_away, f});
         panel.lines.push_back(text_format("face %d: corners %d %d %d %d, turn %d: %s", f, corners[0], corners[1],
                                           corners[2], corners[3], facts.turn[f],
                                           seen(facts, f) ? "seen" : "turned away"));
@@ -101,7 +110,7 @@ void add_corners_overlay(const OverlayInput& in, OverlayMarks& marks) {
         panel.lines.push_back(text_format("%d: x %4d y %4d z %4d  col %3d row %3d", v, r.x, r.y, r.z, s.x, s.y));
         const FramePoint at = pixel_centre(s);
         marks.labels.push_back({text_format("%d", v), {at.x, at.y - 6}, label_colour});
-        marks.markers.push_back({at, false});
+        marks.markers.push_back({at, MarkerShape::dot});
     }
     marks.panels.push_back(panel);
 }

@@ -104,10 +104,16 @@ void add_palette_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const std::optional<int> lit = in.settings.lit;
     if (lit && *lit >= 0 && *lit < 256) swatches.lit = lit;
     OverlayPanel panel{"palette: the 256 DAC colours", {}, PanelSide::right, true, swatches, -1};
-    panel.lines.push_back("used (framed): " + runs_text(swatches.used));
-    panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp (underlined): "
-                                                        : "the glenz part's ramp goes to (underlined): ") +
-                          runs_text(in.ramp));
+    // The room of the colour pointed at's line, kept, so that the panel does
+    // not move as the pointer comes onto its colours.
+    panel.reserve = "lit: colour 255, 6-bit 63 63 63, 8-bit 255 255 255, 64000 pixels";
+    panel.reserve_line = !swatches.lit;
+    panel.wraps = true;
+    // The grid's marks, where it is drawn.
+    const bool grid = in.settings.marks == StudyMarks::pixels;
+    panel.lines.push_back((grid ? "used (framed): " : "used: ") + runs_text(swatches.used));
+    panel.lines.push_back((in.facts.part == Part::glenz ? "the glenz ramp" : "the glenz part's ramp goes to") +
+                          std::string(grid ? " (underlined): " : ": ") + runs_text(in.ramp));
     if (swatches.lit) {
         const auto index = static_cast<std::uint8_t>(*swatches.lit);
         const DacColour dac = in.palette[index];
@@ -123,7 +129,13 @@ void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const int x = in.settings.pixel.x, y = in.settings.pixel.y;
     const std::uint8_t index = in.picture[static_cast<std::size_t>(y * plane_width + x)];
     const DacColour dac = in.palette[index];
-    OverlayPanel panel{text_format("pixel %d,%d", x, y), {}, PanelSide::right, true, {}, -1};
+    // The cross on the picture marks it; the corner the numbers follow has a diamond.
+    OverlayPanel panel{text_format("pixel %d,%d (the cross%s)", x, y, in.settings.pinned ? "; pinned" : ""),
+                       {},
+                       PanelSide::right,
+                       true,
+                       {},
+                       -1};
     panel.lines.push_back(text_format("colour %d", index));
     panel.lines.push_back(text_format("DAC 6-bit %d %d %d, 8-bit %d %d %d", dac.red, dac.green, dac.blue,
                                       dac_to_8bit(dac.red), dac_to_8bit(dac.green), dac_to_8bit(dac.blue)));
@@ -161,7 +173,8 @@ void add_pixel_overlay(const OverlayInput& in, OverlayMarks& marks) {
                 text_format("place %d: face %d fills %d over %d", step.position, step.face, step.pixel, before));
     }
     marks.panels.push_back(panel);
-    marks.markers.push_back({{x + 0.5, y + 0.5}, true});
+    marks.markers.push_back({{x + 0.5, y + 0.5}, MarkerShape::cross});
+    marks.cells.push_back({{x + 0.5, y + 0.5}, CellMarkKind::pixel});
 }
 
 void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
@@ -177,7 +190,7 @@ void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
     panel.lines.push_back(text_format("angle x %3d: sin %6d cos %6d", facts.angle_x, ex.sine, ex.cosine));
     panel.lines.push_back(text_format("angle y %3d: sin %6d cos %6d", facts.angle_y, ey.sine, ey.cosine));
     panel.lines.push_back(text_format("angle z %3d: sin %6d cos %6d", facts.angle_z, ez.sine, ez.cosine));
-    panel.lines.push_back(text_format("corner %d: x %d y %d z %d", c, m.x, m.y, m.z));
+    panel.lines.push_back(text_format("corner %d (the diamond): x %d y %d z %d", c, m.x, m.y, m.z));
     panel.lines.push_back("y: x1 = (cos*x>>14) + (sin*z>>14) = " +
                           sum_text(s.y_products[0], '+', s.y_products[1], s.x1));
     panel.lines.push_back("   z1 = (-sin*x>>14) + (cos*z>>14) = " +
@@ -200,7 +213,8 @@ void add_numbers_overlay(const OverlayInput& in, OverlayMarks& marks) {
     }
     panel.lines.push_back(text_format("rotated: x %d y %d z %d", s.x3, s.y3, s.z2));
     marks.panels.push_back(panel);
-    marks.markers.push_back({pixel_centre(facts.screen[c]), true});
+    marks.markers.push_back({pixel_centre(facts.screen[c]), MarkerShape::diamond});
+    marks.cells.push_back({pixel_centre(facts.screen[c]), CellMarkKind::corner});
 }
 
 }  // namespace kalvorin::front_ends

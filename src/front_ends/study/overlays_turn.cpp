@@ -18,10 +18,14 @@ void add_turn_overlay(const OverlayInput& in, OverlayMarks& marks) {
     const TurnTests tests = turn_tests(in.facts);
     OverlayPanel panel{
         "turn: n = (x2-x1)*(y1-y3) - (y2-y1)*(x1-x3) in 16 bits, n < 0: seen", {}, PanelSide::right, true, {}, -1};
-    panel.lines.push_back("arrows: corner 1 -> 2 -> 3 of each face seen; edge-on faces' in cyan");
+    if (in.settings.marks == StudyMarks::cells) {
+        panel.lines.push_back("each face seen numbered at its centre; on cyan: edge-on");
+    } else {
+        panel.lines.push_back("arrows: corner 1 -> 2 -> 3 of each face seen; edge-on faces' in cyan");
+        panel.lines.push_back("label F<face> <n>: the face's number, then its n");
+    }
     // The edge-on faces' arrows over the others' (a shared edge runs both ways).
     std::vector<OverlayArrow> edge_on;
-    panel.lines.push_back("label F<face> <n>: the face's number, then its n");
     for (int f = 1; f <= face_count; ++f) {
         const FaceTurnTest& t = tests.faces[f];
         const ScreenPoint p1 = t.points[0], p2 = t.points[1], p3 = t.points[2];
@@ -44,9 +48,12 @@ void add_turn_overlay(const OverlayInput& in, OverlayMarks& marks) {
             edge_on.push_back({pixel_centre(p2), pixel_centre(p3), edge_on_arrow_colour});
         }
         // The faces seen (the faces overlay labels them all with the same number).
-        if (((in.settings.overlays & overlay_faces) == 0 && t.seen()) || t.edge_on())
+        if (((in.settings.overlays & overlay_faces) == 0 && t.seen()) || t.edge_on()) {
             marks.labels.push_back({text_format("F%d %d%s", f, t.n, t.edge_on() ? " edge-on" : ""),
                                     face_centre(in.facts, f), face_outline_colours[f]});
+            marks.cells.push_back(
+                {face_centre(in.facts, f), t.edge_on() ? CellMarkKind::face_edge_on : CellMarkKind::face_seen, f});
+        }
     }
     marks.arrows.insert(marks.arrows.end(), edge_on.begin(), edge_on.end());
     marks.panels.push_back(panel);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "front_ends/study/experiment.h"
+#include "front_ends/study/study_curves.h"
 #include "front_ends/study/study_view.h"
 
 namespace kalvorin::front_ends {
@@ -63,6 +64,18 @@ void StudyControls::next_experiment() {
     }
 }
 
+// To the next (or the one before) frame where a face flips, or where the
+// painter's order changes, showing the curves; where there is none, the view
+// stays. From the title, forward is from before frame 0.
+void StudyControls::jump_to_curves_frame(bool forward, bool order) {
+    settings_.overlays |= overlay_curves;
+    if (last() < 0) return;
+    const StudyCurves& curves = study_curves(timeline_);
+    const std::optional<TimelinePosition> to =
+        study_curves_next(order ? curves.order_changes : curves.flips, position_, forward);
+    if (to) jump(*to);
+}
+
 StudyRequest StudyControls::apply(StudyCommand command, int digit) {
     const std::vector<PartSpan> parts = timeline_.parts();
     switch (command) {
@@ -108,6 +121,12 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
     case StudyCommand::toggle_pixel: toggle(overlay_pixel); break;
     case StudyCommand::toggle_numbers: toggle(overlay_numbers); break;
     case StudyCommand::toggle_turn: toggle(overlay_turn); break;
+    case StudyCommand::toggle_side: toggle(overlay_side); break;
+    case StudyCommand::toggle_curves: toggle(overlay_curves); break;
+    case StudyCommand::next_flip: jump_to_curves_frame(true, false); break;
+    case StudyCommand::previous_flip: jump_to_curves_frame(false, false); break;
+    case StudyCommand::next_order_change: jump_to_curves_frame(true, true); break;
+    case StudyCommand::previous_order_change: jump_to_curves_frame(false, true); break;
     case StudyCommand::toggle_coverage: toggle(overlay_coverage); break;
     case StudyCommand::choose_corner:
         if (digit >= 1 && digit <= vertex_count) {
@@ -123,6 +142,8 @@ StudyRequest StudyControls::apply(StudyCommand command, int digit) {
     case StudyCommand::pixel_right: move_pixel(1, 0); break;
     case StudyCommand::pixel_up: move_pixel(0, -1); break;
     case StudyCommand::pixel_down: move_pixel(0, 1); break;
+    case StudyCommand::text_down: return StudyRequest::text_down;
+    case StudyCommand::text_up: return StudyRequest::text_up;
     case StudyCommand::copy_text: return StudyRequest::copy_text;
     case StudyCommand::show_keys: settings_.keys = !settings_.keys; break;
     case StudyCommand::leave: return StudyRequest::leave;

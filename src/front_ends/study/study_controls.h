@@ -33,8 +33,11 @@ inline constexpr unsigned study_experiment_cycle[] = {
     experiment_glenz_fill,
 };
 
-// What a command asks of the front end besides a new view.
-enum class StudyRequest { none, copy_text, leave };
+// What a command asks of the front end besides a new view. text_down and
+// text_up: the view's text a page down or up, where the front end prints it
+// beside the picture (the terminal); a view that draws its panels has
+// nothing to scroll.
+enum class StudyRequest { none, copy_text, leave, text_down, text_up };
 
 class StudyControls {
 public:
@@ -58,6 +61,8 @@ public:
     // frame), and the palette colour pointed at (none: no colour lit).
     void point_at_pixel(StudyPoint pixel);
     void point_at_colour(std::optional<int> colour) { settings_.lit = colour; }
+    // Pinned, the pixel studied stays where it is as the pointer moves.
+    void pin_pixel(bool pinned) { settings_.pinned = pinned; }
 
     // The overlays shown (StudyOverlay bits), and the sort replay shown at
     // `step` (kept within the frame's replay; none at the title).
@@ -86,6 +91,7 @@ private:
     void toggle(unsigned overlay) { settings_.overlays ^= overlay; }
     void move_pixel(int dx, int dy);
     void next_experiment();
+    void jump_to_curves_frame(bool forward, bool order);
 
     const Timeline& timeline_;
     TimelinePosition position_;

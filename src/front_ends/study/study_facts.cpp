@@ -6,6 +6,7 @@
 
 #include "display/video.h"
 #include "geometry/int16.h"
+#include "geometry/project.h"
 #include "pc/pc.h"
 #include "scene/faces.h"
 
@@ -118,8 +119,8 @@ ExactPoint exact_corner(const FrameFacts& facts, int v) {
     const double x1 = cy * m.x + sy * m.z, y1 = m.y, z1 = -sy * m.x + cy * m.z;
     const double y2 = cx * y1 - sx * z1, z2 = sx * y1 + cx * z1;
     const double x3 = cz * x1 - sz * y2, y3 = sz * x1 + cz * y2;
-    const double factor = 200.0 / (200.0 + z2);
-    return {x3 * factor + 160, y3 * factor + 100};
+    const double factor = viewer_distance / (viewer_distance + z2);
+    return {x3 * factor + centre_column, y3 * factor + centre_row};
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ std::optional<StudyKeyCommand> study_command_named(std::string_view name) {
         if (keys == name || (upper != '\0' && keys.size() == 1 && keys[0] == upper))
             return StudyKeyCommand{key.command};
     }
+    // A letter with Shift that has no command of its own is the letter's.
+    constexpr std::string_view shift = "Shift+";
+    if (name.size() == shift.size() + 1 && name.starts_with(shift) &&
+        std::isupper(static_cast<unsigned char>(name.back())) != 0)
+        return study_command_named(name.substr(shift.size()));
     return std::nullopt;
 }
 
@@ -75,6 +80,7 @@ std::string study_address(TimelinePosition position, const StudySettings& settin
     if (settings.pixel.x != StudySettings{}.pixel.x || settings.pixel.y != StudySettings{}.pixel.y)
         address += "&pixel=" + std::to_string(settings.pixel.x) + "," + std::to_string(settings.pixel.y);
     if (settings.experiments != 0) address += "&experiment=" + experiment_names(settings.experiments);
+    if (settings.experiments != 0 && settings.program_frame) address += "&program-frame";
     return address;
 }
 
@@ -141,11 +147,22 @@ std::string StudyPlayer::start(const StudyOptions& study) {
     controls_.jump(study.frame);
     controls_.show_overlays(study.overlays);
     controls_.show_experiments(study.experiments);
+    controls_.show_program_frame(study.program_frame);
     if (study.pixel) controls_.point_at_pixel(*study.pixel);
     if (study.step) controls_.show_step(*study.step);
     note(from, before);
     return {};
 }
+
+void StudyPlayer::commanded() {
+    if (commanded_) return;
+    commanded_ = true;
+    ++changes_;  // the hint goes
+}
+
+// (Not in the lesson: its chapter's panel guides, and its status line
+// begins with the chapter.)
+std::string StudyPlayer::hint() const { return commanded_ || chapter_ ? std::string() : std::string(study_hint); }
 
 void StudyPlayer::start_lesson(int k) {
     k = std::clamp(k, 1, lesson_chapter_count);
@@ -170,6 +187,7 @@ void StudyPlayer::leave_lesson() {
 }
 
 StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
+    commanded();
     if (command.command == StudyCommand::next_chapter || command.command == StudyCommand::previous_chapter) {
         if (!chapter_) return StudyRequest::none;
         const int to = *chapter_ + (command.command == StudyCommand::next_chapter ? 1 : -1);
@@ -191,6 +209,7 @@ StudyRequest StudyPlayer::apply(StudyKeyCommand command) {
 }
 
 void StudyPlayer::jump(TimelinePosition position) {
+    commanded();
     const TimelinePosition from = this->position();
     const StudySettings before = settings();
     controls_.jump(position);
@@ -202,13 +221,26 @@ void StudyPlayer::jump(TimelinePosition position) {
 }
 
 bool StudyPlayer::point(const StudyView& view, StudyPoint at, StudyPointer how) {
+    // A press on the curves: the frame there.
+    if (how == StudyPointer::presses)
+        if (const std::optional<TimelinePosition> frame = curves_frame_at(view, at.x, at.y)) {
+            const std::uint64_t changes = changes_;
+            jump(*frame);
+            return changes_ != changes;
+        }
     const StudySettings before = settings();
     const std::optional<int> colour = how == StudyPointer::leaves ? std::nullopt : palette_colour_at(view, at.x, at.y);
     controls_.point_at_colour(colour);
-    if (!colour && (how == StudyPointer::moves || how == StudyPointer::presses)) {
+    // A panel is not the picture, even where it lies over it.
+    if (!colour && (how == StudyPointer::moves || how == StudyPointer::presses) && !on_study_panel(view, at.x, at.y)) {
         if (const std::optional<StudyPoint> pixel = frame_point_at(view, at.x, at.y)) {
-            if (how == StudyPointer::presses) controls_.show_overlays(before.overlays | overlay_pixel);
-            if ((settings().overlays & overlay_pixel) != 0) controls_.point_at_pixel(*pixel);
+            if (how == StudyPointer::presses) {
+                controls_.show_overlays(before.overlays | overlay_pixel);
+                controls_.pin_pixel(!before.pinned);
+                controls_.point_at_pixel(*pixel);
+            } else if ((settings().overlays & overlay_pixel) != 0 && !settings().pinned) {
+                controls_.point_at_pixel(*pixel);
+            }
         }
     }
     const std::uint64_t changes = changes_;
@@ -221,15 +253,20 @@ void StudyPlayer::note(TimelinePosition position, const StudySettings& settings)
     if (position != this->position() || now.overlays != settings.overlays || now.pixel.x != settings.pixel.x ||
         now.pixel.y != settings.pixel.y || now.step != settings.step || now.corner != settings.corner ||
         now.labels != settings.labels || now.keys != settings.keys || now.lit != settings.lit ||
-        now.experiments != settings.experiments || now.program_frame != settings.program_frame)
+        now.experiments != settings.experiments || now.program_frame != settings.program_frame ||
+        now.pinned != settings.pinned)
         ++changes_;
 }
 
 StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const {
     StudySettings shown = settings();
     if (look.status) shown.status = status_line();
+    shown.hint = look.hint && !commanded_ && !chapter_;
+    shown.playing = playing();
     shown.square_pixels = look.square_pixels;
     shown.integer_scale = look.integer_scale;
+    shown.marks = look.marks;
+    shown.text_scale = look.text_scale;
     if (chapter_) {
         auto text = chapter_texts_.find(*chapter_);
         if (text == chapter_texts_.end())
@@ -239,7 +276,9 @@ StudyView StudyPlayer::view(int width, int height, const StudyLook& look) const 
     return draw_study_view(timeline_, position(), shown, width, height);
 }
 
-std::string StudyPlayer::view_text() const { return view(study_view_min_width, study_view_min_height).text; }
+std::string StudyPlayer::view_text(const StudyLook& look) const {
+    return view(study_view_min_width, study_view_min_height, look).text;
+}
 
 std::int64_t StudyPlayer::next_tick_at() const { return pacer_.real_time_of((ticked_ + 1) * dots_per_refresh); }
 

@@ -37,8 +37,10 @@ struct StudyKeyCommand {
 };
 
 // The command of a key by its name in study_keys ("Space", "Shift+Left",
-// "PgDn", "Esc", "F") or by the one character it types ("f", "+", "?", " ";
-// a digit 1-8 chooses that corner). None for a name of no command.
+// "PgDn", "Esc", "F", "Shift+J") or by the one character it types ("f", "+",
+// "?", " "; a digit 1-8 chooses that corner). "Shift+" and a capital letter
+// with no command of its own is the letter's ("Shift+F": F). None for a name
+// of no command.
 std::optional<StudyKeyCommand> study_command_named(std::string_view name);
 
 // Whether a held key repeats the command: one frame forward or back, and the
@@ -50,10 +52,11 @@ bool study_command_repeats(StudyCommand command);
 std::string missing_study_start(const Timeline& timeline, const StudyOptions& study);
 
 // The page's address of a view,
-// "frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull" (the
-// step only while the replay shows, the pixel only when it is not the
-// default, the experiments only when there are some), as
-// parse_page_study_settings (options.h) reads it.
+// "frame=412&overlay=faces,order&step=3&pixel=10,20&experiment=no-cull&program-frame"
+// (the step only while the replay shows, the pixel only when it is not the
+// default, the experiments only when there are some, and the program's frame
+// shown in their place only with them), as parse_page_study_settings
+// (options.h) reads it.
 std::string study_address(TimelinePosition position, const StudySettings& settings);
 
 // While playing: the refreshes ticked, the frames shown and how many ticks
@@ -111,8 +114,11 @@ enum class StudyPointer {
 // How a home shows the view, besides its settings.
 struct StudyLook {
     bool status = false;  // the status line along the view's foot
+    bool hint = false;    // the first-open hint (study_hint) until the first command: an interactive home
     bool square_pixels = false;
     bool integer_scale = false;
+    StudyMarks marks = StudyMarks::pixels;  // what it draws of the overlays' marks (overlays.h)
+    int text_scale = 0;                     // the text's size (0: from the view's size)
 };
 
 class StudyPlayer {
@@ -120,9 +126,10 @@ public:
     // At frame 0 (or the title where the run has no frame), nothing shown, paused.
     explicit StudyPlayer(const Timeline& timeline, StudyClocks clocks = {});
 
-    // From the start the options name (frame, overlays, pixel, step; with
-    // --lesson, its chapter's), paused: "" when the timeline has it, else
-    // why not, and nothing changes.
+    // From the start the options name (frame, overlays, pixel, step, the
+    // experiments and the program's frame in their place; with --lesson, its
+    // chapter's), paused: "" when the timeline has it, else why not, and
+    // nothing changes.
     std::string start(const StudyOptions& study);
 
     const Timeline& timeline() const { return timeline_; }
@@ -136,8 +143,9 @@ public:
     std::uint64_t changes() const { return changes_; }
     // The view of the place and the settings, width x height pixels.
     StudyView view(int width, int height, const StudyLook& look = {}) const;
-    // The view's text (what `c` copies; the status line is not part of it).
-    std::string view_text() const;
+    // The view's text (what `c` copies; the status line is not part of it),
+    // as a home of that look says it.
+    std::string view_text(const StudyLook& look = {}) const;
 
     // The guided lesson from chapter k (1 to lesson_chapter_count), set up
     // as the chapter opens, paused: its frame (or the timeline's nearest,
@@ -156,11 +164,17 @@ public:
     StudyRequest apply(StudyKeyCommand command);
     // Moves to a place (the scrub bar's).
     void jump(TimelinePosition position);
-    // The pointer at view point `at`: over the palette's grid the colour
-    // under it is lit; over the picture, where it moves with the pixel
-    // overlay shown or presses (which shows it), the pixel studied is the one
-    // under it. Returns whether the view changed.
+    // The pointer at view point `at`: a press on the curves moves to the
+    // frame under it; over the palette's grid the colour under it is lit;
+    // over the picture and no panel, where it moves with the pixel overlay
+    // shown, the pixel studied is the one under it, unless pinned. A press
+    // there pins the pixel under it (and shows the pixel overlay); a press
+    // while pinned unpins it, the pixel then the one under it. Leaving the
+    // view keeps the pixel. Returns whether the view changed.
     bool point(const StudyView& view, StudyPoint at, StudyPointer how);
+
+    // The first-open hint (study_hint) until the first command, else "".
+    std::string hint() const;
 
     // While playing: the real clock's reading at which the next refresh is due.
     std::int64_t next_tick_at() const;
@@ -186,9 +200,13 @@ private:
     StudyControls controls_;
     Pacer pacer_;
     StudyPlayStats stats_;
+    // A command has been given (a key, a jump): the first-open hint is gone.
+    void commanded();
+
     std::uint64_t changes_ = 0;
     std::optional<int> chapter_;
     mutable std::map<int, std::vector<std::string>> chapter_texts_;  // measured once each
+    bool commanded_ = false;
     std::int64_t ticked_ = 0;  // the refreshes since playing started that were ticked
     std::int64_t made_ns_ = 0, made_cpu_ = 0;
     std::int64_t play_ns_ = 0, play_cpu_ = 0;  // real and processor time while playing

@@ -6,7 +6,9 @@
 
 #include "front_ends/command_line/study_keys.h"
 #include "front_ends/study/experiment.h"
+#include "front_ends/study/panel_figure.h"
 #include "front_ends/study/study_canvas.h"
+#include "front_ends/study/study_layout.h"
 
 namespace kalvorin::front_ends {
 
@@ -83,73 +85,70 @@ void draw_line_key(StudyCanvas& canvas, Rgb32 colour, int x, int y, int scale) {
     canvas.fill({x + scale, y + 2 * scale, 14 * scale, 12 * scale}, colour);
 }
 
-// The panels, in two columns down the view's sides. Returns where the
-// palette's 16x16 colours were drawn, if they were.
-// `foot`: the view's rows from there down are the status line's.
-std::optional<PixelRect> draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale,
-                                     int foot) {
-    std::optional<PixelRect> grid_at;
-    const int margin = 8 * scale, pad = 4 * scale, line = StudyCanvas::text_height(scale);
-    int next_y[2] = {margin, margin};
-    int bottom = foot - margin;
-    std::vector<PixelRect> placed;
-    for (const OverlayPanel& panel : panels) {
-        if (!panel.drawn) continue;
-        int w = StudyCanvas::text_width(panel.title, scale);
-        for (const std::string& text : panel.lines) w = std::max(w, StudyCanvas::text_width(text, scale));
-        const int grid = panel.swatches ? 16 * 12 * scale + pad : 0;
-        if (panel.swatches) w = std::max(w, 16 * 12 * scale);
-        w += 2 * pad;
-        const int h = 2 * pad + line * (1 + static_cast<int>(panel.lines.size())) + grid;
-        const int side = panel.side == PanelSide::right ? 1 : 0;
-        const int x = side == 0 ? margin : std::max(canvas.width() - margin - w, margin);
-        int y = next_y[side];
-        if (panel.side == PanelSide::bottom) {
-            bottom -= h;
-            y = bottom;
-            bottom -= margin;
-        } else {
-            // Down its side, and below any panel it would cover.
-            for (bool moved = true; moved;) {
-                moved = false;
-                for (const PixelRect& other : placed)
-                    if (overlap({x, y, w, h}, other)) {
-                        y = other.y + other.h + margin;
-                        moved = true;
-                    }
-            }
-            // Moved up off the status line, where that covers no other panel.
-            if (y + h > foot - margin && foot < canvas.height()) {
-                const int up = std::max(foot - margin - h, margin);
-                if (std::none_of(placed.begin(), placed.end(), [&](const PixelRect& other) {
-                        return overlap({x, up, w, h}, other);
-                    }))
-                    y = up;
-            }
-            next_y[side] = y + h + margin;
-        }
-        placed.push_back({x, y, w, h});
-        canvas.shade({x, y, w, h}, panel_shade, panel_alpha);
-        canvas.text(x + pad, y + pad, panel.title, title_colour, scale);
-        if (panel.swatches) {
-            // Against the panel's outer edge, so that the colours stay where
-            // they are as its lines change (the colour pointed at, the
-            // frame's colours) and the pointer stays on the colour it is on.
-            const int side_x = side == 0 ? x + pad : x + w - pad - 16 * 12 * scale;
-            draw_swatches(canvas, *panel.swatches, side_x, y + pad + line + pad / 2, scale);
-            grid_at = PixelRect{side_x, y + pad + line + pad / 2, 16 * 12 * scale, 16 * 12 * scale};
-        }
-        for (std::size_t i = 0; i < panel.lines.size(); ++i) {
-            const int line_y = y + pad + grid + line * (1 + static_cast<int>(i));
-            if (static_cast<int>(i) == panel.highlight)
-                canvas.fill({x + pad / 2, line_y, w - pad, line}, highlight_band);
-            canvas.text(x + pad, line_y, panel.lines[i], label_colour, scale);
-            if (i < panel.line_keys.size() && panel.line_keys[i] != 0)
-                draw_line_key(canvas, panel.line_keys[i], x + pad, line_y, scale);
-        }
+// Where a panel drew what a pointer can point at.
+struct PanelsDrawn {
+    std::optional<PixelRect> palette_grid;   // the palette's 16x16 colours
+    std::optional<StudyFramesPlace> frames;  // a figure's frames
+};
+
+// One panel at its place, as placed: its title, the palette's colours
+// under it, its figure, its lines. Returns where the colours and a
+// figure's frames were drawn, if they were.
+PanelsDrawn draw_study_panel(StudyCanvas& canvas, const OverlayPanel& panel, const StudyPanelPlace& place, int scale) {
+    const PixelRect& r = place.rect;
+    const int pad = study_panel_pad(scale), line = StudyCanvas::text_height(scale);
+    canvas.shade(r, panel_shade, panel_alpha);
+    canvas.text(r.x + pad, r.y + pad, place.look.title, title_colour, scale);
+    PanelsDrawn drawn;
+    int top = r.y + pad + line;
+    if (place.look.grid && panel.swatches) {
+        // Against the panel's outer edge (the side of the view it is nearer),
+        // so that the colours stay where they are as its lines change (the
+        // colour pointed at, the frame's colours) and the pointer stays on
+        // the colour it is on.
+        const int side = study_grid_side(scale);
+        const bool right = r.x + r.w / 2 > canvas.width() / 2;
+        const int grid_x = right ? r.x + r.w - pad - side : r.x + pad;
+        draw_swatches(canvas, *panel.swatches, grid_x, top + pad / 2, scale);
+        drawn.palette_grid = PixelRect{grid_x, top + pad / 2, side, side};
+        top += side + pad;
     }
-    return grid_at;
+    if (place.look.figure && panel.figure) {
+        const int figure_x = r.x + pad, figure_y = top + pad / 2;
+        draw_panel_figure(canvas, *panel.figure, figure_x, figure_y, scale);
+        if (panel.figure->frames)
+            drawn.frames = StudyFramesPlace{panel_figure_frames_rect(*panel.figure->frames, figure_x, figure_y, scale),
+                                            panel.figure->frames->first, panel.figure->frames->last};
+        top += place.look.figure->h + pad;
+    }
+    for (std::size_t i = 0; i < place.look.lines.size(); ++i) {
+        const int line_y = top + line * static_cast<int>(i);
+        if (!place.folded && !panel.wraps && static_cast<int>(i) == panel.highlight)
+            canvas.fill({r.x + pad / 2, line_y, r.w - pad, line}, highlight_band);
+        canvas.text(r.x + pad, line_y, place.look.lines[i], label_colour, scale);
+        if (!place.folded && !panel.wraps && i < panel.line_keys.size() && panel.line_keys[i] != 0)
+            draw_line_key(canvas, panel.line_keys[i], r.x + pad, line_y, scale);
+    }
+    return drawn;
 }
+
+// The panels: measured, placed clear of the cube's footprint, of each other
+// and of the status line's band (study_layout.h), then drawn. Records in
+// `view` where each went and where the palette's colours lie.
+void draw_panels(StudyCanvas& canvas, const std::vector<OverlayPanel>& panels, int scale, int foot,
+                 const StudyFootprint& cube, StudyView& view) {
+    for (const StudyPanelPlace& place :
+         place_study_panels(panels, canvas.width(), canvas.height(), foot, view.picture, cube, scale)) {
+        const OverlayPanel& panel = panels[place.panel];
+        const PanelsDrawn drawn = draw_study_panel(canvas, panel, place, scale);
+        if (drawn.palette_grid) view.palette_grid = drawn.palette_grid;
+        if (drawn.frames) view.curves = drawn.frames;
+        view.panels.push_back({place.look.title, place.rect, place.folded});
+    }
+}
+
+// The first-open hint, a panel of its own.
+OverlayPanel hint_panel() { return OverlayPanel{study_hint, {}, PanelSide::right, true, {}, -1}; }
 
 // A line between the two points, and at its end a head of two strokes
 // back along it, 30 degrees to either side: in black and wider `under` it,
@@ -176,27 +175,42 @@ void draw_marks(StudyCanvas& canvas, const OverlayMarks& marks, const Placement&
         for (const OverlayArrow& arrow : marks.arrows) draw_arrow(canvas, arrow, at, under);
     for (const OverlayMarker& m : marks.markers) {
         const double x = at.x(m.at.x), y = at.y(m.at.y);
-        if (m.cross) {
+        switch (m.shape) {
+        case MarkerShape::cross: {
+            // The pixel studied: a cross through it, white on black.
             const double arm = 10.0 * at.scale;
-            canvas.line(x - arm, y, x + arm, y, 0xFF000000, 3 * at.scale);
-            canvas.line(x, y - arm, x, y + arm, 0xFF000000, 3 * at.scale);
-            canvas.line(x - arm, y, x + arm, y, 0xFFFFFFFF, at.scale);
-            canvas.line(x, y - arm, x, y + arm, 0xFFFFFFFF, at.scale);
-        } else {
-            canvas.dot(x, y, 4 * at.scale, 0xFFFFFFFF);
+            for (const bool under : {true, false}) {
+                const Rgb32 colour = under ? 0xFF000000 : 0xFFFFFFFF;
+                const int thickness = under ? 3 * at.scale : at.scale;
+                canvas.line(x - arm, y, x + arm, y, colour, thickness);
+                canvas.line(x, y - arm, x, y + arm, colour, thickness);
+            }
+            break;
+        }
+        case MarkerShape::diamond: {
+            // The corner the numbers follow: a hollow diamond around it,
+            // its middle left clear, in the arrows' yellow on black.
+            const double r = 9.0 * at.scale;
+            const double corners[5][2] = {{x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}, {x, y - r}};
+            for (const bool under : {true, false})
+                for (int k = 0; k < 4; ++k)
+                    canvas.line(corners[k][0], corners[k][1], corners[k + 1][0], corners[k + 1][1],
+                                under ? 0xFF000000 : arrow_colour, under ? 3 * at.scale : at.scale);
+            break;
+        }
+        case MarkerShape::dot: canvas.dot(x, y, 4 * at.scale, 0xFFFFFFFF); break;
         }
     }
 }
 
-// The status line's band along the view's foot (none without a status).
-int status_band_height(const StudySettings& settings, int scale) {
-    return settings.status.empty() ? 0 : StudyCanvas::text_height(scale) + 8 * scale;
-}
-
-void draw_status(StudyCanvas& canvas, const std::string& status, int scale) {
+// The status line in its band along the view's foot (none without a status),
+// which `view` records.
+void draw_status(StudyCanvas& canvas, const std::string& status, int scale, StudyView& view) {
+    if (status.empty()) return;
     const int band = StudyCanvas::text_height(scale) + 8 * scale;
     const int top = canvas.height() - band;
-    canvas.shade({0, top, canvas.width(), band}, panel_shade, panel_alpha);
+    view.status_band = {0, top, canvas.width(), band};
+    canvas.shade(view.status_band, panel_shade, panel_alpha);
     canvas.text(8 * scale, top + 4 * scale, status, label_colour, scale);
 }
 
@@ -230,16 +244,21 @@ void add_experiment_lines(const ExperimentFrame& experiment, const StudySettings
     if (!experiment.applies) {
         header.lines.push_back(text_format("experiment %s: it changes no %s frame", names.c_str(), part_name(part)));
     } else {
-        header.lines.push_back(text_format("experiment %s: %s", names.c_str(),
-                                           settings.program_frame ? "the program's frame shown, the changes marked"
-                                                                  : "the changed frame, the changes marked"));
+        // A picture of cells cannot mark a pixel: the count says it.
+        const bool marked = settings.marks == StudyMarks::pixels;
+        header.lines.push_back(text_format("experiment %s: %s%s", names.c_str(),
+                                           settings.program_frame ? "the program's frame shown" : "the changed frame",
+                                           marked ? ", the changes marked" : ""));
     }
     header.lines.push_back(text_format("%d pixels differ", experiment.differing));
 }
 
-// The key list `?` shows.
+// The key list `?` shows: placed before the other panels, its lines wrapped
+// where the whole list finds no room.
 OverlayPanel keys_panel() {
     OverlayPanel panel{"keys", {}, PanelSide::right, true, {}, -1};
+    panel.wraps = true;
+    panel.first = true;
     const std::string list = study_key_list;
     for (std::size_t at = 0; at < list.size();) {
         const std::size_t end = list.find('\n', at);
@@ -269,10 +288,12 @@ std::string part_text(const Timeline& timeline, TimelinePosition n) {
     return {};
 }
 
-StudyCanvas draw_title(const Timeline& timeline, int width, int height, const Placement& at, OverlayPanel& header) {
+StudyCanvas draw_title(const Timeline& timeline, int width, int height, const Placement& at, OverlayPanel& header,
+                       StudyFootprint& lit) {
     const TitleScreen& title = *timeline.title;
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(text_width) * text_height);
     render_text_indices(TextView{title.cells.data(), title.cursor_column, title.cursor_row, true}, indices.data());
+    lit = picture_study_footprint(indices.data(), text_width, text_height);
     StudyCanvas canvas(width, height, 0xFF000000, indices.data(), text_width, text_height,
                        build_colour_lookup(title.palette), at.picture);
     header.title = "the title screen, before frame 0";
@@ -339,11 +360,29 @@ std::optional<StudyPoint> frame_point_at(const StudyView& view, int x, int y) {
                       static_cast<int>(static_cast<std::int64_t>(y - p.y) * 200 / p.h)};
 }
 
+bool on_study_panel(const StudyView& view, int x, int y) {
+    return std::any_of(view.panels.begin(), view.panels.end(), [&](const StudyPanelRect& panel) {
+        const PixelRect& r = panel.rect;
+        return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+    });
+}
+
 std::optional<int> palette_colour_at(const StudyView& view, int x, int y) {
     if (!view.palette_grid) return std::nullopt;
     const PixelRect& g = *view.palette_grid;
     if (x < g.x || y < g.y || x >= g.x + g.w || y >= g.y + g.h) return std::nullopt;
     return (y - g.y) * 16 / g.h * 16 + (x - g.x) * 16 / g.w;
+}
+
+std::optional<TimelinePosition> curves_frame_at(const StudyView& view, int x, int y) {
+    if (!view.curves) return std::nullopt;
+    const StudyFramesPlace& c = *view.curves;
+    const PixelRect& p = c.plot;
+    if (x < p.x || y < p.y || x >= p.x + p.w || y >= p.y + p.h) return std::nullopt;
+    if (p.w <= 1 || c.last <= c.first) return c.first;
+    // The column of frame k is p.x + round((k - first) * (w - 1) / (last - first)): the nearest frame's.
+    const std::int64_t span = c.last - c.first, columns = p.w - 1;
+    return c.first + ((x - p.x) * span * 2 + columns) / (2 * columns);
 }
 
 int study_text_scale(int width, int height) { return std::max(1, std::min(width / 1280, height / 960)); }
@@ -359,14 +398,15 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     const Placement at{layout_picture(width, height, title ? 720 : 320, title ? 400 : 200, settings.square_pixels,
                                       settings.integer_scale)
                            .picture,
-                       study_text_scale(width, height)};
+                       settings.text_scale > 0 ? settings.text_scale : study_text_scale(width, height)};
     StudyView view;
     view.width = width;
     view.height = height;
     view.picture = at.picture;
     OverlayPanel header{"", {}, PanelSide::left, true, {}, -1};
     if (position == title_position) {
-        StudyCanvas canvas = draw_title(timeline, width, height, at, header);
+        StudyFootprint lit;
+        StudyCanvas canvas = draw_title(timeline, width, height, at, header, lit);
         // The title's text lines are for the view's text: the picture shows them.
         OverlayPanel shown = header;
         shown.lines.resize(1);
@@ -378,12 +418,13 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
             panels.insert(panels.begin(), *settings.lesson);
             text.insert(text.begin(), *settings.lesson);
         }
+        if (settings.hint) panels.push_back(hint_panel());
         if (settings.keys) {
             panels.push_back(keys_panel());
             text.push_back(keys_panel());
         }
-        if (!settings.status.empty()) draw_status(canvas, settings.status, at.scale);
-        draw_panels(canvas, panels, at.scale, height - status_band_height(settings, at.scale));
+        draw_status(canvas, settings.status, at.scale, view);
+        draw_panels(canvas, panels, at.scale, height - view.status_band.h, lit, view);
         view.text = view_text(text);
         view.pixels = canvas.take();
         return view;
@@ -438,6 +479,8 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     if ((overlays & overlay_corners) != 0) add_corners_overlay(in, marks);
     if ((overlays & overlay_numbers) != 0) add_numbers_overlay(in, marks);
     if ((overlays & overlay_turn) != 0) add_turn_overlay(in, marks);
+    if ((overlays & overlay_side) != 0) add_side_overlay(in, marks);
+    if ((overlays & overlay_curves) != 0) add_curves_overlay(in, marks);
     if ((overlays & overlay_palette) != 0) add_palette_overlay(in, marks);
     if ((overlays & overlay_pixel) != 0) add_pixel_overlay(in, marks);
     if ((overlays & overlay_sort) != 0) add_sort_overlay(in, marks);
@@ -450,10 +493,16 @@ StudyView draw_study_view(const Timeline& timeline, TimelinePosition position, c
     draw_marks(canvas, marks, at);
     if (settings.labels) draw_labels(canvas, marks.labels, at);
     if (settings.keys) marks.panels.push_back(keys_panel());
-    if (!settings.status.empty()) draw_status(canvas, settings.status, at.scale);
-    view.palette_grid = draw_panels(canvas, marks.panels, at.scale, height - status_band_height(settings, at.scale));
+    draw_status(canvas, settings.status, at.scale, view);
+    // The hint is drawn, after the header, but is not the view's text.
+    std::vector<OverlayPanel> drawn = marks.panels;
+    if (settings.hint) drawn.insert(drawn.begin() + 1, hint_panel());
+    // Playing, clear of every frame's cube, so that the panels stand still.
+    const StudyFootprint& cube = settings.playing ? run_study_footprint(timeline) : frame_study_footprint(facts.screen);
+    draw_panels(canvas, drawn, at.scale, height - view.status_band.h, cube, view);
     view.text = view_text(marks.panels);
     view.pixels = canvas.take();
+    view.cell_marks = std::move(marks.cells);
     return view;
 }
 

@@ -167,6 +167,10 @@ void PictureEncoder::invalidate() {
     chafa_->kitty_through_tmux.invalidate();
 }
 
+void PictureEncoder::forget_cell(int column, int row) {
+    if (chafa_->symbols) chafa_->symbols->forget(column, row);
+}
+
 void PictureEncoder::encode(const std::uint8_t* memory, const std::uint32_t* colours, const TerminalGeometry& claimed,
                             std::string& out) {
     Chafa& c = *chafa_;

@@ -96,6 +96,11 @@ public:
     // The terminal was cleared: the next frame is drawn whole.
     void invalidate();
 
+    // With symbols: the cell at `column`, `row` of the screen shows something
+    // else now (a mark written over the picture): the next frame writes it
+    // again.
+    void forget_cell(int column, int row);
+
     const PictureStyle& style() const { return style_; }
 
 private:

@@ -2,8 +2,10 @@
 // clock (its outputs written and ended before the terminal is taken), then
 // the terminal taken as the terminal front end takes it and the view shown:
 // with pixels (sixel, kitty) the whole study view at the screen's size above
-// the last row; with block symbols the frame as the front end draws it and
-// the view's text beside it (or below it). The status line is the last row.
+// the last row; with block symbols the frame as the front end draws it, the
+// marks that fit in a cell written over it, and the view's text beside it (or
+// below it), a page at a time where it does not fit (`{` and `}`). The status
+// line is the last row.
 //
 // One thread: the keys, the signals and, while playing, the player's next
 // refresh (study_player.h) are waited for in one ppoll, and only what changed
@@ -47,6 +49,9 @@ std::string study_key_name(const TerminalKey& key) {
     const PcKey* tab = key_by_name("Tab");
     if (character == 0x09) return "Tab";
     if (character == 0 && tab != nullptr && tab->scan == static_cast<std::uint8_t>(key.word >> 8)) return "Shift+Tab";
+    // A capital letter is typed with Shift: by that name (Shift+J, the frame
+    // before where a face flips; Shift+F is F's).
+    if (character >= 'A' && character <= 'Z') return "Shift+" + std::string(1, static_cast<char>(character));
     if (character != 0 && character != 0xE0) return std::string(1, static_cast<char>(character));
     // The cursor keys type nothing (0 or E0h): known by their place.
     static constexpr const char* cursor_keys[] = {"Right", "Left", "Up", "Down", "PgDn", "PgUp", "Home", "End"};
@@ -107,6 +112,9 @@ private:
     void draw_pixels(std::string& out);
     void draw_symbols(std::string& out);
     void draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out);
+    void draw_marks(const std::vector<StudyCellMark>& marks, bool picture_written, std::string& out);
+    // How the view is shown here: the marks a picture of symbols can carry.
+    StudyLook look() const;
     void draw_status(std::string& out);
     // The terminal was cleared: what it shows goes again.
     void forget_shown();
@@ -137,8 +145,16 @@ private:
     StudyLayoutWidth text_width_;
     StudyLayout layout_{};
     std::vector<std::string> text_;                 // the view's text, as lines
+    std::vector<OverlayCellMark> cell_marks_;       // the view's marks that fit in a cell
     std::optional<std::uint64_t> text_of_, shown_;  // the player's changes they are of
     std::vector<std::string> text_shown_;
+    std::size_t text_top_ = 0;                // the first line of the text shown (`{` and `}` move it)
+    std::size_t text_page_ = 1;               // by this many lines: the rows it had when last drawn
+    std::size_t text_last_top_ = 0;           // and the last page's first line then
+    unsigned text_top_of_ = 0;                // the overlays it is for (others: from the top again)
+    bool text_top_keys_ = false;              // and the key list
+    std::optional<int> text_top_chapter_;     // and the lesson's chapter
+    std::vector<StudyCellMark> marks_shown_;  // written over the picture
     std::string status_shown_;
     bool shown_title_ = false;
     int shown_width_ = 0, shown_height_ = 0;  // pixels: the view's size
@@ -176,8 +192,10 @@ void TerminalStudy::press(const TerminalKey& key) {
         // Ctrl-Break ends it as the signals do; Esc and Ctrl+C leave.
         leave_code_ = key.kind == TerminalKey::Kind::ctrl_break ? 255 : 0;
         return;
+    case StudyRequest::text_down: text_top_ = std::min(text_top_ + text_page_, text_last_top_); break;
+    case StudyRequest::text_up: text_top_ -= std::min(text_top_, text_page_); break;
     case StudyRequest::copy_text: {
-        const std::string text = player_.view_text();
+        const std::string text = player_.view_text(look());
         session_.write_all(clipboard_sequence(text));
         const auto lines = std::count(text.begin(), text.end(), '\n');
         notice_ = text.empty() ? "no text to copy: show an overlay (F O V R P X N)"
@@ -246,16 +264,34 @@ void TerminalStudy::draw_pixels(std::string& out) {
     view_picture_.encode(std::move(view.pixels), view.width, view.height, columns, rows, out);
 }
 
+StudyLook TerminalStudy::look() const {
+    StudyLook look;
+    if (style_.kind == PictureKind::symbols) look.marks = StudyMarks::cells;
+    return look;
+}
+
 void TerminalStudy::draw_symbols(std::string& out) {
     const TimelinePosition position = player_.position();
     const StudySettings& settings = player_.settings();
-    // The view's text, where an overlay or the keys' list gives it one,
-    // drawn again only for another place or other settings.
+    // The view's text, where an overlay or the keys' list gives it one, and
+    // its marks that fit in a cell, made again only for another place or
+    // other settings.
     if (text_of_ != player_.changes()) {
         text_of_ = player_.changes();
-        text_ = settings.overlays != 0 || settings.keys || settings.experiments != 0 || player_.chapter()
-                    ? split_lines(player_.view_text())
-                    : std::vector<std::string>{};
+        text_.clear();
+        cell_marks_.clear();
+        if (settings.overlays != 0 || settings.keys || settings.experiments != 0 || player_.chapter()) {
+            StudyView view = player_.view(study_view_min_width, study_view_min_height, look());
+            text_ = split_lines(view.text);
+            cell_marks_ = std::move(view.cell_marks);
+        }
+        // Other overlays, the key list shown or not, another chapter: the text from its top.
+        if (settings.overlays != text_top_of_ || settings.keys != text_top_keys_ ||
+            player_.chapter() != text_top_chapter_)
+            text_top_ = 0;
+        text_top_of_ = settings.overlays;
+        text_top_keys_ = settings.keys;
+        text_top_chapter_ = player_.chapter();
     }
     const std::vector<std::string>& lines = text_;
     const StudyLayout layout = layout_study(geometry_, text_width_.width_for(lines, settings), lines.size());
@@ -268,6 +304,13 @@ void TerminalStudy::draw_symbols(std::string& out) {
             forget_shown();
         }
     }
+    const std::vector<StudyCellMark> marks =
+        position == title_position ? std::vector<StudyCellMark>{}
+                                   : study_cell_marks(cell_marks_, place_picture(PictureKind::symbols, layout.picture));
+    // The cells the marks were on show the picture again, unless a mark stays.
+    if (marks != marks_shown_)
+        for (const StudyCellMark& m : marks_shown_) symbols_->forget_cell(m.column, m.row);
+    const std::size_t picture_from = out.size();
     if (position == title_position) {
         if (timeline_.title) {
             const TitleScreen& title = *timeline_.title;
@@ -291,25 +334,54 @@ void TerminalStudy::draw_symbols(std::string& out) {
         }
         symbols_->encode(picture_.data(), colours_.data(), layout.picture, out);
     }
+    draw_marks(marks, out.size() != picture_from, out);
     shown_title_ = position == title_position;
     draw_text(lines, layout.text, out);
 }
 
+void TerminalStudy::draw_marks(const std::vector<StudyCellMark>& marks, bool picture_written, std::string& out) {
+    // The picture written may have gone over a mark that stays: all again.
+    if (marks == marks_shown_ && !picture_written) return;
+    for (const StudyCellMark& m : marks) {
+        out += "\x1b[" + std::to_string(m.row + 1) + ';' + std::to_string(m.column + 1) + "H\x1b[";
+        out += m.sgr;
+        out += 'm';
+        out += m.character;
+    }
+    if (!marks.empty()) out += "\x1b[0m";
+    marks_shown_ = marks;
+}
+
 void TerminalStudy::draw_text(const std::vector<std::string>& lines, const StudyTextArea& area, std::string& out) {
     const std::size_t rows = static_cast<std::size_t>(std::max(area.rows, 0));
+    // A page of it where it does not fit, and on the last row which.
+    const StudyTextWindow window = study_text_window(lines.size(), area.rows, text_top_);
+    text_top_ = window.top;
+    text_page_ = window.page;
+    text_last_top_ = lines.size() - std::min(lines.size(), window.shown);
     if (text_shown_.size() != rows) text_shown_.assign(rows, std::string(1, '\0'));
     for (std::size_t i = 0; i < rows; ++i) {
-        const std::string& line = i < lines.size() ? lines[i] : std::string();
-        if (line == text_shown_[i]) continue;
-        put_line(out, area.left, area.top + static_cast<int>(i), refuses_colour(environment_) ? "0" : "0;37;40", line,
-                 area.columns);
-        text_shown_[i] = line;
+        const bool where = window.says_where && i == window.shown;
+        const std::string line = where              ? study_text_position(window, lines.size())
+                                 : i < window.shown ? lines[window.top + i]
+                                                    : std::string();
+        // The position's row in other colours, so that it is not taken for the text's
+        // (without colour, NO_COLOR, in reverse video).
+        const std::string shown = where ? '\x01' + line : line;
+        if (shown == text_shown_[i]) continue;
+        const bool plain = refuses_colour(environment_);
+        put_line(out, area.left, area.top + static_cast<int>(i),
+                 where ? (plain ? "0;7" : "0;30;46") : (plain ? "0" : "0;37;40"), line, area.columns);
+        text_shown_[i] = shown;
     }
 }
 
 void TerminalStudy::draw_status(std::string& out) {
-    // A notice goes first, so that it shows however narrow the terminal.
-    const std::string status = (notice_.empty() ? "" : notice_ + "  ") + player_.status_line();
+    // A notice goes first, so that it shows however narrow the terminal,
+    // then the first-open hint until the first command.
+    const std::string hint = player_.hint();
+    const std::string status =
+        (notice_.empty() ? "" : notice_ + "  ") + (hint.empty() ? "" : hint + "  ") + player_.status_line();
     if (status == status_shown_) return;
     status_shown_ = status;
     // Without colour (NO_COLOR), in reverse video, still apart from the rest.
@@ -323,6 +395,7 @@ void TerminalStudy::forget_shown() {
     if (symbols_) symbols_->invalidate();
     title_painter_.invalidate();
     text_shown_.clear();
+    marks_shown_.clear();
     status_shown_.clear();
 }
 

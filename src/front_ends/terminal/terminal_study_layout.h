@@ -39,6 +39,36 @@ inline constexpr int study_picture_min_columns = 40;
 // above the text, half the screen at least, and the text the rest.
 StudyLayout layout_study(const TerminalGeometry& terminal, int text_columns, std::size_t text_rows);
 
+// The part of a text of `lines` lines that `rows` rows show, from line
+// `top` (0 the first) on, kept within the text: all of it where it fits;
+// else as many lines as fit above a last row that says which are shown
+// (study_text_position). A page down or up moves `top` by `page` lines.
+struct StudyTextWindow {
+    std::size_t top = 0, shown = 0;  // the first line shown, and how many
+    bool says_where = false;         // the last row is study_text_position's
+    std::size_t page = 1;
+    bool operator==(const StudyTextWindow&) const = default;
+};
+StudyTextWindow study_text_window(std::size_t lines, int rows, std::size_t top);
+
+// "lines 21-43 of 57, { } scroll": the window's lines, counted from 1.
+std::string study_text_position(const StudyTextWindow& window, std::size_t lines);
+
+// A mark written over the picture of symbols, in one cell of the screen.
+struct StudyCellMark {
+    int column = 0, row = 0;
+    char character = ' ';
+    std::string_view sgr = "0";  // its colours (SGR parameters)
+    bool operator==(const StudyCellMark&) const = default;
+};
+
+// The view's marks that fit in a cell (StudyView::cell_marks) on the
+// picture placed at `picture` (place_picture's), each in the cell its point
+// of the frame falls in: the faces' numbers first, then the corner the
+// numbers follow, then the pixel studied, a later one over an earlier in
+// the same cell.
+std::vector<StudyCellMark> study_cell_marks(const std::vector<OverlayCellMark>& marks, const PicturePlacement& picture);
+
 // The cells a line takes (UTF-8: a character a cell).
 int columns_of(std::string_view line);
 

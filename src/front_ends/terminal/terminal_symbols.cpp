@@ -81,6 +81,12 @@ void SymbolPicture::invalidate() {
     for (Shown& s : shown_) s.known = false;
 }
 
+void SymbolPicture::forget(int column, int row) {
+    const int c = column - placement_.left, r = row - placement_.top;
+    if (c < 0 || r < 0 || c >= placement_.columns || r >= placement_.rows || shown_.empty()) return;
+    shown_[static_cast<std::size_t>(r * placement_.columns + c)].known = false;
+}
+
 void SymbolPicture::resize(const PicturePlacement& p) {
     placement_ = p;
     const auto columns = static_cast<std::size_t>(p.columns), rows = static_cast<std::size_t>(p.rows);

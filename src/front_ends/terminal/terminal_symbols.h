@@ -34,6 +34,10 @@ public:
     // is written with the next frame.
     void invalidate();
 
+    // The cell at `column`, `row` of the screen shows something else now (a
+    // mark written over the picture): it is written again with the next frame.
+    void forget(int column, int row);
+
     // Appends to `out` the cells of the frame in `placement` that differ from
     // what the terminal shows.
     void encode(const std::uint8_t* memory, const std::uint32_t* colours, const PicturePlacement& placement,

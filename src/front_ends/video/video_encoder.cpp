@@ -15,8 +15,10 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "front_ends/outputs/output_file.h"
+#include "front_ends/outputs/quoted.h"
 #include "front_ends/video/video_picture.h"
 
 namespace kalvorin::front_ends {
@@ -36,26 +38,149 @@ std::string libav_message(int code) {
     return text;
 }
 
+// --- The track's display size ----------------------------------------------------------
+//
+// A player that sizes the picture by the track header (tkhd) shows what its
+// width and height say. libavformat writes there the coded height and the
+// width the pixel aspect makes of the coded width (1066.67x800 for
+// 1280x800 at 5:6); the picture is the same 4:3 at the coded width,
+// 1280x960, which is what the header says instead. Only those 8 bytes of
+// the header change: the samples, their table and the aspect ratio (pasp)
+// are libavformat's.
+
+std::uint32_t big_endian32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+void put_big_endian32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// The size of the box at bytes[at, end) (its header's 32-bit size; 0 where
+// none fits: a 64-bit size, a size running past the end).
+std::size_t box_size(const std::uint8_t* bytes, std::size_t at, std::size_t end) {
+    if (end - at < 8) return 0;
+    const std::size_t size = big_endian32(bytes + at);
+    return size >= 8 && size <= end - at ? size : 0;
+}
+
+// Gives every track header in the boxes of bytes[from, to) (a moov's
+// body, a trak's) the display size 4:3 at the coded width: the width the
+// coded one, the height the coded one times 6/5 (the 5:6 pixels' aspect),
+// both in 16.16. Returns whether it found one.
+bool set_track_display_size(std::uint8_t* bytes, std::size_t from, std::size_t to, int coded_width, int coded_height) {
+    bool found = false;
+    for (std::size_t at = from, size; (size = box_size(bytes, at, to)) != 0; at += size) {
+        const std::uint8_t* type = bytes + at + 4;
+        if (std::memcmp(type, "trak", 4) == 0) {
+            found = set_track_display_size(bytes, at + 8, at + size, coded_width, coded_height) || found;
+        } else if (std::memcmp(type, "tkhd", 4) == 0) {
+            // Version, flags, the times and track (20 bytes, 32 in version
+            // 1), reserved, layer, group, volume (16), the matrix (36).
+            const std::size_t width_at = at + 8 + 4 + (bytes[at + 8] == 1 ? 32 : 20) + 16 + 36;
+            if (width_at + 8 > at + size) continue;
+            const auto coded_width_1616 = static_cast<std::uint32_t>(coded_width) << 16;
+            const auto height_1616 = static_cast<std::uint32_t>(
+                (std::uint64_t{static_cast<std::uint32_t>(coded_height)} << 16) * pixel_aspect.den / pixel_aspect.num);
+            put_big_endian32(bytes + width_at, coded_width_1616);
+            put_big_endian32(bytes + width_at + 4, height_1616);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The moov box among the top-level boxes of bytes[0, size): where it
+// starts and its size, or nothing where the boxes before it are whole and
+// it is not (yet) there whole; `none` when the boxes say it never will be.
+struct MoovPlace {
+    std::size_t at = 0, size = 0;
+    bool whole = false, none = false;
+};
+MoovPlace find_moov(const std::uint8_t* bytes, std::size_t size) {
+    MoovPlace place;
+    for (std::size_t at = 0;;) {
+        if (size - at < 8) return place;
+        const std::size_t box = big_endian32(bytes + at);
+        const bool moov = std::memcmp(bytes + at + 4, "moov", 4) == 0;
+        if (box < 8 || (!moov && std::memcmp(bytes + at + 4, "ftyp", 4) != 0)) {
+            place.none = true;  // a 64-bit size, or another box first: no moov ahead of the samples
+            return place;
+        }
+        if (box > size - at) return place;  // not all here yet
+        if (moov) return MoovPlace{at, box, true, false};
+        at += box;
+    }
+}
+
 // The MP4's bytes go to the file's descriptor; a failed write keeps the
-// system's reason for the message.
+// system's reason for the message. Written straight, the bytes up to the
+// end of the moov box (the header, written before any sample) are held
+// until it is whole, and written with the track's display size set.
 struct Sink {
     int fd = -1;
     int write_errno = 0;
+    bool holding = false;
+    std::vector<std::uint8_t> held;
+    int coded_width = 0, coded_height = 0;
 };
 
-int write_bytes(void* opaque, std::uint8_t* data, int size) {
-    Sink& sink = *static_cast<Sink*>(opaque);
-    int done = 0;
+int write_out(Sink& sink, const std::uint8_t* data, std::size_t size) {
+    std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(sink.fd, data + done, static_cast<std::size_t>(size - done));
+        const ssize_t n = ::write(sink.fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (sink.write_errno == 0) sink.write_errno = n < 0 ? errno : EIO;
             return AVERROR(sink.write_errno);
         }
-        done += static_cast<int>(n);
+        done += static_cast<std::size_t>(n);
     }
-    return size;
+    return 0;
+}
+
+// Writes what is held (the display size set, where the moov is whole).
+int release_held(Sink& sink) {
+    sink.holding = false;
+    const MoovPlace moov = find_moov(sink.held.data(), sink.held.size());
+    if (moov.whole)
+        set_track_display_size(sink.held.data(), moov.at + 8, moov.at + moov.size, sink.coded_width, sink.coded_height);
+    std::vector<std::uint8_t> held = std::move(sink.held);
+    sink.held.clear();
+    return write_out(sink, held.data(), held.size());
+}
+
+int write_bytes(void* opaque, std::uint8_t* data, int size) {
+    Sink& sink = *static_cast<Sink*>(opaque);
+    if (sink.holding) {
+        sink.held.insert(sink.held.end(), data, data + size);
+        const MoovPlace moov = find_moov(sink.held.data(), sink.held.size());
+        if (!moov.whole && !moov.none) return size;
+        const int released = release_held(sink);
+        return released < 0 ? released : size;
+    }
+    const int written = write_out(sink, data, static_cast<std::size_t>(size));
+    return written < 0 ? written : size;
+}
+
+// The file as the muxer left it (its index in front): the track's display
+// size set in its moov, read and written back in place.
+Error set_file_display_size(const Sink& sink, const std::string& name) {
+    std::uint8_t header[8];
+    for (off_t at = 0;; at += static_cast<off_t>(big_endian32(header))) {
+        if (::pread(sink.fd, header, sizeof header, at) != static_cast<ssize_t>(sizeof header))
+            return cannot_write(name, "the MP4's index is not where it was written");
+        const std::uint32_t size = big_endian32(header);
+        if (size < 8) return cannot_write(name, "the MP4's index is not where it was written");
+        if (std::memcmp(header + 4, "moov", 4) != 0) continue;
+        std::vector<std::uint8_t> moov(size);
+        if (::pread(sink.fd, moov.data(), size, at) != static_cast<ssize_t>(size))
+            return cannot_write(name, std::strerror(errno != 0 ? errno : EIO));
+        if (!set_track_display_size(moov.data(), 8, size, sink.coded_width, sink.coded_height)) return {};
+        if (::pwrite(sink.fd, moov.data(), size, at) != static_cast<ssize_t>(size))
+            return cannot_write(name, std::strerror(errno != 0 ? errno : EIO));
+        return {};
+    }
 }
 
 std::int64_t seek_bytes(void* opaque, std::int64_t offset, int whence) {
@@ -77,7 +202,7 @@ const char* video_encoder_name(VideoQuality quality) {
 Error video_encoder_missing(const std::string& name, VideoQuality quality, const char* encoder_name) {
     if (avcodec_find_encoder_by_name(encoder_name) != nullptr) return {};
     const std::string what = quality == VideoQuality::share ? "H.264" : "lossless RGB H.264 (--lossless)";
-    return Error("cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
+    return Error("cannot record " + (name == "-" ? std::string("to standard output") : quote(name, std::string::npos)) +
                  ": this libavcodec has no " + encoder_name + " encoder, which " + what + " needs");
 }
 
@@ -113,6 +238,8 @@ Error VideoEncoder::State::open_codec(const AVCodec* encoder) {
         video_picture_size(share ? VideoPictureKind::enlarged_yuv420 : VideoPictureKind::rgb24);
     codec->width = size.width;
     codec->height = size.height;
+    sink.coded_width = size.width;
+    sink.coded_height = size.height;
     codec->time_base = refresh;
     codec->framerate = av_inv_q(refresh);
     codec->sample_aspect_ratio = pixel_aspect;
@@ -169,6 +296,7 @@ Error VideoEncoder::State::open_format() {
     auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_bytes));
     if (buffer == nullptr) return fail("the MP4 writer", AVERROR(ENOMEM));
     sink.fd = file->descriptor();
+    sink.holding = file->straight();
     format->pb = avio_alloc_context(buffer, io_buffer_bytes, 1, &sink, nullptr, write_bytes,
                                     file->straight() ? nullptr : seek_bytes);
     if (format->pb == nullptr) {
@@ -265,6 +393,9 @@ Error VideoEncoder::finish() {
     if (const int written = av_write_trailer(s.format); written < 0) return s.fail("the MP4 index", written);
     avio_flush(s.format->pb);
     if (s.format->pb->error < 0) return s.fail("the MP4", s.format->pb->error);
+    if (s.sink.holding)
+        if (const int released = release_held(s.sink); released < 0) return s.fail("the MP4", released);
+    if (!s.file->straight()) return set_file_display_size(s.sink, s.file->name());
     return {};
 }
 

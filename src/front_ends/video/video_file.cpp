@@ -25,20 +25,18 @@ Error VideoFile::create(const std::string& name) {
         standard_output_ = true;
         return {};
     }
-    struct stat info {};
-    if (::stat(name.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return cannot_write(name, "it is a folder");
-        if (!S_ISREG(info.st_mode)) {
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd_ < 0) return cannot_write(name, std::strerror(errno));
-            return {};
-        }
-    } else if (errno != ENOENT) {
-        return cannot_write(name, std::strerror(errno));
+    // As an output file goes (output_file.h): a device, a pipe, a terminal
+    // or a process's open file named under /proc (/dev/stdout) straight,
+    // anything else through its links to a temporary file beside the file.
+    const OutputDestination destination = output_destination(name);
+    if (!destination.error.empty()) return cannot_write(name, destination.error);
+    if (destination.straight) {
+        fd_ = open_for_writing(destination.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, name);
+        if (fd_ < 0) return cannot_write(name, std::strerror(errno));
+        return {};
     }
-    // Through the links to the file the name ends up as, and beside it.
     std::error_code error;
-    const fs::path final_path = fs::weakly_canonical(fs::path(name), error);
+    const fs::path final_path = fs::absolute(fs::path(destination.path), error);
     if (error) return cannot_write(name, error.message());
     final_path_ = final_path.string();
     std::string temp_name = ".";  // (built step by step: GCC 12 warns wrongly of the one-line sum)

@@ -4,10 +4,12 @@
 // (temporary name, rename when complete, symbolic links followed, /proc
 // names written straight) is to take this one's place, once it gives the
 // encoder a descriptor to seek in. Until then this is the smallest version
-// of the same rules: "-" is standard output; a name that is a device, a FIFO
-// or a terminal is written straight; anything else (a new file or a regular
-// one, through its links) is written under a temporary name in the folder it
-// ends up in, and renamed when complete.
+// of the same rules, with output_file.h's output_destination: "-" is
+// standard output; a name that is a device, a FIFO, a terminal or a
+// process's open file under /proc (/dev/stdout) is written straight;
+// anything else (a new file or a regular one, through its links) is written
+// under a temporary name in the folder it ends up in, and renamed when
+// complete.
 #pragma once
 
 #include <string>

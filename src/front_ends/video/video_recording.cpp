@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "front_ends/outputs/quoted.h"
+
 namespace kalvorin::front_ends {
 
 std::int64_t VideoClock::stamp(std::int64_t time) {
@@ -62,7 +64,8 @@ Error VideoRecording::open(const std::string& name, WhenBehind when_behind) {
     if (!started) {
         queue_.reset();
         file_.discard();
-        return Error("cannot record " + (name == "-" ? std::string("to standard output") : "'" + name + "'") +
+        return Error("cannot record " +
+                     (name == "-" ? std::string("to standard output") : quote(name, std::string::npos)) +
                      ": no thread for the encoder");
     }
     Error error = outcome.get();

@@ -53,8 +53,12 @@ std::string study_key_name(std::int32_t key, std::uint16_t modifiers) {
     char typed = static_cast<char>(key);
     if (shift && typed == '=') typed = '+';
     if (shift && typed == '/') typed = '?';
-    const bool same_shifted =
-        std::isalpha(static_cast<unsigned char>(typed)) != 0 || typed == ' ' || typed == '+' || typed == '?';
+    if (shift && typed == '[') typed = '{';
+    if (shift && typed == ']') typed = '}';
+    // A letter with Shift by that name (Shift+J: the frame before where a face flips).
+    if (shift && std::isalpha(static_cast<unsigned char>(typed)) != 0)
+        return "Shift+" + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(typed))));
+    const bool same_shifted = typed == ' ' || typed == '+' || typed == '?' || typed == '{' || typed == '}';
     if (shift && !same_shifted) return {};
     return std::string(1, typed);
 }
@@ -179,6 +183,14 @@ void WindowStudy::handle(const SDL_Event& event) {
         follow_pointer(moved ? StudyPointer::moves : StudyPointer::rests);
         break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+        // A click: on the curves, their frame; on the picture, it pins the
+        // pixel under it, or unpins the pixel pinned.
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            pointer_ = StudyPoint{event.button.x, event.button.y};
+            follow_pointer(StudyPointer::presses);
+        }
+        break;
     case SDL_RENDER_TARGETS_RESET: view_stale_ = true; break;
     case SDL_RENDER_DEVICE_RESET:
         picture_.destroy();
@@ -231,7 +243,7 @@ void WindowStudy::draw() {
         size_stale_ = false;
     }
     const auto start = Clock::now();
-    view_ = player_.view(size_.w, size_.h, {true, options_.square_pixels, options_.integer_scale});
+    view_ = player_.view(size_.w, size_.h, {true, true, options_.square_pixels, options_.integer_scale});
     if (copied_) draw_study_notice(view_, "copied to the clipboard:", *copied_);
     const auto drawn = Clock::now();
     view_cost_.add(drawn - start);

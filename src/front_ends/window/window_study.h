@@ -17,7 +17,8 @@ int run_window_study(const Options& options, NoDisplayFallback no_display = null
 // bits held) by (study_player.h): the list's name of a key that types nothing
 // ("Right", "Shift+Right", "PgDn", "Esc"), or the character it types on a US
 // keyboard's layout (SDL's key codes follow the layout, so "+" and "?" are
-// found where it has them; the number pad's + - and digits count too). With
+// found where it has them; the number pad's + - and digits count too); a
+// letter with Shift is "Shift+" and the capital ("Shift+J"). With
 // Ctrl, Alt or the system key held (Alt+Enter is full screen), none: "".
 std::string study_key_name(std::int32_t key, std::uint16_t modifiers);
 

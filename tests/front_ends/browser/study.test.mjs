@@ -7,6 +7,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
+import { gunzipSync } from "node:zlib";
 import { join } from "node:path";
 import { readPng } from "./png.mjs";
 import { TIMEOUT, env, open, state, until, useBrowser } from "./page_driver.mjs";
@@ -18,7 +19,8 @@ const frame = (n) => readPng(readFileSync(join(framesDir, `frame-${String(n).pad
 
 // The default run: the title, then frames 0-359 solid and 360-719 glenz.
 const LAST = 719, GLENZ = 360;
-const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128, COVERAGE = 1024;
+const FACES = 1, ORDER = 2, CORNERS = 4, SORT = 8, PALETTE = 16, PIXEL = 32, NUMBERS = 64, TURN = 128, SIDE = 256, CURVES = 512,
+  COVERAGE = 1024;
 
 useBrowser();
 
@@ -31,6 +33,13 @@ const opened = async (query, options = {}) => {
   return { page, done };
 };
 const pressed = (page, selector) => page.getAttribute(selector, "aria-pressed");
+// The first-open hint goes with the first command: "-" (slower), which
+// leaves the view itself as it was, drawn again without the hint.
+const HINT = "press ? for the keys";
+const pastHint = async (page) => {
+  await page.keyboard.press("-");
+  await inStudy(page, "the hint gone", (st) => st.panels !== null && !st.panels.some((p) => p[4] === HINT));
+};
 
 test("#study&frame=412&overlay=faces,order opens that view; steps follow in the address; a reload opens it again",
      TIMEOUT, async () => {
@@ -75,6 +84,56 @@ test("#study&frame=122&overlay=turn opens the turn overlay; T and its button tur
   await done();
 });
 
+// The frame the headless view's curves at frame n name as the next (or the
+// one before) after the line ending in `section`.
+const curvesNamed = (n, section, which) => {
+  const text = execFileSync(kalvorin, ["--headless", "--study", "--frame", String(n), "--overlay", "curves",
+                                       "--view-text", "-"], { encoding: "utf8" });
+  const lines = text.split("\n");
+  const from = lines.findIndex((line) => line.endsWith(section));
+  const found = lines.slice(from + 1).find((line) => line.startsWith(`  ${which} `));
+  assert.ok(from >= 0 && found !== undefined, `frame ${n}'s curves name no ${which} frame after ${section}`);
+  return Number(found.trim().split(/[ :]/)[1]);
+};
+
+test("#study&frame=100&overlay=side,curves: S, U, J, K (with Shift the frames before), their buttons, a click on " +
+     "the curves", TIMEOUT, async () => {
+  const { page, done } = await opened("#study&frame=100&overlay=side,curves");
+  let s = await state(page);
+  assert.equal(s.study.overlays, SIDE | CURVES);
+  assert.equal(s.report, "", "a good address is refused");
+  assert.equal(await pressed(page, "[data-key=S]"), "true");
+  assert.equal(await pressed(page, "[data-key=U]"), "true");
+  await page.keyboard.press("s");
+  s = await state(page);
+  assert.equal(s.study.overlays, CURVES);
+  assert.equal(s.study.hash, "#study&frame=100&overlay=curves");
+  await page.click("[data-key=S]");
+  assert.equal((await state(page)).study.overlays, SIDE | CURVES);
+  // The keys and the buttons, each from where the one before left the view.
+  let at = 100;
+  for (const [how, section, which] of [["j", "Shift+J:", "next"], ["Shift+J", "Shift+J:", "before"],
+                                      ["[data-key=K]", "Shift+K:", "next"], ["[data-key='Shift+K']", "Shift+K:", "before"],
+                                      ["[data-key=J]", "Shift+J:", "next"], ["k", "Shift+K:", "next"]]) {
+    const want = curvesNamed(at, section, which);
+    if (how.startsWith("[")) await page.click(how);
+    else await page.keyboard.press(how);
+    s = await inStudy(page, `${how} from frame ${at}: frame ${want}`, (st) => st.position === want);
+    at = want;
+  }
+  // A press on the curves moves to the frame under it: frame 600's column.
+  s = await inStudy(page, "the curves drawn", (st) => st.curves !== null);
+  const [cx, cy, cw, chh, first, last] = s.study.curves;
+  assert.deepEqual([first, last], [0, LAST]);
+  const box = await page.locator("#screen").boundingBox();
+  const [vw, vh] = s.study.canvas;
+  const column = cx + Math.round((600 * (cw - 1)) / LAST);
+  await page.mouse.click(box.x + ((column + 0.5) * box.width) / vw, box.y + ((cy + chh / 2) * box.height) / vh);
+  s = await inStudy(page, "the click on the curves moves to frame 600", (st) => Math.abs(st.position - 600) <= 1);
+  assert.match(s.study.hash, /^#study&frame=(599|600|601)&overlay=side,curves$/);
+  await done();
+});
+
 test("an address the run does not have: one line says so and the study opens at its defaults", TIMEOUT, async () => {
   for (const [settings, why] of [["frame=720", /frame 720: the run's frames are 0-719/],
                                  ["frame=12x&overlay=faces", /--frame takes/],
@@ -86,7 +145,9 @@ test("an address the run does not have: one line says so and the study opens at 
                                  ["frame=%C3%A9", /not printable ASCII/],
                                  ["frame=3&experiment=no-sort,nearest-first", /no-sort and nearest-first both replace/],
                                  ["experiment=shadows", /--experiment takes/],
-                                 ["frame=400&experiment=glenz-fill,no-cull", /choose glenz-fill alone/]]) {
+                                 ["frame=400&experiment=glenz-fill,no-cull", /choose glenz-fill alone/],
+                                 ["frame=100&program-frame", /--program-frame shows the program's own frame/],
+                                 ["experiment=no-cull&program-frame=yes", /--program-frame takes no value/]]) {
     const { page, done } = await opened(`#study&${settings}`);
     const s = await state(page);
     assert.match(s.report, /^the address's study settings are refused \(.*\): the study opens at its defaults$/,
@@ -217,7 +278,8 @@ test("the buttons and the scrub bar; Leave goes back to the demo", TIMEOUT, asyn
 
 test("the Study button ends the running demo; the pointer studies the pixel and lights the palette", TIMEOUT,
      async () => {
-  const { page, done } = await open("http");
+  // Wide, for the palette's panel to find room beside the cube.
+  const { page, done } = await open("http", { viewport: { width: 1600, height: 900 } });
   await until(page, "the title", (s) => s.state === "waiting for a key");
   await page.keyboard.press("Enter");
   await until(page, "the solid part", (s) => s.width === 320 && s.shownFrames > 5);
@@ -232,23 +294,45 @@ test("the Study button ends the running demo; the pointer studies the pixel and 
   const box = await page.locator("#screen").boundingBox();
   const [left, top, width, height] = s.study.picture;
   const [cw, ch] = s.study.canvas;
-  for (const [fx, fy] of [[10, 20], [300, 150]]) {
+  // The page's point of frame pixel fx,fy.
+  const at = (fx, fy) => {
     const vx = left + Math.floor(((fx + 0.5) * width) / 320), vy = top + Math.floor(((fy + 0.5) * height) / 200);
-    await page.mouse.click(box.x + ((vx + 0.5) * box.width) / cw, box.y + ((vy + 0.5) * box.height) / ch);
-    s = await study(page);
-    assert.deepEqual(s.pixel, [fx, fy]);
-    assert.equal(s.overlays & PIXEL, PIXEL);
+    return [box.x + ((vx + 0.5) * box.width) / cw, box.y + ((vy + 0.5) * box.height) / ch];
+  };
+  // Until the first command, the view names the key that lists the keys.
+  assert.ok(s.study.panels.some((p) => p[4] === HINT), JSON.stringify(s.study.panels));
+  // The first click pins the pixel under it; the second unpins it, there.
+  for (const [fx, fy, pinned] of [[10, 20, true], [300, 150, false]]) {
+    await page.mouse.click(...at(fx, fy));
+    s = await until(page, `pixel ${fx},${fy}`, (st) => st.study.pixel[0] === fx && st.study.pixel[1] === fy);
+    assert.equal(s.study.pinned, pinned);
+    assert.equal(s.study.overlays & PIXEL, PIXEL);
   }
   await page.keyboard.press("p");
-  const grid = (await inStudy(page, "the palette drawn", (st) => st.grid !== null)).study.grid;
+  s = await inStudy(page, "the palette drawn", (st) => st.grid !== null);
+  assert.ok(!s.study.panels.some((p) => p[4] === HINT), "a key leaves the hint shown");
+  const grid = s.study.grid;
   const cell = (c) => [grid[0] + ((c % 16 + 0.5) * grid[2]) / 16, grid[1] + ((Math.floor(c / 16) + 0.5) * grid[3]) / 16];
+  const pagePoint = ([gx, gy]) => [box.x + (gx * box.width) / cw, box.y + (gy * box.height) / ch];
+  // Onto the palette's colours the pointer lights them and leaves the pixel studied.
   for (const colour of [0, 37, 255]) {
-    const [gx, gy] = cell(colour);
-    await page.mouse.move(box.x + (gx * box.width) / cw, box.y + (gy * box.height) / ch);
-    await until(page, `colour ${colour} lit`, (st) => st.study.lit === colour);
+    await page.mouse.move(...pagePoint(cell(colour)));
+    s = await until(page, `colour ${colour} lit`, (st) => st.study.lit === colour);
+    assert.deepEqual(s.study.pixel, [300, 150]);
   }
   await page.mouse.move(box.x - 5, box.y - 5);
   await until(page, "no colour lit", (st) => st.study.lit === -1);
+  // Pinned, the pixel stays as the pointer crosses the picture to the
+  // colours, and as it leaves the picture.
+  await page.mouse.click(...at(160, 100));
+  await until(page, "pixel 160,100 pinned", (st) => st.study.pinned && st.study.pixel[0] === 160);
+  await page.mouse.move(...pagePoint(cell(37)), { steps: 25 });
+  s = await until(page, "colour 37 lit", (st) => st.study.lit === 37);
+  assert.deepEqual(s.study.pixel, [160, 100]);
+  await page.mouse.move(box.x - 5, box.y - 5, { steps: 10 });
+  s = await until(page, "no colour lit", (st) => st.study.lit === -1);
+  assert.deepEqual(s.study.pixel, [160, 100]);
+  assert.equal(s.study.pinned, true);
   await done();
 });
 
@@ -259,6 +343,7 @@ test("with no overlay the view's picture is the exact frame enlarged, in both pa
      async () => {
   for (const n of [37, 359, 360, 650]) {
     const { page, done } = await opened(`#study&frame=${n}`, { scale: 2, viewport: { width: 700, height: 560 } });
+    await pastHint(page);
     const s = (await state(page)).study;
     const [cw, ch] = s.canvas;
     const cssWidth = await page.evaluate(() => document.getElementById("stage").clientWidth);
@@ -331,6 +416,7 @@ test("&experiment= in the address shows the headless --experiment view and its t
                                                             "--experiment", "no-cull"]],
   ]) {
     const { page, done } = await opened(`#study&${settings}`);
+    await pastHint(page);
     let s = await state(page);
     assert.equal(s.report, "", `${settings} refused`);
     assert.equal(s.study.hash, `#study&${settings}`, "the address written back");
@@ -413,6 +499,119 @@ test("a changed address moves the view there, Back returns, a bad one is refused
   assert.equal(s.report, "", "the refusal stays after a good address");
   await go("#nothing");
   await until(page, "the demo again", (st) => st.study === null && st.state === "waiting for a key");
+  await done();
+});
+
+// The font's glyphs (PSF1 8x16, as page.test.mjs reads it): the rows and
+// columns a text's letters set, in font pixels from its top left.
+const glyphs = (() => {
+  const psf = gunzipSync(readFileSync(env("KALVORIN_FONT")));
+  assert.ok(psf[0] === 0x36 && psf[1] === 0x04 && psf[3] === 16, "the font is not a PSF1 8x16 font");
+  return psf.subarray(4, 4 + 256 * 16);
+})();
+const inkOf = (text) => {
+  let top = 16, bottom = -1, left = Infinity, right = -1;
+  for (let i = 0; i < text.length; ++i)
+    for (let y = 0; y < 16; ++y)
+      for (let x = 0; x < 8; ++x)
+        if ((glyphs[text.charCodeAt(i) * 16 + y] >> (7 - x)) & 1) {
+          top = Math.min(top, y); bottom = Math.max(bottom, y);
+          left = Math.min(left, i * 8 + x); right = Math.max(right, i * 8 + x);
+        }
+  return { top, left, height: bottom - top + 1, width: right - left + 1 };
+};
+
+// The view's first panel title (the header, at the top left: the view's
+// margin of 8 and the panel's pad of 4, times the text's scale), in the
+// titles' colour FFE080: its box in canvas pixels (no panel beside it: the
+// order overlay's is under it).
+const titleBox = (shot) => {
+  const rgba = Buffer.from(shot.rgba, "base64");
+  const isTitle = (x, y) => {
+    const at = (y * shot.width + x) * 4;
+    return rgba[at] === 0xff && rgba[at + 1] === 0xe0 && rgba[at + 2] === 0x80;
+  };
+  const row = (y) => [...Array(shot.width).keys()].filter((x) => isTitle(x, y));
+  let top = 0;
+  while (top < shot.height && row(top).length === 0) ++top;
+  // The title's line: the rows from its first down to the first row of none.
+  let bottom = top, left = Infinity, right = -1;
+  for (let y = top, xs; y < shot.height && (xs = row(y)).length > 0; ++y) {
+    bottom = y;
+    left = Math.min(left, xs[0]);
+    right = Math.max(right, xs[xs.length - 1]);
+  }
+  return { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
+};
+
+test("the view's text is the device's pixel ratio times the font: as large on a screen of two device pixels a "
+     + "CSS pixel", TIMEOUT, async () => {
+  const title = "frame 100: solid part, frames 0-359 of 0-719";
+  const ink = inkOf(title);
+  const boxes = [];
+  for (const ratio of [1, 2]) {
+    // A view of 700 CSS pixels across: 700 or 1400 device pixels, below the
+    // 1280x960 that would make the text twice as large by the view's size.
+    const { page, done } = await opened("#study&frame=100&overlay=order",
+                                        { scale: ratio, viewport: { width: 700, height: 560 } });
+    const s = (await state(page)).study;
+    assert.ok(s.canvas[0] < 1280 * 2 && s.canvas[1] < 960 * 2, `the canvas ${s.canvas}`);
+    const shot = await studyPicture(page);
+    const box = titleBox(shot);
+    assert.deepEqual(box, { x: (8 + 4 + ink.left) * ratio, y: (8 + 4 + ink.top) * ratio,
+                            width: ink.width * ratio, height: ink.height * ratio },
+                     `at a ratio of ${ratio} the title's letters are not the font's ${ink.height} rows x ${ratio}`);
+    boxes.push({ css: box.height / ratio, canvas: s.canvas });
+    await done();
+  }
+  assert.equal(boxes[0].css, boxes[1].css, "the letters' height in CSS pixels");
+  assert.equal(boxes[1].canvas[0], boxes[0].canvas[0] * 2, "the canvas at the device's pixels");
+});
+
+test("W writes the program's frame into the address, which opened afresh gives the same view; the step only "
+     + "with the replay", TIMEOUT, async () => {
+  const start = "#study&frame=100&overlay=faces&experiment=no-sort,no-cull";
+  const { page, done } = await opened(start);
+  const changed = await studyPicture(page);
+  await page.keyboard.press("w");
+  let s = await study(page);
+  assert.equal(s.hash, `${start}&program-frame`);
+  const shot = await studyPicture(page);
+  assert.notEqual(shot.rgba, changed.rgba, "W did not change the view");
+  await page.keyboard.press("c");
+  const text = (await study(page)).copied;
+  assert.match(text, /^experiment no-sort,no-cull: the program's frame shown, the changes marked$/m);
+  // The address in a page of its own: the same view, pixel for pixel, and text.
+  const again = await opened(s.hash);
+  const reopened = await study(again.page);
+  assert.equal(reopened.hash, s.hash);
+  assert.equal((await studyPicture(again.page)).rgba, shot.rgba, "the address does not give the view again");
+  await again.page.keyboard.press("c");
+  assert.equal((await study(again.page)).copied, text);
+  await again.done();
+  // The command line reads it the same: the headless view of --program-frame.
+  const png = join(out, "program-frame.png");
+  execFileSync(kalvorin, ["--headless", "--study", "--frame", "100", "--overlay", "faces", "--experiment",
+                          "no-sort,no-cull", "--program-frame", "--view", png,
+                          "--view-size", `${shot.width}x${shot.height}`], { timeout: 30_000 });
+  assert.equal(differing(shot, readPng(readFileSync(png))), 0, "the headless --program-frame view differs");
+  // W again: the changed frame, and the address without it.
+  await page.keyboard.press("w");
+  assert.equal((await study(page)).hash, start);
+  // The replay's step is written while the replay shows, and only then.
+  await page.keyboard.press("r");
+  await page.keyboard.press("[");
+  s = await study(page);
+  assert.ok(s.step >= 0);
+  assert.equal(s.hash, `#study&frame=100&overlay=faces,sort&step=${s.step}&experiment=no-sort,no-cull`);
+  await page.keyboard.press("r");
+  assert.equal((await study(page)).hash, start);
+  // An experiment chosen in the bar keeps W; none leaves the address without it.
+  await page.keyboard.press("w");
+  await page.selectOption("#experiment", String(2));
+  assert.equal((await study(page)).hash, "#study&frame=100&overlay=faces&experiment=no-cull&program-frame");
+  await page.selectOption("#experiment", "0");
+  assert.equal((await study(page)).hash, "#study&frame=100&overlay=faces");
   await done();
 });
 

@@ -45,7 +45,7 @@ expect "after a flag" "$options" "$(offered kalvorin --headless --)"
 
 # The options that take one of some words.
 modes=$(sorted auto pixels sixel kitty symbols truecolor 256 16)
-overlays=$(sorted faces order corners sort palette pixel numbers turn coverage all none)
+overlays=$(sorted faces order corners sort palette pixel numbers turn side curves coverage all none)
 expect "--terminal-mode" "$modes" "$(offered kalvorin --terminal-mode '')"
 expect "--terminal-mode s" "$(sorted sixel symbols)" "$(offered kalvorin --terminal --terminal-mode s)"
 # bash splits --name=value at the '=': before the value and within it.

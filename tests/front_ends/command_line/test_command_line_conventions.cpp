@@ -206,7 +206,8 @@ TEST(CommandLineConventions, EveryNumberIsReadWithoutWrappingRound) {
         {"--pixel's y", "0", "199",
          option({"--headless", "--study", "--pixel=0,"}, "",
                 [](const Options& o) { return static_cast<std::uint64_t>(o.study.pixel->y); })},
-        {"a key script's frame", "0", "18446744073709551615",
+        // A day of refreshes at 70.086 Hz: 86,400 x 25,175,000 / 359,200.
+        {"a key script's frame", "0", "6055456",
          option({"--headless", "--keys="}, ":a", [](const Options& o) { return o.script.at(0).frame; }), true},
         {"the page's ?heap", "0", "655360",
          [](const std::string& text) -> std::optional<std::uint64_t> {
@@ -228,6 +229,8 @@ TEST(CommandLineConventions, EveryNumberIsReadWithoutWrappingRound) {
         "655360",
         "655361",
         "65537",
+        "6055456",
+        "6055457",
         "4294967297",            // 2^32 + 1: 1 in 32 bits
         "9223372036854775809",   // 2^63 + 1: negative as a signed 64-bit number
         "9999999999999999999",   // 19 digits
@@ -285,7 +288,7 @@ TEST(CommandLineConventions, AnUnknownOptionNamesTheOneItIsCloseTo) {
         {"--dump", nullptr},
         {"--colour", nullptr},
         {"-", nullptr},
-        {"--", nullptr},
+        {"---", nullptr},
         {"", nullptr},
         {"--he", nullptr},
         {"--fullscreeeeen", nullptr},
@@ -297,6 +300,87 @@ TEST(CommandLineConventions, AnUnknownOptionNamesTheOneItIsCloseTo) {
     }
     // A value joined to it is not the option's name.
     EXPECT_EQ(error_of({"--heapp=5"}), "unknown option '--heapp': did you mean --heap?");
+}
+
+TEST(CommandLineConventions, DoubleDashEndsTheOptionsAndNothingMayFollowIt) {
+    const Result<Options> parsed = parse({"--headless", "--stats", "--"});
+    ASSERT_EQ(error_line(parsed), "");
+    EXPECT_TRUE(parsed->headless && parsed->stats);
+    EXPECT_EQ(error_line(parse({"--"})), "");
+    // There are no operands: whatever follows is refused as one, an option's
+    // name too, and a value is never taken for the end.
+    EXPECT_EQ(error_of({"--headless", "--", "x"}), "unexpected operand 'x' after --: kalvorin takes none");
+    EXPECT_EQ(error_of({"--", "--headless"}), "unexpected operand '--headless' after --: kalvorin takes none");
+    EXPECT_EQ(error_of({"--", "--"}), "unexpected operand '--' after --: kalvorin takes none");
+    EXPECT_EQ(error_of({"--headless", "--keys", "--"}), "key script item '--' is not N:KEY");
+    EXPECT_EQ(error_of({"--headless", "--dump-text", "--", "--"}), "");
+    EXPECT_EQ(error_of({"--=x"}), "unknown option '--'");
+}
+
+TEST(CommandLineConventions, AKeyMayWaitADayOfRefreshesAndNoLonger) {
+    // 86,400 s of refreshes of 359,200 dots at 25.175 MHz: 6,055,456.57.
+    const Result<std::vector<ScriptItem>> last = parse_script("0:Enter 6055456:Space");
+    ASSERT_EQ(error_line(last), "");
+    EXPECT_EQ(last->back().frame, 6055456u);
+    for (const char* far : {"6055457:Space", "4294967296:Space", "9999999999999999999:Space"})
+        EXPECT_EQ(error_line(parse_script(std::string("0:Enter ") + far)),
+                  std::string("key script item '") + far +
+                      "' comes after frame 6055456, the last a key may wait for (a day of refreshes at 70.086 Hz)")
+            << far;
+}
+
+TEST(CommandLineConventions, AnErrorLineQuotesSixtyColumnsOfTheInputWithItsUnprintableBytesWrittenOut) {
+    const std::string sixty(60, 'a');
+    struct Case {
+        std::string item;    // a key script item, refused for its key
+        std::string quoted;  // as the line quotes it
+    };
+    const Case cases[] = {
+        {"0:" + std::string(58, 'a'), "'0:" + std::string(58, 'a') + "'"},       // 60: all of it
+        {"0:" + std::string(59, 'a'), "'0:" + std::string(58, 'a') + "...'"},    // 61: cut
+        {"0:" + std::string(5000, 'a'), "'0:" + std::string(58, 'a') + "...'"},  // 5,002
+        {"0:" + std::string(70, '\xff'), "'0:" +
+                                             [] {  // not UTF-8
+                                                 std::string escapes;
+                                                 for (int i = 0; i < 14; ++i) escapes += "\\xff";
+                                                 return escapes;
+                                             }() +
+                                             "...'"},
+        {"0:\xc3\xa9t\xc3\xa9", "'0:\xc3\xa9t\xc3\xa9'"},  // UTF-8: as it is, a column each
+        {"0:" + std::string(57, 'a') + "\xc3\xa9", "'0:" + std::string(57, 'a') + "\xc3\xa9'"},
+        {"0:\x1b[2J", "'0:\\x1b[2J'"},  // a terminal's escape
+        {"0:\xc2\x9b"
+         "2J",
+         "'0:\\xc2\\x9b2J'"},  // C1's CSI
+        {"0:\x7f", "'0:\\x7f'"},
+        {"0:\xe2\x82", "'0:\\xe2\\x82'"},                    // cut short
+        {"0:\xc0\xaf", "'0:\\xc0\\xaf'"},                    // too long a form
+        {"0:\xed\xa0\x80", "'0:\\xed\\xa0\\x80'"},           // a surrogate
+        {"0:\xf4\x90\x80\x80", "'0:\\xf4\\x90\\x80\\x80'"},  // past U+10FFFF
+        {"0:\xf0\x9f\x98\x80", "'0:\xf0\x9f\x98\x80'"},      // U+1F600
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(error_line(parse_script(c.item)), "key script item " + c.quoted + " names an unknown key")
+            << c.quoted;
+    // Every place the command line quotes what it refuses.
+    const std::string long_name = "--" + std::string(100, 'x') + "\x1b";
+    EXPECT_EQ(error_of({long_name}), "unknown option '--" + std::string(58, 'x') + "...'");
+    EXPECT_EQ(error_of({"--heap", "\x1b" + sixty}),
+              "--heap takes a number of bytes from 0 to 655360, not '\\x1b" + std::string(56, 'a') + "...'");
+    EXPECT_EQ(error_of({"--stats=\n"}), "--stats takes no value, not '\\n'");
+    EXPECT_EQ(error_of({"--record", sixty + ".png"}), "--record writes a GIF or an MP4: '" + sixty +
+                                                          "...' names another format (give it a .gif or an "
+                                                          ".mp4 name)");
+    EXPECT_EQ(error_line(parse_page_study_settings("\xff=1")),
+              "'\\xff' is no study setting (frame, overlay, pixel, step, experiment, program-frame)");
+}
+
+TEST(CommandLineConventions, StandardOutputHoldsNoFolder) {
+    EXPECT_EQ(error_of({"--headless", "--dump-frames", "-"}),
+              "--dump-frames writes a folder of files, which standard output (-) cannot hold: name a folder (./- "
+              "for one named -)");
+    EXPECT_EQ(error_of({"--headless", "--dump-frames=-"}), error_of({"--headless", "--dump-frames", "-"}));
+    EXPECT_EQ(error_of({"--headless", "--dump-frames", "./-"}), "");
 }
 
 TEST(CommandLineConventions, AnyWhiteSpaceSeparatesKeyScriptItems) {

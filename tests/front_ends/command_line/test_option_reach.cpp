@@ -30,18 +30,19 @@ using testing::error_line;
 //     run's script, and in the window and the terminal keys typed on the
 //     real clock beside the user's own;
 //   - --stats, --dump-text, --dump-frames, --record (with --lossless for an
-//     MP4) and --heap are options
+//     MP4, --format for a name without extension) and --heap are options
 //     of every front end that has a command line; the terminal has --stats
 //     of its own and its outputs "work as in the window";
 //   - the page has no command line: its ?heap=BYTES does what --heap does,
 //     and nothing else of its address's query reaches it;
 //   - --help, --version and --completions answer whatever else is given;
-//   - --study and its options --frame, --overlay, --pixel, --step and
-//     --experiment open the study mode in the window and the terminal, and
+//   - --study and its options --frame, --overlay, --pixel, --step,
+//     --experiment and --program-frame (with an experiment) open the study
+//     mode in the window and the terminal, and
 //     with --headless write one view, whose --view and --view-size are --headless's alone;
 //     each of those is given with --study. The page's study address
 //     (index.html#study&frame=412&overlay=faces,order, docs/study.md) takes
-//     --frame, --overlay, --step, --pixel and --experiment;
+//     --frame, --overlay, --step, --pixel, --experiment and --program-frame;
 //   - --lesson opens the guided lesson where --study opens the study mode,
 //     and --chapter, given with it, its chapter; the page's lesson address
 //     (index.html#lesson&chapter=3, docs/lesson.md) takes --chapter.
@@ -61,6 +62,7 @@ constexpr Reach expected_reach[] = {
     {"--dump-frames",     "frames",    true,    true,  true,    false},
     {"--record",          "run.gif",   true,    true,  true,    false},
     {"--lossless",        nullptr,     true,    true,  true,    false},  // with --record FILE.mp4
+    {"--format",          "gif",       true,    true,  true,    false},  // with --record and a name without extension
     {"--heap",            "1000",      true,    true,  true,    true},
     {"--fullscreen",      nullptr,     false,   true,  false,   false},
     {"--scale",           "2",         false,   true,  false,   false},
@@ -78,6 +80,7 @@ constexpr Reach expected_reach[] = {
     {"--pixel",           "1,2",       true,    true,  true,    true,  "--study"},
     {"--step",            "3",         true,    true,  true,    true,  "--study"},
     {"--experiment",      "no-cull",   true,    true,  true,    true,  "--study"},
+    {"--program-frame",   nullptr,     true,    true,  true,    true,  "--study"},  // with --experiment
     {"--lesson",          nullptr,     true,    true,  true,    false},
     {"--chapter",         "3",         true,    true,  true,    true,  "--lesson"},
     {"--completions",     "bash",      true,    true,  true,    false},
@@ -108,6 +111,8 @@ std::set<std::string> options_named_in(const std::string& text) {
 std::vector<std::string> given(const Reach& reach) {
     std::vector<std::string> arguments;
     if (std::string(reach.option) == "--lossless") arguments = {"--record", "run.mp4"};
+    if (std::string(reach.option) == "--program-frame") arguments = {"--experiment", "no-cull"};
+    if (std::string(reach.option) == "--format") arguments = {"--record", "run"};
     arguments.push_back(reach.option);
     if (reach.value != nullptr) arguments.push_back(reach.value);
     if (reach.with != nullptr) arguments.push_back(reach.with);
@@ -132,9 +137,12 @@ bool reaches(const Reach& reach, FrontEnds front_end) {
 bool reaches_page(const Reach& reach) {
     const std::string name = std::string(reach.option).substr(2);
     const std::string value = reach.value != nullptr ? reach.value : "";
+    // A flag is named alone (the program's frame with an experiment).
+    const std::string setting = reach.value != nullptr ? name + "=" + value : name;
     if (reach.with != nullptr)
-        return std::string(reach.with) == "--lesson" ? parse_page_lesson_settings(name + "=" + value).ok()
-                                                     : parse_page_study_settings(name + "=" + value).ok();
+        return std::string(reach.with) == "--lesson"
+                   ? parse_page_lesson_settings(setting).ok()
+                   : parse_page_study_settings(setting + (name == "program-frame" ? "&experiment=no-cull" : "")).ok();
     const Result<Options> settings = parse_page_settings({{name, value}});
     return settings && settings->given == std::vector<std::string>{reach.option};
 }

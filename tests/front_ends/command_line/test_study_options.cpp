@@ -55,6 +55,10 @@ TEST(StudyOptions, EachOptionSetsWhatItNames) {
               overlay_numbers | overlay_palette | overlay_corners);
     EXPECT_EQ(study_of({"--headless", "--study", "--view", "-"}).view, "-");
     EXPECT_EQ(study_of({"--headless", "--study", "--view", "V.PNG"}).view, "V.PNG");
+    EXPECT_FALSE(none.program_frame);
+    const StudyOptions program = study_of({"--headless", "--study", "--program-frame", "--experiment", "no-cull"});
+    EXPECT_TRUE(program.program_frame);
+    EXPECT_EQ(program.experiments, experiment_no_cull);
 }
 
 TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
@@ -67,12 +71,14 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
         {{"--frame", "12a"}, "--frame takes a frame number (from 0) or 'title', not '12a'"},
         {{"--frame"}, "--frame needs a frame number or 'title'"},
         {{"--overlay", "faces,bogus"},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, side, curves, coverage, all or "
+         "none, separated "
          "by "
          "commas, not "
          "'faces,bogus'"},
         {{"--overlay", ""},
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, side, curves, coverage, all or "
+         "none, separated "
          "by "
          "commas, not "
          "''"},
@@ -88,6 +94,9 @@ TEST(StudyOptions, BadValuesAreRefusedInOneLine) {
         {{"--step", "x"}, "--step takes a step number from 0 to 9999, not 'x'"},
         {{"--step", "10000"}, "--step takes a step number from 0 to 9999, not '10000'"},
         {{"--stats"}, "--stats has no meaning with --headless --study"},
+        {{"--program-frame"},
+         "--program-frame shows the program's own frame in place of an experiment's: give it with --experiment"},
+        {{"--program-frame=yes", "--experiment", "no-cull"}, "--program-frame takes no value, not 'yes'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--headless", "--study"};
@@ -102,7 +111,8 @@ TEST(StudyOptions, ItsOptionsNeedStudyAndAViewsFileTheHeadlessFrontEnd) {
                                                                                         {"--view", "v.png"},
                                                                                         {"--view-size", "640x480"},
                                                                                         {"--pixel", "1,1"},
-                                                                                        {"--step", "0"}}) {
+                                                                                        {"--step", "0"},
+                                                                                        {"--program-frame"}}) {
         std::vector<std::string> arguments = {"--headless"};
         arguments.insert(arguments.end(), option.begin(), option.end());
         EXPECT_EQ(error_of(arguments), option[0] + " has no meaning without --study");
@@ -131,10 +141,12 @@ TEST(StudyOptions, ThePagesStudyAddressIsReadAsTheCommandLinesStudyOptions) {
     EXPECT_EQ(all->experiments, 0u);
     EXPECT_EQ(parse_page_study_settings("frame=9&experiment=no-cull,no-sort")->experiments,
               experiment_no_sort | experiment_no_cull);
+    EXPECT_FALSE(all->program_frame);
+    EXPECT_TRUE(parse_page_study_settings("frame=9&program-frame&experiment=no-cull")->program_frame);
 
     // The page's study has no file to write and no run of its own to choose:
     // only the settings of what it shows.
-    const std::string known = " is no study setting (frame, overlay, pixel, step, experiment)";
+    const std::string known = " is no study setting (frame, overlay, pixel, step, experiment, program-frame)";
     struct Case {
         const char* text;
         std::string error;
@@ -155,6 +167,10 @@ TEST(StudyOptions, ThePagesStudyAddressIsReadAsTheCommandLinesStudyOptions) {
         {"experiment=no-sort,nearest-first", error_of({"--headless", "--study", "--experiment=no-sort,nearest-first"})},
         {"experiment=shadows", error_of({"--headless", "--study", "--experiment=shadows"})},
         {"experiment=", error_of({"--headless", "--study", "--experiment="})},
+        {"frame=9&program-frame", error_of({"--headless", "--study", "--program-frame"})},
+        {"experiment=no-cull&program-frame=1",
+         error_of({"--headless", "--study", "--experiment=no-cull", "--program-frame=1"})},
+        {"program-frame&program-frame&experiment=no-sort", "program-frame is given twice"},
     };
     for (const Case& c : cases) {
         EXPECT_NE(c.error, "") << c.text;
@@ -192,7 +208,7 @@ TEST(LessonOptions, TheLessonAndItsChapterAreReadOnTheCommandLineAndInThePagesLe
         {"chapter=9", true, error_of({"--lesson", "--chapter=9"})},
         {"chapter=0", true, error_of({"--lesson", "--chapter=0"})},
         {"chapter", true, "--chapter needs a chapter number"},
-        {"chapter=2", false, "'chapter' is no study setting (frame, overlay, pixel, step, experiment)"},
+        {"chapter=2", false, "'chapter' is no study setting (frame, overlay, pixel, step, experiment, program-frame)"},
     };
     for (const Case& c : cases) {
         EXPECT_NE(c.error, "") << c.text;

@@ -164,7 +164,11 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
           frames + "--headless \"$(printf '%s\\n%s' --bo gus)\"",
           frames + "--headless --keys \"$(printf '0:En\\033[2Jter')\"",
           // Standard output is the terminal the demo is drawn in.
-          frames + "--terminal --dump-text -", frames + "--terminal --record -", frames + "--terminal --scale 3"}) {
+          frames + "--terminal --dump-text -", frames + "--terminal --record -", frames + "--terminal --scale 3",
+          // An operand after the end of the options.
+          frames + "--headless -- --stats",
+          // Five thousand characters, quoted in sixty.
+          frames + "--headless --keys \"0:$(head -c 5000 /dev/zero | tr '\\0' a)\""}) {
         const Result r = run(arguments);
         EXPECT_EQ(r.exit_code, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
@@ -172,8 +176,11 @@ TEST_F(Cli, BadInputGivesOneLineAndWritesNothing) {
         EXPECT_EQ(r.err.rfind("kalvorin: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
         EXPECT_TRUE(r.err.ends_with("\nsee 'kalvorin --help'\n")) << r.err;
+        EXPECT_LT(r.err.size(), 200u) << r.err;
         EXPECT_TRUE(listing().empty()) << arguments;
     }
+    EXPECT_EQ(run("--headless \"$(printf '%s\\303\\251\\377' --a)\"").err,
+              "kalvorin: unknown option '--a\xc3\xa9\\xff'\nsee 'kalvorin --help'\n");
     EXPECT_EQ(run("--headless --stat").err,
               "kalvorin: unknown option '--stat': did you mean --stats?\nsee 'kalvorin --help'\n");
     EXPECT_EQ(run("--headless \"$(printf '%s\\t%s\\177' --a b)\"").err,

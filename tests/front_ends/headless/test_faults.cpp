@@ -37,6 +37,8 @@
 #include "demo/demo.h"
 #include "display/surface.h"
 #include "pc_emulated/machine.h"
+#include "support/expected_title.h"
+#include "support/fifo_reader.h"
 #include "support/test_support.h"
 #include "support/small_disk.h"
 #include "support/work_folder.h"
@@ -66,7 +68,8 @@ struct Exit {
 
 struct Launch {
     std::vector<std::string> arguments;
-    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<rlim_t> file_size_limit = {};  // RLIMIT_FSIZE (ulimit -f), with SIGXFSZ ignored...
+    bool file_size_signal_ignored = true;        // ...or, false, left to its default action, which ends a process
 };
 
 class Process {
@@ -83,7 +86,7 @@ public:
             dup2(out, 1);
             dup2(err, 2);
             if (launch.file_size_limit) {
-                signal(SIGXFSZ, SIG_IGN);
+                signal(SIGXFSZ, launch.file_size_signal_ignored ? SIG_IGN : SIG_DFL);
                 const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
@@ -106,6 +109,9 @@ public:
     Process& operator=(const Process&) = delete;
 
     pid_t pid() const { return pid_; }
+
+    // Where its standard error goes, read while it runs.
+    const fs::path& error_file() const { return err_; }
 
     // Whether it still runs (its exit status left for wait).
     bool running() const {
@@ -345,6 +351,149 @@ TEST_F(Faults, WritesFailingHalfwayLeaveNothingBehind) {
     EXPECT_EQ(count_complete_frames(dir / "frames"), 0);
 }
 
+TEST_F(Faults, AKeyDueAfterADayOfRefreshesIsRefusedBeforeTheRun) {
+    // Typed after 2^32 frames, the key would keep the run presenting frames
+    // for years (the wait bounds the test where it does).
+    Process process(dir, {{"--headless", "--keys", "0:Enter 4294967296:Space"}});
+    const Exit r = process.wait(std::chrono::seconds(30));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err,
+              "kalvorin: key script item '4294967296:Space' comes after frame 6055456, the last a key may wait for "
+              "(a day of refreshes at 70.086 Hz)\nsee 'kalvorin --help'\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(Faults, AFileSizeLimitFailsTheWriteInOneLineInsteadOfEndingTheProcess) {
+    // A shell's ulimit -f, with SIGXFSZ at its default action as a shell
+    // leaves it (which ends the process, exit status 153 in a shell): the
+    // write past the limit fails with EFBIG instead, said in one line.
+    struct Case {
+        const char* option;
+        const char* name;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"--record", "run.gif", 100 * 1024},
+        {"--record", "run.mp4", 100 * 1024},
+        {"--dump-text", "title.txt", 1000},  // the title screen is 2,025 bytes
+        {"--dump-frames", "frames", 1600},   // a frame is more
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir / c.name).string();
+        Process process(dir, {{"--headless", c.option, path}, c.limit, false});
+        const Exit r = process.wait();
+        EXPECT_EQ(r.signal, 0) << c.option << ": ended by signal " << r.signal;
+        EXPECT_EQ(r.code, 1) << c.option;
+        EXPECT_EQ(r.out, "");
+        const std::regex line("kalvorin: cannot write '" + path + "(/frame-[0-9]{5}\\.png)?': " + std::strerror(EFBIG) +
+                              "\n");
+        EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.option << ": " << names_in(dir).front();  // no temporary file
+    }
+}
+
+TEST_F(Faults, AFifoWithoutAReaderIsToldOnceAndWaitedFor) {
+    const fs::path fifo = dir / "pipe";
+    const std::string waiting = "kalvorin: waiting for a reader of the FIFO '" + fifo.string() + "'\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::size_t at;         // where the output's signature is
+        std::string signature;  // how it starts there
+    };
+    const Case cases[] = {
+        {{"--dump-text"}, 0, expected_title_screen()},
+        {{"--record"}, 4, "ftyp"},
+        {{"--format", "gif", "--record"}, 0, "GIF89a"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> arguments = {"--headless", "--keys", "0:Enter 3:Space 6:Space"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(fifo.string());
+        const std::string trace = c.options.front();
+        Process process(dir, {arguments});
+        // The line comes once the run has waited a second; poll for it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string said;
+        while ((said = read_file(process.error_file())) != waiting && process.running() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(said, waiting) << trace;
+        EXPECT_TRUE(process.running()) << trace << ": it did not wait on";
+        // A reader that comes after the line gets the whole output.
+        FifoReader reader(fifo);
+        ASSERT_TRUE(reader.opened());
+        const Exit r = process.wait(std::chrono::seconds(120));
+        std::string why;
+        const std::optional<std::string> received = reader.take(why);
+        EXPECT_EQ(r.code, 0) << trace << ": " << r.err;
+        EXPECT_EQ(r.err, waiting) << trace;  // said once
+        ASSERT_TRUE(received) << trace << ": " << why;
+        EXPECT_EQ(received->substr(c.at, c.signature.size()), c.signature) << trace;
+        // A reader there already: no word of it.
+        {
+            FifoReader ready(fifo);
+            ASSERT_TRUE(ready.opened());
+            Process quick(dir, {arguments});
+            const Exit q = quick.wait(std::chrono::seconds(120));
+            EXPECT_EQ(q.code, 0) << trace;
+            EXPECT_EQ(q.err, "") << trace;
+            EXPECT_TRUE(ready.take(why)) << trace << ": " << why;
+        }
+        fs::remove(fifo);
+    }
+}
+
+TEST_F(Faults, RunsStartedTogetherIntoOneNewFolderNeverMixTheirFrames) {
+    // Rounds of runs started at once into a new folder, each of a length of
+    // its own: one run writes its frames there, all of them and nothing
+    // else; every other one is refused in a line, whether it came while the
+    // winner wrote or after it.
+    constexpr int rounds = 12, runs = 4;
+    int refused_while_writing = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path folder = dir / ("round-" + std::to_string(round)) / "frames";
+        std::vector<std::unique_ptr<Process>> started;
+        std::vector<int> lengths;
+        for (int run = 0; run < runs; ++run) {
+            const int length = 30 + 7 * run;
+            lengths.push_back(length);
+            const fs::path streams = dir / ("streams-" + std::to_string(run));
+            fs::create_directories(streams);
+            const std::string keys =
+                "0:Enter " + std::to_string(length / 2) + ":Space " + std::to_string(length) + ":Space";
+            started.push_back(std::make_unique<Process>(
+                streams, Launch{{"--headless", "--keys", keys, "--dump-frames", folder.string()}}));
+        }
+        std::vector<Exit> ended;
+        for (const auto& process : started) ended.push_back(process->wait());
+        const std::string refused = "kalvorin: cannot write frames into '" + folder.string() + "': ";
+        int winners = 0;
+        for (int run = 0; run < runs; ++run) {
+            const Exit& r = ended[static_cast<std::size_t>(run)];
+            SCOPED_TRACE("round " + std::to_string(round) + ", run " + std::to_string(run));
+            if (r.code == 0) {
+                ++winners;
+                EXPECT_EQ(count_complete_frames(folder), lengths[static_cast<std::size_t>(run)]);
+                continue;
+            }
+            EXPECT_EQ(r.code, 1) << r.err;
+            const bool while_writing =
+                r.err ==
+                refused + "another run is writing its frames there; wait for it to end or name another folder\n";
+            EXPECT_TRUE(while_writing ||
+                        r.err ==
+                            refused +
+                                "it holds the frame-NNNNN.png files of an earlier run; remove them or name another "
+                                "folder\n")
+                << r.err;
+            refused_while_writing += while_writing;
+        }
+        EXPECT_EQ(winners, 1) << "round " << round << ": " << count_frames_now(folder) << " frames";
+    }
+    std::printf("runs refused while another wrote: %d of %d\n", refused_while_writing, rounds * (runs - 1));
+}
+
 // --- Keys ---------------------------------------------------------------------------------
 
 // Records a fingerprint of every presented frame.
@@ -487,8 +636,9 @@ TEST_F(Faults, SignalDuringABlockedWriteToAPipeStillEndsAsCtrlBreak) {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const std::unique_ptr<const int, void (*)(const int*)> closing(&reader, [](const int* fd) { close(*fd); });
-    Process process(
-        dir, {{"--headless", "--keys", "0:Enter 500000:Space 1000000:Space", "--record", fifo.string()}, std::nullopt});
+    Process process(dir, {{"--headless", "--keys", "0:Enter 500000:Space 1000000:Space", "--record", fifo.string(),
+                           "--format", "gif"},
+                          std::nullopt});
     // Wait until the pipe is full and the program blocked in a write into
     // it, then until the signal has been taken (it is no longer pending),
     // while the write is still blocked.

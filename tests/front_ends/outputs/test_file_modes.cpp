@@ -1,12 +1,14 @@
 // The files a run writes get the mode any new file gets: read and write for
 // everyone, less what the umask takes away (0644 under the usual 022), though
-// each is first written under a private temporary name.
+// each is first written under a private temporary name; a file it replaces
+// keeps its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/work_folder.h"
@@ -44,6 +46,35 @@ TEST_F(FileModes, OutputsGetTheModeTheUmaskLeaves) {
         EXPECT_EQ(mode_of(out / "run.gif"), c.file);
         EXPECT_EQ(mode_of(out / "text.txt"), c.file);
         EXPECT_EQ(mode_of(out / "frames"), c.folder);
+    }
+}
+
+TEST_F(FileModes, AReplacedFileKeepsItsPermissions) {
+    // A file that is there already is replaced, and the new one has the old
+    // one's permissions: a read-only file stays read-only (0444), a private
+    // one private. (Set-user-ID and the like are not carried over.)
+    for (const unsigned mode : {0444u, 0600u, 0640u, 0755u, 04755u}) {
+        const std::filesystem::path out = dir / std::to_string(mode);
+        std::filesystem::create_directory(out);
+        for (const char* name : {"run.gif", "run.mp4", "text.txt"}) {
+            std::ofstream(out / name) << "old";
+            ASSERT_EQ(::chmod((out / name).c_str(), mode), 0);
+        }
+        const std::string run = std::string("umask 022 && '") + KALVORIN_BINARY +
+                                "' --headless --keys '0:Enter 2:Space 4:Space' --dump-text '" +
+                                (out / "text.txt").string() + "' --record '";
+        for (const char* record : {"run.gif", "run.mp4"}) {
+            const std::string command = run + (out / record).string() + "'";
+            const int status = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        }
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        for (const char* name : {"run.gif", "run.mp4", "text.txt"}) {
+            EXPECT_EQ(mode_of(out / name), mode & 0777u) << name;
+            EXPECT_NE(read_file(out / name), "old") << name << " was not replaced";
+        }
+        EXPECT_EQ(read_file(out / "run.gif").substr(0, 6), "GIF89a");
+        EXPECT_EQ(read_file(out / "run.mp4").substr(4, 4), "ftyp");
     }
 }
 

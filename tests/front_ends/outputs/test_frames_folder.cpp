@@ -93,5 +93,39 @@ TEST_F(FramesFolderTest, AKeptRunStaysAndTheNextIsRefused) {
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"frame-00000.png", "frame-00001.png"}));
 }
 
+TEST_F(FramesFolderTest, AFolderAnotherRunIsWritingIntoIsRefusedAndKeptForIt) {
+    // The first run made the folders and writes its frames; a second one,
+    // started before the first has written any, is refused, and leaves the
+    // folders the first one holds. Once the first is done, its frames stay
+    // and the next run is refused for them.
+    const std::string folder = (dir / "new" / "frames").string();
+    FramesFolder first;
+    ASSERT_FALSE(first.open(folder));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        FramesFolder second;
+        const front_ends::Error error = second.open(folder);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error.message(), "cannot write frames into '" + folder +
+                                       "': another run is writing its frames there; wait for it to end or name "
+                                       "another folder");
+        EXPECT_FALSE(second.active());
+        EXPECT_TRUE(fs::is_directory(folder));
+        if (attempt == 0) write_frames(first, 0, 1);
+    }
+    write_frames(first, 2, 2);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"frame-00000.png", "frame-00001.png", "frame-00002.png"}));
+    first.keep();
+    FramesFolder after;
+    ASSERT_TRUE(after.open(folder));
+    // A run taken back lets the next one have the folder.
+    FramesFolder other, next;
+    const std::string another = (dir / "another").string();
+    ASSERT_FALSE(other.open(another));
+    write_frames(other, 0, 0);
+    other.roll_back();
+    EXPECT_FALSE(fs::exists(another));
+    ASSERT_FALSE(next.open(another));
+}
+
 }  // namespace
 }  // namespace kalvorin::testing

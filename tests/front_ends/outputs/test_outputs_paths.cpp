@@ -4,6 +4,8 @@
 // command line answers options that mean nothing, in a line or two.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +75,57 @@ protected:
         return r;
     }
 
+    // Runs it with standard output a terminal (a pseudo-terminal's), as in
+    // the work folder; `shown` gets what the terminal received.
+    Outcome run_on_terminal(const std::vector<std::string>& arguments, std::string& shown,
+                            std::string* terminal_name = nullptr) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        const std::string slave_name = ptsname(master);
+        if (terminal_name != nullptr) *terminal_name = slave_name;
+        std::vector<std::string> with_name;
+        for (const std::string& a : arguments) with_name.push_back(a == "TERMINAL" ? slave_name : a);
+        const fs::path err = fs::path(dir.string() + ".stderr");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(slave_name.c_str(), O_WRONLY | O_NOCTTY);
+            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err_fd, 2);
+            std::vector<char*> argv{const_cast<char*>(KALVORIN_BINARY)};
+            for (const std::string& a : with_name) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KALVORIN_BINARY, argv.data());
+            _exit(127);
+        }
+        // What the terminal is sent is read as it comes, so that no write
+        // waits for room; then what is left once the run has ended.
+        shown.clear();
+        int status = 0;
+        for (bool ended = false;;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, ended ? 0 : 10) > 0 && (p.revents & POLLIN)) {
+                char buffer[4096];
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0) {
+                    shown.append(buffer, static_cast<std::size_t>(n));
+                    continue;
+                }
+            }
+            if (ended) break;
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+        }
+        close(master);
+        Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", read_file(err)};
+        fs::remove(err);
+        return r;
+    }
+
     // The GIF a plain file run records, to compare other destinations with.
     std::string reference_gif() {
         const Outcome r = run({"--headless", "--record", "reference.gif"});
@@ -124,14 +177,21 @@ TEST_F(OutputPaths, ALinkWritesTheFileItPointsToAndStays) {
 }
 
 TEST_F(OutputPaths, DevStdoutWritesWhereStandardOutputGoesAndStaysALink) {
-    // Standard output is a file here (the fixture's): the GIF must arrive
-    // in it, and no link on the way may be replaced.
+    // Standard output is a file here (the fixture's): the GIF, and the MP4
+    // as - writes it, must arrive in it, and no link on the way may be
+    // replaced.
     const std::string gif = reference_gif();
+    const Outcome dash = run({"--headless", "--record", "-"});
+    ASSERT_EQ(dash.code, 0) << dash.err;
     for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-        const Outcome r = run({"--headless", "--record", path});
+        Outcome r = run({"--headless", "--record", path, "--format", "gif"});
         ASSERT_EQ(r.code, 0) << path << ": " << r.err;
         EXPECT_EQ(r.out.substr(0, 6), gif_signature) << path;
         EXPECT_TRUE(r.out == gif) << path;
+        EXPECT_FALSE(r.stdout_replaced) << path << ": standard output's file was replaced, not written";
+        r = run({"--headless", "--record", path});
+        ASSERT_EQ(r.code, 0) << path << ": " << r.err;
+        EXPECT_TRUE(r.out == dash.out) << path;
         EXPECT_FALSE(r.stdout_replaced) << path << ": standard output's file was replaced, not written";
     }
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
@@ -142,14 +202,26 @@ TEST_F(OutputPaths, DevStdoutWritesWhereStandardOutputGoesAndStaysALink) {
 // --- Straight through: standard output as -, a FIFO ------------------------------------------
 
 TEST_F(OutputPaths, DashIsStandardOutput) {
-    // --record - is the MP4 a player reads as it comes; the GIF goes to
-    // standard output by a name without extension.
-    Outcome r = run({"--headless", "--record", "/dev/stdout"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(r.out == reference_gif());
-    r = run({"--headless", "--record", "-"});
+    // --record - and /dev/stdout, names without an extension, are the same
+    // MP4 that a player reads as it comes; --format gif makes either the GIF.
+    const std::string gif = reference_gif();
+    Outcome r = run({"--headless", "--record", "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.substr(4, 4), "ftyp");
+    EXPECT_NE(r.out.find("moof"), std::string::npos);  // fragmented
+    const std::string mp4 = r.out;
+    r = run({"--headless", "--record", "/dev/stdout"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.out == mp4);
+    EXPECT_FALSE(r.stdout_replaced);
+    for (const char* name : {"-", "/dev/stdout"}) {
+        r = run({"--headless", "--record", name, "--format", "gif"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.out == gif) << name;
+        r = run({"--headless", "--format=mp4", "--record", name});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.out == mp4) << name;
+    }
     r = run({"--headless", "--dump-text", "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, expected_title_screen());
@@ -167,7 +239,9 @@ TEST_F(OutputPaths, AFifoIsWrittenStraightThrough) {
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         FifoReader reader(fifo);
         ASSERT_TRUE(reader.opened());
-        const Outcome r = run({"--headless", option, "pipe"});
+        std::vector<std::string> arguments = {"--headless", option, "pipe"};
+        if (std::string(option) == "--record") arguments.insert(arguments.end(), {"--format", "gif"});
+        const Outcome r = run(arguments);
         EXPECT_EQ(r.code, 0) << option << ": " << r.err;
         std::string why;
         const std::optional<std::string> taken = reader.take(why);
@@ -185,6 +259,54 @@ TEST_F(OutputPaths, AFifoIsWrittenStraightThrough) {
         EXPECT_EQ(names_in(dir), std::vector<std::string>{"pipe"}) << option;
         fs::remove(fifo);
     }
+}
+
+TEST_F(OutputPaths, BinaryIsNeverWrittenIntoATerminal) {
+    // A recording or a PNG to a terminal is refused before anything runs, in
+    // one line, whatever names the terminal.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const std::string refusal = " would write binary into a terminal: send it to a file or a pipe";
+    const Case cases[] = {
+        {{"--headless", "--record", "-"}, "--record -" + refusal},
+        {{"--headless", "--record", "-", "--format", "gif"}, "--record -" + refusal},
+        {{"--record", "-"}, "--record -" + refusal},  // the window's run too
+        {{"--headless", "--record", "/dev/stdout"}, "--record '/dev/stdout'" + refusal},
+        {{"--headless", "--record", "/dev/fd/1", "--format", "gif"}, "--record '/dev/fd/1'" + refusal},
+        {{"--headless", "--record", "TERMINAL"}, "--record 'TERMINAL'" + refusal},
+        {{"--headless", "--study", "--view", "-"}, "--view -" + refusal},
+        {{"--headless", "--study", "--view", "-", "--view-text", "view.txt"}, "--view -" + refusal},
+    };
+    for (const Case& c : cases) {
+        std::string shown, terminal;
+        const Outcome r = run_on_terminal(c.arguments, shown, &terminal);
+        std::string line = c.line;
+        if (const std::size_t at = line.find("TERMINAL"); at != std::string::npos) line.replace(at, 8, terminal);
+        EXPECT_EQ(r.code, 2) << line;
+        EXPECT_EQ(r.err, "kalvorin: " + line + "\nsee 'kalvorin --help'\n");
+        EXPECT_EQ(shown, "") << line;
+        EXPECT_TRUE(names_in(dir).empty()) << line;
+    }
+    // Nor does standard output hold a folder, wherever it goes (no folder
+    // named - is made).
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--headless", "--dump-frames", "-"}, {"--headless", "--dump-frames=-"}}) {
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err,
+                  "kalvorin: --dump-frames writes a folder of files, which standard output (-) cannot hold: name a "
+                  "folder (./- for one named -)\nsee 'kalvorin --help'\n");
+        EXPECT_TRUE(names_in(dir).empty());
+    }
+    // Text is for a terminal: the title screen is shown there.
+    std::string shown;
+    const Outcome r = run_on_terminal({"--headless", "--dump-text", "-"}, shown);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(shown.find("****"), std::string::npos);
+    // And binary to a file or a pipe is written as before.
+    EXPECT_EQ(run({"--headless", "--keys", "0:Enter 2:Space 4:Space", "--record", "-"}).code, 0);
 }
 
 // --- The system's reason -------------------------------------------------------------------

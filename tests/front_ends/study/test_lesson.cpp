@@ -37,7 +37,7 @@ struct ChapterShows {
 };
 const ChapterShows chapter_shows[lesson_chapter_count] = {
     {"frame 100: solid part", {"faces: the fill's outlines", "corners: rotated x y z"}},
-    {"frame 100: solid part", {"numbers: trig_table (x16384)", "corner 1: x -50 y -50 z -50"}},
+    {"frame 100: solid part", {"numbers: trig_table (x16384)", "corner 1 (the diamond): x -50 y -50 z -50"}},
     {"frame 100: solid part", {"corners: rotated x y z", "7: x   24 y   -4 z  -84  col 201 row  93"}},
     {"frame 122: solid part", {"turn: n = (x2-x1)*(y1-y3)", "EDGE-ON"}},
     {"frame 100: solid part", {"painter's order, farthest first", "replay step 7 of 0-30", "> 7 places 4,5"}},
@@ -143,7 +143,9 @@ TEST_F(Lesson, ARefusedLessonIsOneLineExitCode2AndWritesNothing) {
 TEST(LessonPlayer, TabAndShiftTabGoToTheChaptersSetUpAgainAndEveryStudyKeyStillWorks) {
     const Timeline& timeline = timeline_of(default_key_script);
     StudyPlayer player(timeline);
-    // Outside the lesson Tab is nothing.
+    // Outside the lesson Tab is nothing (the first command of all only
+    // takes the first-open hint away).
+    player.apply(*study_command_named("Tab"));
     const std::uint64_t before = player.changes();
     player.apply(*study_command_named("Tab"));
     EXPECT_EQ(player.changes(), before);

@@ -252,16 +252,30 @@ TEST(StudyViewPointing, FindsTheFramesPixelAndThePalettesColourUnderAPoint) {
     EXPECT_EQ(palette_colour_at(view, g.x + g.w, g.y), std::nullopt);
 
     // The colours stay under the pointer as the panel's lines change: with a
-    // colour lit (a line more), and from frame to frame (other colours used).
+    // colour lit (a line more); and, playing (the panels clear of every
+    // frame's cube), from frame to frame of a part (other colours used).
     StudySettings lit;
     lit.overlays = overlay_palette;
     for (const int colour : {0, 37, 255}) {
         lit.lit = colour;
-        for (const TimelinePosition n : {0, 400, 719}) {
-            const StudyView moved = draw_study_view(timeline, n, lit, 1280, 960);
-            ASSERT_TRUE(moved.palette_grid.has_value());
-            EXPECT_EQ(moved.palette_grid->x, g.x) << colour << " lit, frame " << n;
-            EXPECT_EQ(moved.palette_grid->y, g.y) << colour << " lit, frame " << n;
+        const StudyView same = draw_study_view(timeline, 400, lit, 1280, 960);
+        ASSERT_TRUE(same.palette_grid.has_value());
+        EXPECT_EQ(same.palette_grid->x, g.x) << colour << " lit";
+        EXPECT_EQ(same.palette_grid->y, g.y) << colour << " lit";
+    }
+    lit.playing = true;
+    for (const auto& part :
+         {std::vector<TimelinePosition>{0, 150, 359}, std::vector<TimelinePosition>{400, 560, 719}}) {
+        std::optional<PixelRect> playing;
+        for (const int colour : {-1, 0, 37, 255}) {
+            lit.lit = colour >= 0 ? std::optional<int>(colour) : std::nullopt;
+            for (const TimelinePosition n : part) {
+                const StudyView moved = draw_study_view(timeline, n, lit, 1280, 960);
+                ASSERT_TRUE(moved.palette_grid.has_value());
+                if (!playing) playing = moved.palette_grid;
+                EXPECT_EQ(moved.palette_grid->x, playing->x) << colour << " lit, frame " << n;
+                EXPECT_EQ(moved.palette_grid->y, playing->y) << colour << " lit, frame " << n;
+            }
         }
     }
 }

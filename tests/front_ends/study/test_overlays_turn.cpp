@@ -41,46 +41,6 @@ Worked worked_turn(int f) {
     return w;
 }
 
-// The exact normal of face f (0-5) of frame k against the line of sight:
-// the model turned by R = Rz * Rx * Ry (the true angles 2k, 4k, k), the
-// normal (c2 - c1) x (c3 - c1), dotted with the line from the eye at
-// z = -200 to corner 1. Its sign at frame 0, face 1 (seen) fixes the sense.
-double exact_facing(int k, int f) {
-    const auto rad = [](int d) { return (d % 360) * std::numbers::pi / 180; };
-    const double ax = rad(2 * k), ay = rad(4 * k), az = rad(k);
-    using M = std::array<std::array<double, 3>, 3>;
-    const M ry{{{std::cos(ay), 0, std::sin(ay)}, {0, 1, 0}, {-std::sin(ay), 0, std::cos(ay)}}};
-    const M rx{{{1, 0, 0}, {0, std::cos(ax), -std::sin(ax)}, {0, std::sin(ax), std::cos(ax)}}};
-    const M rz{{{std::cos(az), -std::sin(az), 0}, {std::sin(az), std::cos(az), 0}, {0, 0, 1}}};
-    const auto times = [](const M& a, const M& b) {
-        M c{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int l = 0; l < 3; ++l) c[i][j] += a[i][l] * b[l][j];
-        return c;
-    };
-    const M r = times(rz, times(rx, ry));
-    std::array<std::array<double, 3>, 3> c{};
-    for (int i = 0; i < 3; ++i) {
-        const Vertex& m = model_vertices[reference_faces[f].corners[i]];
-        const double v[3] = {double(m.x), double(m.y), double(m.z)};
-        for (int j = 0; j < 3; ++j) c[i][j] = r[j][0] * v[0] + r[j][1] * v[1] + r[j][2] * v[2];
-    }
-    const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
-    const double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
-    const double normal[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    const double sight[3] = {c[0][0], c[0][1], c[0][2] + 200};
-    return normal[0] * sight[0] + normal[1] * sight[1] + normal[2] * sight[2];
-}
-
-// Seen by the exact normal: the sense as at frame 0, face 1, which the test
-// sees (n = -17956); a face edge-on within the doubles' rounding (|value|
-// below a millionth of frame 0's) is not seen, as n = 0 is not.
-bool exactly_seen(int k, int f) {
-    const double facing = exact_facing(k, f), sense = exact_facing(0, 0);
-    return std::abs(facing) > 1e-6 * std::abs(sense) && (facing < 0) == (sense < 0);
-}
-
 bool has_line(const std::vector<std::string>& lines, const std::string& want) {
     return std::find(lines.begin(), lines.end(), want) != lines.end();
 }

@@ -102,6 +102,38 @@ TEST_F(StudyCli, AViewWithOverlaysIsTheOneTheStudyCoreDraws) {
     EXPECT_NE(view.text.find("\n> 4 places "), std::string::npos) << view.text;
 }
 
+// The side and curves overlays headless: the view's pixels and its text the
+// study core's, in both parts.
+TEST_F(StudyCli, TheSideAndCurvesOverlaysAreTheStudyCoresViewAndText) {
+    for (const int n : {100, 500}) {
+        std::string err;
+        ASSERT_EQ(run_kalvorin("--headless --study --frame " + std::to_string(n) +
+                                   " --overlay side,curves --view-size 1280x960 --view " + path("v.png") +
+                                   " --view-text " + path("t.txt"),
+                               &err),
+                  0)
+            << err;
+        StudySettings settings;
+        settings.overlays = overlay_side | overlay_curves;
+        const StudyView view = draw_study_view(timeline_of(default_key_script), n, settings, 1280, 960);
+        RgbImage image;
+        ASSERT_TRUE(read_rgb_png((dir / "v.png").string(), image, "test"));
+        ASSERT_EQ(image.width, view.width);
+        ASSERT_EQ(image.height, view.height);
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x)
+                ASSERT_EQ(image.at(x, y), view.pixels[static_cast<std::size_t>(y * view.width + x)] & 0xFFFFFFu)
+                    << x << "," << y;
+        const std::string text = read_file(dir / "t.txt");
+        EXPECT_EQ(text, view.text);
+        for (const char* holds : {"\nside: from above", "\nface 1: depth sum ", "\ncurves: frames 0-719",
+                                  "\nfaces flip between seen and turned away at "})
+            EXPECT_NE(text.find(holds), std::string::npos) << holds << "\n" << text;
+        fs::remove(dir / "v.png");
+        fs::remove(dir / "t.txt");
+    }
+}
+
 TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
     const std::string view = " --view " + path("v.png");
     const std::string frames = " --dump-frames " + path("f");
@@ -127,7 +159,8 @@ TEST_F(StudyCli, BadValuesGiveOneLineAndExitCodeTwoAndWriteNothing) {
         // A glenz frame's replay: the cleared plane, then the six additions.
         {"--headless --study --frame 360 --step 7" + view + frames, "--step 7: frame 360's replay has steps 0-6"},
         {"--headless --study --overlay nope" + view,
-         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, coverage, all or none, separated "
+         "--overlay takes faces, order, corners, sort, palette, pixel, numbers, turn, side, curves, coverage, all or "
+         "none, separated "
          "by "
          "commas, "
          "not 'nope'"},

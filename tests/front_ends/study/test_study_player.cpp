@@ -5,6 +5,8 @@
 // dots of the 25.175 MHz dot clock (70.086 Hz).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "front_ends/command_line/options.h"
@@ -93,6 +95,14 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
         {"]", {C::replay_forward}},
         {"f", {C::toggle_faces}},
         {"F", {C::toggle_faces}},
+        {"Shift+F", {C::toggle_faces}},  // a letter with Shift and no command of its own: the letter's
+        {"s", {C::toggle_side}},
+        {"U", {C::toggle_curves}},
+        {"j", {C::next_flip}},
+        {"J", {C::next_flip}},
+        {"Shift+J", {C::previous_flip}},
+        {"k", {C::next_order_change}},
+        {"Shift+K", {C::previous_order_change}},
         {"n", {C::toggle_numbers}},
         {"c", {C::copy_text}},
         {"?", {C::show_keys}},
@@ -106,7 +116,8 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
         ASSERT_TRUE(got.has_value()) << name;
         EXPECT_EQ(*got, command) << name;
     }
-    for (const char* unknown : {"", "0", "9", "=", "q", "Enter", "shift+left", "FF", "Shift+PgDn", "F1"})
+    for (const char* unknown : {"", "0", "9", "=", "q", "Enter", "shift+left", "FF", "Shift+PgDn", "F1", "Shift+j",
+                                "Shift+Q", "Shift+1", "Shift+"})
         EXPECT_FALSE(study_command_named(unknown).has_value()) << "'" << unknown << "'";
     // Every key the list names is found by that name.
     for (const StudyKey& key : study_keys) {
@@ -118,7 +129,8 @@ TEST(StudyPlayer, FindsACommandByItsKeysNameOrTheCharacterItTypes) {
     // the arrows) repeat: a held Tab does not run through the chapters.
     for (const StudyKey& key : study_keys) {
         const std::string name = key.keys;
-        const bool repeats = name == "Right" || name == "Left" || (name.starts_with("Shift+") && name != "Shift+Tab");
+        const bool repeats =
+            name == "Right" || name == "Left" || (name.starts_with("Shift+") && name.size() > 7 && name != "Shift+Tab");
         EXPECT_EQ(study_command_repeats(key.command), repeats) << name;
     }
 }
@@ -265,7 +277,8 @@ TEST(StudyPlayer, ThePointerLightsAColourAndStudiesThePixelUnderIt) {
     study.frame = 100;
     study.overlays = overlay_palette;
     ASSERT_EQ(player.start(study), "");
-    const StudyView view = draw_study_view(timeline, 100, player.settings(), 1280, 960);
+    // Wide, for the palette to find room beside the cube.
+    const StudyView view = draw_study_view(timeline, 100, player.settings(), 1920, 1080);
     ASSERT_TRUE(view.palette_grid.has_value());
     const PixelRect g = *view.palette_grid;
     // The grid's 16 x 16 colours, row after row: the middle of the cell of colour 37 (row 2, column 5).
@@ -296,13 +309,100 @@ TEST(StudyPlayer, ThePointerLightsAColourAndStudiesThePixelUnderIt) {
     EXPECT_FALSE(player.settings().lit.has_value());
 }
 
+// A click pins the pixel: the pointer moving over the picture, onto the
+// palette's grid or any panel, or out of the view, leaves it; a second
+// click unpins it there, and the pixel follows the pointer again. Over a
+// panel (the panels are not the picture) the pointer studies no pixel.
+TEST(StudyPlayer, AClickPinsThePixelAndNoPanelMovesIt) {
+    const Timeline& timeline = default_run();
+    StudyPlayer player(timeline);
+    StudyOptions study;
+    study.frame = 100;
+    study.overlays = overlay_palette | overlay_pixel;
+    ASSERT_EQ(player.start(study), "");
+    const StudyView view = player.view(1920, 1080);
+    ASSERT_TRUE(view.palette_grid.has_value());
+    const PixelRect& p = view.picture;
+    const auto frame_pixel = [&](StudyPoint at) { return StudyPoint{frame_column(p, at.x), frame_row(p, at.y)}; };
+    const auto pixel_is = [&](StudyPoint want) {
+        return player.settings().pixel.x == want.x && player.settings().pixel.y == want.y;
+    };
+    // A panel over the picture, and a point of it away from the grid.
+    std::optional<StudyPoint> on_panel;
+    for (const StudyPanelRect& panel : view.panels)
+        for (int y = panel.rect.y; y < panel.rect.y + panel.rect.h && !on_panel; y += 4)
+            for (int x = panel.rect.x; x < panel.rect.x + panel.rect.w && !on_panel; x += 4)
+                if (frame_point_at(view, x, y) && !palette_colour_at(view, x, y)) on_panel = StudyPoint{x, y};
+    ASSERT_TRUE(on_panel.has_value()) << "no panel lies over the picture";
+    const StudyPoint middle{p.x + p.w / 2, p.y + p.h / 2}, near{p.x + p.w / 2 + 40, p.y + p.h / 2 + 30};
+    const PixelRect g = *view.palette_grid;
+    const StudyPoint on_grid{g.x + g.w / 2, g.y + g.h / 2};
+    // Unpinned: the pixel follows the pointer over the picture, not over a panel.
+    EXPECT_TRUE(player.point(view, near, StudyPointer::moves));
+    EXPECT_TRUE(pixel_is(frame_pixel(near)));
+    player.point(view, *on_panel, StudyPointer::moves);
+    EXPECT_TRUE(pixel_is(frame_pixel(near))) << "a panel moved the pixel";
+    player.point(view, *on_panel, StudyPointer::presses);
+    EXPECT_FALSE(player.settings().pinned) << "a click on a panel pinned the pixel";
+    // A click pins the pixel under it.
+    EXPECT_TRUE(player.point(view, middle, StudyPointer::presses));
+    EXPECT_TRUE(player.settings().pinned);
+    EXPECT_TRUE(pixel_is(frame_pixel(middle)));
+    EXPECT_NE(player.view_text().find(" (the cross; pinned)"), std::string::npos);
+    for (const StudyPoint at : {near, *on_panel, on_grid}) player.point(view, at, StudyPointer::moves);
+    EXPECT_TRUE(pixel_is(frame_pixel(middle)));
+    EXPECT_TRUE(player.settings().lit.has_value()) << "over the grid a colour is lit, pinned or not";
+    player.point(view, {-1, -1}, StudyPointer::leaves);
+    EXPECT_TRUE(pixel_is(frame_pixel(middle)));
+    // The keys move a pinned pixel; it stays pinned.
+    player.apply({StudyCommand::pixel_right});
+    EXPECT_TRUE(pixel_is({frame_pixel(middle).x + 1, frame_pixel(middle).y}));
+    EXPECT_TRUE(player.settings().pinned);
+    // A second click unpins it, and studies the pixel under it.
+    EXPECT_TRUE(player.point(view, near, StudyPointer::presses));
+    EXPECT_FALSE(player.settings().pinned);
+    EXPECT_TRUE(pixel_is(frame_pixel(near)));
+    player.point(view, middle, StudyPointer::moves);
+    EXPECT_TRUE(pixel_is(frame_pixel(middle)));
+}
+
+// The first-open hint names `?` in the homes that ask for it, until the
+// first command; it is no part of the view's text.
+TEST(StudyPlayer, TheFirstOpenHintShowsUntilTheFirstCommand) {
+    const Timeline& timeline = default_run();
+    const auto hinted = [](const StudyView& view) {
+        return std::count_if(view.panels.begin(), view.panels.end(),
+                             [](const StudyPanelRect& p) { return p.title == study_hint; });
+    };
+    StudyPlayer player(timeline);
+    EXPECT_EQ(player.hint(), study_hint);
+    EXPECT_EQ(hinted(player.view(960, 720, {true, true})), 1);
+    EXPECT_EQ(hinted(player.view(960, 720, {true, false})), 0) << "a home that does not ask";
+    EXPECT_EQ(player.view(960, 720, {true, true}).text.find(study_hint), std::string::npos);
+    // Pointing is no command; a key is, whatever it does.
+    const StudyView view = player.view(960, 720, {true, true});
+    player.point(view, {view.picture.x + 10, view.picture.y + 10}, StudyPointer::moves);
+    EXPECT_EQ(player.hint(), study_hint);
+    const std::uint64_t changes = player.changes();
+    player.apply({StudyCommand::slower});
+    player.apply({StudyCommand::faster});
+    EXPECT_GT(player.changes(), changes) << "the view without the hint is a new view";
+    EXPECT_EQ(player.hint(), "");
+    EXPECT_EQ(hinted(player.view(960, 720, {true, true})), 0);
+    // A jump (the page's scrub bar) is a command too.
+    StudyPlayer scrubbed(timeline);
+    scrubbed.jump(10);
+    EXPECT_EQ(scrubbed.hint(), "");
+}
+
 TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
     const Timeline& timeline = default_run();
     for (const char* address :
          {"frame=412&overlay=faces,order", "frame=500&overlay=sort&step=3", "frame=title",
           "frame=100&overlay=pixel&pixel=40,120", "frame=7&overlay=faces,sort,pixel&step=0&pixel=0,199",
           "frame=30&experiment=no-cull", "frame=12&overlay=order&experiment=no-sort,no-cull",
-          "frame=400&overlay=faces,pixel&pixel=5,6&experiment=glenz-fill"}) {
+          "frame=400&overlay=faces,pixel&pixel=5,6&experiment=glenz-fill",
+          "frame=30&overlay=sort&step=2&experiment=no-cull&program-frame"}) {
         const Result<StudyOptions> study = parse_page_study_settings(address);
         ASSERT_TRUE(study) << address;
         StudyPlayer player(timeline);
@@ -316,6 +416,22 @@ TEST(StudyAddress, ReadsAndWritesTheViewAsThePagesAddressGivesIt) {
     EXPECT_NE(study_address(player.position(), player.settings()).find("&step="), std::string::npos);
     player.apply({StudyCommand::toggle_sort});
     EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100");
+    // The program's frame (W) only where an experiment is made: the address
+    // read back shows what the view shows.
+    player.apply({StudyCommand::toggle_program_frame});
+    EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100");
+    player.apply({StudyCommand::next_experiment});
+    const std::string address = study_address(player.position(), player.settings());
+    EXPECT_EQ(address, "frame=100&experiment=no-sort&program-frame");
+    StudyPlayer again(timeline);
+    ASSERT_EQ(again.start(*parse_page_study_settings(address)), "");
+    EXPECT_TRUE(again.settings().program_frame);
+    EXPECT_EQ(again.view(640, 480).pixels, player.view(640, 480).pixels);
+    player.apply({StudyCommand::toggle_program_frame});
+    EXPECT_EQ(study_address(player.position(), player.settings()), "frame=100&experiment=no-sort");
+    // A start from an address says all of it: no program's frame where it names none.
+    ASSERT_EQ(again.start(*parse_page_study_settings("frame=100&experiment=no-sort")), "");
+    EXPECT_FALSE(again.settings().program_frame);
 }
 
 }  // namespace

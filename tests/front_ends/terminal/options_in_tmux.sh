@@ -104,8 +104,14 @@ for case in "--scale 3|--scale has no meaning" "--fullscreen|--fullscreen has no
   run_in_pane -- --terminal "${options[@]}"
   refused "--terminal ${options[*]}" "kalvorin: $asked_why"
   run_in_pane "${no_display[@]}" -- "${options[@]}"
-  refused "${options[*]} with no display" \
-    "kalvorin: no display to open a window on \(.*\), so the terminal runs, and $fallen_why"
+  if [[ ${options[*]} == "--record -" ]]; then
+    # A recording is refused on a terminal before any window is tried.
+    refused "${options[*]} with no display" \
+      "kalvorin: --record - would write binary into a terminal: send it to a file or a pipe"
+  else
+    refused "${options[*]} with no display" \
+      "kalvorin: no display to open a window on \(.*\), so the terminal runs, and $fallen_why"
+  fi
 done
 
 echo "options in the terminal: test passed"

@@ -10,7 +10,9 @@
 # (six places, each face once, farthest first, each face's depth the
 # opposite of the face across the cube's), the pixel moved by Shift with the
 # arrows, and `c` putting the view's text on tmux's clipboard; the terminal
-# given back after Esc, Ctrl+C, Ctrl-\, SIGTERM and a stop. Then on a played
+# given back after Esc, Ctrl+C, Ctrl-\, SIGTERM and a stop; S and U showing
+# the side and curves overlays, and J, K and with Shift the frames before
+# moving to the frames the curves' text names. Then on a played
 # terminal that draws sixel, one that draws kitty images, and through tmux's
 # passthrough to one outside it: the view with no overlay is the exact frame
 # enlarged, with an overlay it is drawn over. And the lesson: --lesson's
@@ -59,6 +61,13 @@ frame_status() {
   echo "$part  frame $1 of 0-719  $2 paused  $(angles_of "$1")"
 }
 status_is() { [[ $(status_line) == "$1" ]]; }
+# The status line of frame N as the study opens: the hint that names ? goes
+# first, until the first key (the line cut at the pane's 80 columns).
+opening_status() {
+  local line
+  line="press ? for the keys  $(frame_status "$1" 1x)"
+  echo "${line:0:80}" | sed 's/ *$//'
+}
 
 # --- The frames the headless run presents ---------------------------------------------------------
 timeout 120 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
@@ -81,7 +90,7 @@ EOF
 
 # --- The timeline's keys -----------------------------------------------------------------------------
 run_in_pane --frame 100 --terminal-mode truecolor
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100: '$(status_line)'"
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100: '$(status_line)'"
 echo "--frame 100: $(status_line)"
 # KEY FRAME SPEED: the status line after the key (from the keys' list: one
 # frame, ten frames, the next part, the start of this part or of the one
@@ -158,7 +167,7 @@ for case in 100:solid 500:glenz; do
     wait_for 20 stopped || fail "SIGTSTP did not stop the study with the terminal given back"
     check_restored "stopped by SIGTSTP"
     kill -CONT "$program"
-    wait_for 20 eval 'faces_ok "$frame" "$part" && status_is "$(frame_status "$frame" 1x)"' ||
+    wait_for 20 eval 'faces_ok "$frame" "$part" && status_is "$(opening_status "$frame")"' ||
       fail "after SIGCONT frame $frame was not drawn again"
     echo "SIGCONT: frame $frame and the status line drawn again"
     tmux_ send-keys -t demo Escape
@@ -169,7 +178,7 @@ done
 # --- The order overlay's numbers beside the picture, and `c` ------------------------------------------
 run_in_pane --frame 100 --terminal-mode truecolor
 tmux_ set -g set-clipboard on
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (order)"
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100 (order)"
 tmux_ send-keys -t demo o
 places() { tmux_ capture-pane -p -t demo | grep -oE 'place [1-6]: face [1-6], depth -?[0-9]+' >"$out/places.txt" &&
            [[ $(wc -l <"$out/places.txt") == 6 ]]; }
@@ -208,9 +217,11 @@ tmux_ send-keys -t demo S-Right S-Right S-Up
 wait_for 20 eval 'tmux_ capture-pane -p -t demo | grep -q "pixel 162,99"' || fail "Shift+Right twice, Shift+Up: not 162,99"
 echo "X, Shift+Right twice, Shift+Up: the pixel 162,99"
 # G adds the coverage overlay's legend to the text: its six counts are the
-# headless view's of the same frame.
+# headless view's of the same frame (without the map's colours, which block
+# symbols do not draw).
 legend=$(timeout 60 "$kalvorin" --headless --study --frame 100 --overlay coverage --view-text - |
-         grep -E '^   [1-6] faces?, ') || fail "the headless view of frame 100 has no coverage legend"
+         grep -E '^   [1-6] faces?, ' | sed -E 's/^(   [1-6] faces?), [a-z]+:/\1:/') ||
+  fail "the headless view of frame 100 has no coverage legend"
 [[ $(wc -l <<<"$legend") == 6 ]] || fail "the headless coverage legend has not six counts: $legend"
 tmux_ send-keys -t demo g
 legend_shown() {
@@ -232,7 +243,7 @@ tmux_ send-keys -t demo C-c
 wait_for 20 ended_with 0 || fail "Ctrl+C did not leave with exit code 0"
 check_restored "after Ctrl+C"
 run_in_pane --frame 100 --terminal-mode truecolor
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "the status line at --frame 100 (Ctrl-\\)"
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100 (Ctrl-\\)"
 tmux_ send-keys -t demo 'C-\'
 wait_for 20 ended_with 255 || fail "Ctrl-\\ (Ctrl-Break) did not end the study with exit code 255"
 check_restored "after Ctrl-\\ (Ctrl-Break, exit code 255)"
@@ -254,31 +265,150 @@ program_frame() {
   tmux_ capture-pane -p -e -t demo >"$out/faces.txt" &&
     "$check" faces "$out/faces.txt" "$out/frames" "$1" "$1" 13 0 53 20 "$2"
 }
-wait_for 20 shows "experiment no-sort,no-cull: the changed frame, the changes marked" ||
+# Block symbols mark no pixel: the text says the changed frame, and no marks.
+wait_for 20 shows "experiment no-sort,no-cull: the changed frame" ||
   fail "--experiment no-sort,no-cull: the text does not say it"
 shows "$neither" || fail "--experiment no-sort,no-cull: the text does not say '$neither'"
 program_frame 100 solid && fail "--experiment no-sort,no-cull: the picture is the program's frame 100"
 echo "--experiment no-sort,no-cull: $neither, the picture not the program's frame"
 tmux_ send-keys -t demo w
 wait_for 20 program_frame 100 solid || { program_frame 100 solid; fail "W: the picture is not the program's frame 100"; }
-shows "experiment no-sort,no-cull: the program's frame shown, the changes marked" || fail "W: the text does not say it"
+shows "experiment no-sort,no-cull: the program's frame shown" || fail "W: the text does not say it"
 shows "$neither" || fail "W: the text does not say '$neither'"
 echo "W: the program's frame 100, $(program_frame 100 solid)"
 tmux_ send-keys -t demo w
 wait_for 20 eval '! program_frame 100 solid' || fail "W again: the picture is still the program's frame 100"
 # E: from no-sort,no-cull the next of the solid part, then none: the frame alone.
 tmux_ send-keys -t demo e
-wait_for 20 shows "experiment no-cull,nearest-first: the changed frame, the changes marked" ||
+wait_for 20 shows "experiment no-cull,nearest-first: the changed frame" ||
   fail "E: the text does not say no-cull,nearest-first"
 tmux_ send-keys -t demo e
 wait_for 20 eval '! tmux_ capture-pane -p -t demo | grep -q "pixels differ"' || fail "E again: still an experiment"
 echo "E: no-cull,nearest-first, then none"
 # In the glenz part E goes to glenz-fill.
 tmux_ send-keys -t demo PageDown Right Right e
-wait_for 20 shows "experiment glenz-fill: the changed frame, the changes marked" || fail "E at frame 362: not glenz-fill"
+wait_for 20 shows "experiment glenz-fill: the changed frame" || fail "E at frame 362: not glenz-fill"
 glenz_fill_362=$(differ_line 362 glenz-fill) || fail "the headless view of frame 362 with glenz-fill says no count"
 shows "$glenz_fill_362" || fail "glenz-fill at 362: the text does not say '$glenz_fill_362'"
 echo "PgDn, Right, Right, E: glenz-fill at 362, $glenz_fill_362"
+tmux_ send-keys -t demo Escape
+wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0"
+
+# --- The side and curves overlays; J and K, and with Shift the frames before --------------------------
+# S and U show them (their panels' titles among the text); from frame 100, j,
+# J, k and K move to the frames the headless view's text names there as the
+# next and the one before where a face flips and where the order changes.
+# named N SECTION WHICH: the frame named after SECTION on the WHICH line.
+named() {
+  timeout 60 "$kalvorin" --headless --study --frame "$1" --overlay curves --view-text - |
+    awk -v s="$2" -v w="$3" 'index($0, s) { found = 1; next } found && $1 == w { sub(":", "", $2); print $2; exit }'
+}
+run_in_pane --frame 100 --terminal-mode truecolor
+wait_for 20 status_is "$(opening_status 100)" || fail "the status line at --frame 100 (side, curves)"
+pane_holds() { tmux_ capture-pane -p -t demo | grep -qF "$1"; }
+tmux_ send-keys -t demo s
+wait_for 20 pane_holds "side: from above" || fail "S did not show the side overlay"
+tmux_ send-keys -t demo s u
+wait_for 20 pane_holds "curves: frames 0-719" || fail "U did not show the curves overlay"
+at=100
+for step in "j Shift+J: next" "J Shift+J: before" "k Shift+K: next" "K Shift+K: before"; do
+  read -r key section which <<<"$step"
+  want=$(named "$at" "$section" "$which")
+  [[ $want =~ ^[0-9]+$ ]] || fail "the curves' text at frame $at names no $which frame after $section"
+  tmux_ send-keys -t demo "$key"
+  wait_for 20 status_is "$(frame_status "$want" 1x)" || fail "$key from frame $at: not frame $want: $(status_line)"
+  echo "$key from frame $at: frame $want"
+  at=$want
+done
+tmux_ send-keys -t demo Escape
+wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0 (side, curves)"
+
+# --- Block symbols: the marks that fit in a cell, and the text a page at a time -----------------------
+# Frame 122 with the faces, corners, numbers, pixel and turn overlays: the
+# text is wider than 80 - 40 - 1 columns, so it goes below the picture, and
+# longer than the screen, so the picture keeps half the 24 rows above the
+# status line: 12 rows of 12 x 32 x 4/3 / 16 = 32 columns, from column 24
+# (0-based), and the text the 12 rows under it, its last saying which lines
+# show.
+run_in_pane --frame 122 --terminal-mode truecolor --overlay faces,corners,numbers,turn --pixel 60,40
+tmux_ set -g set-clipboard on
+wait_for 20 status_is "$(opening_status 122)" || fail "the status line at --frame 122 (the marks)"
+# The whole text, as c copies it.
+tmux_ send-keys -t demo c
+wait_for 20 eval 'tmux_ show-buffer 2>/dev/null | grep -q "^rotated: "' || fail "c put no text on tmux's clipboard"
+tmux_ show-buffer | sed 's/ *$//' >"$out/text.txt"
+total=$(wc -l <"$out/text.txt")
+((total > 11)) || fail "the text of five overlays has $total lines"
+for word in outline dashed arrow label framed underlined marked; do
+  grep -qi "$word" "$out/text.txt" && fail "in block symbols the text speaks of '$word': $(grep -i "$word" "$out/text.txt")"
+done
+# Each face's number at the centre of its four corners (the corners' columns
+# and rows from the text), the faces from 1 to 6 (the turn overlay's edge-on
+# mark is its face's number too), then corner 1 (the numbers follow it) and
+# the pixel,
+# a later mark over an earlier in the same cell: the cell of frame point
+# (x, y) is column 24 + floor(x x 32 / 320), row floor(y x 12 / 200).
+awk -v px=60 -v py=40 '
+  function cell(x, y) { return int(y * 12 / 200) " " 24 + int(x * 32 / 320) }
+  /^[1-8]: x .* col .* row / { col[$1 + 0] = $(NF - 2); row[$1 + 0] = $NF }
+  /^face [1-6]: corners [1-8] [1-8] [1-8] [1-8], turn/ { f = $2 + 0; for (i = 0; i < 4; ++i) c[f, i] = $(4 + i) + 0 }
+  END {
+    for (f = 1; f <= 6; ++f) {
+      x = 0; y = 0
+      for (i = 0; i < 4; ++i) { x += col[c[f, i]] + 0.5; y += row[c[f, i]] + 0.5 }
+      mark[cell(x / 4, y / 4)] = f
+    }
+    mark[cell(col[1] + 0.5, row[1] + 0.5)] = "*"
+    mark[cell(px + 0.5, py + 0.5)] = "+"
+    for (at in mark) print at, mark[at]
+  }' "$out/text.txt" | sed 's/,//g' | sort >"$out/marks.want"
+[[ $(wc -l <"$out/marks.want") -ge 5 ]] || fail "the marks worked out: $(cat "$out/marks.want")"
+marks_shown() {
+  local LC_ALL=C.UTF-8 line  # a character a cell, the block symbols too
+  tmux_ capture-pane -p -t demo | head -n 12 >"$out/picture.txt" &&
+    while read -r r c mark; do
+      line=$(sed -n "$((r + 1))p" "$out/picture.txt")
+      [[ ${line:c:1} == "$mark" ]] || return 1
+    done <"$out/marks.want"
+}
+wait_for 20 marks_shown || fail "the marks (row column mark) $(tr '\n' ';' <"$out/marks.want") are not on the picture"
+# None of those characters anywhere else on the picture.
+marks_elsewhere=$(head -n 12 "$out/picture.txt" | grep -o '[0-9*+]' | wc -l)
+((marks_elsewhere == $(wc -l <"$out/marks.want"))) || fail "$marks_elsewhere mark characters on the picture"
+echo "the marks at (row column mark): $(tr '\n' ';' <"$out/marks.want")"
+# X hides the pixel overlay: its cell shows the picture again; X shows it again.
+no_cross() { tmux_ capture-pane -p -t demo | head -n 12 >"$out/picture.txt" && ! grep -q '+' "$out/picture.txt"; }
+tmux_ send-keys -t demo x
+wait_for 20 no_cross || fail "X: the pixel's + stays on the picture"
+tmux_ send-keys -t demo x
+wait_for 20 marks_shown || fail "X again: the marks are not all back"
+echo "X: the pixel's cell shows the picture again, and X the + again"
+# The text a page at a time: the 11 rows under the picture show lines
+# first..first+10 of it (cut at the screen's 80 columns), the 12th says so;
+# } and { move it a page of 11, and the last page ends with the text's last
+# line.
+page_is() {
+  local first=$1
+  ((first > total - 10)) && first=$((total - 10))
+  ((first < 1)) && first=1
+  tmux_ capture-pane -p -t demo | sed -n '13,24p' | sed 's/ *$//' >"$out/page.txt"
+  [[ $(sed -n 12p "$out/page.txt") == "lines $first-$((first + 10)) of $total, { } scroll" ]] &&
+    cmp -s <(sed -n 1,11p "$out/page.txt") <(sed -n "${first},$((first + 10))p" "$out/text.txt" | cut -c 1-80)
+}
+wait_for 20 page_is 1 || fail "the text's first page: $(cat "$out/page.txt")"
+top=1 pages=1
+while ((top + 10 < total)); do
+  top=$((top + 11))
+  tmux_ send-keys -t demo '}'
+  wait_for 20 page_is "$top" || fail "} to line $top: $(cat "$out/page.txt")"
+  pages=$((pages + 1))
+done
+sed -n 11p "$out/page.txt" | cmp -s - <(tail -n1 "$out/text.txt" | cut -c 1-80) ||
+  fail "the last page does not end with the text's last line"
+# } on the last page stays there: { then goes one page back from it.
+tmux_ send-keys -t demo '}' '{'
+wait_for 20 page_is $((total - 10 - 11)) || fail "} then { from the last page: $(cat "$out/page.txt")"
+echo "the text's $total lines in $pages pages of 11 rows, } and { between them"
 tmux_ send-keys -t demo Escape
 wait_for 20 ended_with 0 || fail "Esc did not leave with exit code 0"
 
@@ -338,7 +468,7 @@ echo "kitty, the order overlay: $result"
 # until stop_outer.
 pane_waits_for_outer=1 run_in_pane --frame 100 --terminal-mode kitty
 start_outer "$out/outer.bin" 120
-wait_for 20 status_is "$(frame_status 100 1x)" || fail "kitty through tmux: the status line"
+wait_for 20 status_is "$(opening_status 100)" || fail "kitty through tmux: the status line"
 placed() { tmux_ capture-pane -p -e -t demo >"$out/kitty.txt" && "$check" placeholders "$out/kitty.txt" 0 0 79 24 75; }
 wait_for 20 placed || { placed; fail "kitty through tmux: the placeholders"; }
 view() { "$check" study-kitty-view "$out/outer.bin" "$out/frames" 100 "$1" 1264 768; }

@@ -67,12 +67,14 @@ void PrintTo(const NoColourCase& c, std::ostream* os) { *os << c.what; }
 
 class StudyOwnText : public ::testing::TestWithParam<NoColourCase> {};
 
-// The study mode at frame 100 with its numbers beside the picture (in 256
-// colours, which the picture's symbols take as 38;5 and 48;5): the status
-// line on the last row and the text are drawn, then Ctrl-\ ends the run.
+// The study mode at frame 100 with its palette's text beside the picture (in
+// 256 colours, which the picture's symbols take as 38;5 and 48;5; the
+// overlays that mark cells of the picture keep their colours, as the
+// picture's own): the status line on the last row and the text are drawn,
+// then Ctrl-\ ends the run.
 TEST_P(StudyOwnText, TakesColourUnlessNoColourIsSet) {
     const NoColourCase& c = GetParam();
-    PtyRun run({"--terminal", "--study", "--terminal-mode", "256", "--frame", "100", "--overlay", "numbers"},
+    PtyRun run({"--terminal", "--study", "--terminal-mode", "256", "--frame", "100", "--overlay", "palette"},
                {.columns = 140, .rows = 40, .environment = c.environment});
     const std::size_t status = run.await_output("\x1b[40;1H\x1b[");
     ASSERT_NE(status, std::string::npos) << "no status line: " << run.output().substr(0, 2000);
@@ -93,6 +95,7 @@ TEST_P(StudyOwnText, TakesColourUnlessNoColourIsSet) {
     } else {
         EXPECT_GT(colours.basic, 0) << "the study's own text took no colour";
         EXPECT_EQ(status_sgr, "0;30;47");
+        EXPECT_NE(output.find("H\x1b[0;37;40m"), std::string::npos) << "no text drawn";
     }
 }
 

@@ -156,7 +156,8 @@ const WayOut ways_out[] = {
     {"SIGTRAP at the title", {}, WayOut::Act::signal, title, "", SIGTRAP, by_the_signal, "", ""},
     {"SIGSYS at the title", {}, WayOut::Act::signal, title, "", SIGSYS, by_the_signal, "", ""},
     {"SIGXCPU at the title", {}, WayOut::Act::signal, title, "", SIGXCPU, by_the_signal, "", ""},
-    {"SIGXFSZ at the title", {}, WayOut::Act::signal, title, "", SIGXFSZ, by_the_signal, "", ""},
+    // (SIGXFSZ is ignored from the start, so that a write past the file-size
+    // limit fails and is said: it ends nothing.)
     {"SIGIO at the title", {}, WayOut::Act::signal, title, "", SIGIO, by_the_signal, "", ""},
     {"SIGPWR at the title", {}, WayOut::Act::signal, title, "", SIGPWR, by_the_signal, "", ""},
     {"SIGSTKFLT at the title", {}, WayOut::Act::signal, title, "", SIGSTKFLT, by_the_signal, "", ""},

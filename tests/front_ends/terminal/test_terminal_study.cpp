@@ -48,6 +48,9 @@ const KeyCase key_cases[] = {
       {C::toggle_pixel}, {C::toggle_numbers}, {C::toggle_turn}, {C::toggle_coverage}, {C::toggle_faces},
       {C::toggle_order}, {C::toggle_corners}, {C::toggle_sort}, {C::toggle_palette}, {C::toggle_pixel},
       {C::toggle_numbers}, {C::toggle_turn}, {C::toggle_coverage}}},
+    {"side, curves; J, K and with Shift the frames before", "SUsujJkK",
+     {{C::toggle_side}, {C::toggle_curves}, {C::toggle_side}, {C::toggle_curves}, {C::next_flip}, {C::previous_flip},
+      {C::next_order_change}, {C::previous_order_change}}},
     {"1-8: the corner; 0 and 9 nothing", "0189", {{C::choose_corner, 1}, {C::choose_corner, 8}}},
     {"c and C copy, ? the keys", "cC?", {{C::copy_text}, {C::copy_text}, {C::show_keys}}},
     {"Esc, Ctrl+C and Ctrl-\\ leave", std::string("\x1b") + "\x03\x1c", {{C::leave}, {C::leave}, {C::leave}}},
@@ -111,6 +114,59 @@ TEST(StudyText, LinesAreCutToTheirCellsAndTheWidthKeptWhileTheOverlaysStay) {
     faces.overlays = overlay_faces;
     EXPECT_EQ(width.width_for({"123"}, faces), 3);  // other overlays: measured again
     EXPECT_EQ(width.width_for({}, faces), 0);
+}
+
+TEST(StudyText, APageAtATimeWhereItDoesNotFitTheLastRowSayingWhich) {
+    struct Case {
+        std::size_t lines;
+        int rows;
+        std::size_t top;  // asked
+        StudyTextWindow window;
+        const char* position;  // the last row's, where it says one
+    };
+    // clang-format off
+    const Case cases[] = {
+        {10, 12, 5, {0, 10, false, 10}, nullptr},                      // it fits: all of it, from the top
+        {12, 12, 0, {0, 12, false, 12}, nullptr},                      // exactly
+        {13, 12, 0, {0, 11, true, 11}, "lines 1-11 of 13, { } scroll"},  // one more: 11 above the row that says so
+        {57, 21, 20, {20, 20, true, 20}, "lines 21-40 of 57, { } scroll"},
+        {57, 21, 40, {37, 20, true, 20}, "lines 38-57 of 57, { } scroll"},  // past the end: the last page
+        {57, 21, 999, {37, 20, true, 20}, "lines 38-57 of 57, { } scroll"},
+        {5, 1, 3, {0, 1, false, 1}, nullptr},                          // one row: no room to say where
+        {5, 0, 0, {0, 0, false, 1}, nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const StudyTextWindow window = study_text_window(c.lines, c.rows, c.top);
+        EXPECT_EQ(window, c.window) << c.lines << " lines in " << c.rows << " rows from " << c.top;
+        if (c.position != nullptr) {
+            EXPECT_EQ(study_text_position(window, c.lines), c.position);
+        }
+    }
+}
+
+TEST(StudyCellMarks, EachMarkGoesInTheCellItsPointFallsInThePixelOverTheRest) {
+    // The picture of 64x24 cells from column 8: a cell is 5 frame columns
+    // wide and 200/24 rows high.
+    PicturePlacement picture;
+    picture.left = 8;
+    picture.top = 0;
+    picture.columns = 64;
+    picture.rows = 24;
+    const std::vector<OverlayCellMark> marks = {
+        {{160.5, 100.5}, CellMarkKind::pixel},             // cell 32 of 64, row 12 of 24
+        {{162.0, 104.0}, CellMarkKind::face_seen, 3},      // the same cell: the pixel stays over it
+        {{0.0, 0.0}, CellMarkKind::face_turned_away, 5},   // the first cell
+        {{319.9, 199.9}, CellMarkKind::face_edge_on, 12},  // the last (a face's last digit)
+        {{24.9, 14.0}, CellMarkKind::corner},              // 24.9 / 5 = 4.98; 14 x 24 / 200 = 1.68
+        {{400.0, -3.0}, CellMarkKind::face_seen, 1},       // off the frame: kept at its edge
+    };
+    const std::vector<StudyCellMark> want = {
+        {8 + 0, 0, '5', "0;37;40"}, {8 + 63, 23, '2', "0;30;46"},   {8 + 63, 0, '1', "0;30;47"},
+        {8 + 4, 1, '*', "0;30;43"}, {8 + 32, 12, '+', "0;1;37;41"},
+    };
+    EXPECT_EQ(study_cell_marks(marks, picture), want);
+    EXPECT_EQ(study_cell_marks(marks, PicturePlacement{}), std::vector<StudyCellMark>{});
 }
 
 }  // namespace

@@ -75,4 +75,32 @@ inline std::vector<Mp4Fragment> mp4_fragments(const std::string& bytes) {
     return fragments;
 }
 
+// The width and height (16.16 fixed point) of every track header (moov,
+// trak, tkhd) of an MP4, in order: the size a player that reads the track
+// header shows the picture at.
+struct Mp4TrackSize {
+    std::uint32_t width = 0, height = 0;  // 16.16
+};
+inline std::vector<Mp4TrackSize> mp4_track_sizes(const std::string& bytes) {
+    std::vector<Mp4TrackSize> sizes;
+    auto walk = [&](auto&& self, std::size_t from, std::size_t to) -> void {
+        for (std::size_t at = from; at + 8 <= to;) {
+            const std::uint64_t size = big_endian(bytes, at, 4);
+            const std::string type = bytes.substr(at + 4, 4);
+            if (size < 8 || at + size > to) return;
+            if (type == "moov" || type == "trak") self(self, at + 8, at + size);
+            if (type == "tkhd") {
+                // version and flags; the times and track: 20 bytes (32 in
+                // version 1); reserved, layer, group, volume: 16; the matrix: 36.
+                const std::size_t width = at + 8 + 4 + (bytes[at + 8] == 1 ? 32 : 20) + 16 + 36;
+                sizes.push_back({static_cast<std::uint32_t>(big_endian(bytes, width, 4)),
+                                 static_cast<std::uint32_t>(big_endian(bytes, width + 4, 4))});
+            }
+            at += size;
+        }
+    };
+    walk(walk, 0, bytes.size());
+    return sizes;
+}
+
 }  // namespace kalvorin::testing

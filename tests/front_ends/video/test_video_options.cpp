@@ -24,13 +24,64 @@ TEST(VideoOptions, TheNameSaysTheFormat) {
         std::optional<RecordFormat> format;
     };
     const Case cases[] = {
-        {"run.gif", RecordFormat::gif},   {"run.GIF", RecordFormat::gif}, {"run", RecordFormat::gif},
-        {"/dev/full", RecordFormat::gif},  // a device or a pipe, as before
-        {"run.mp4", RecordFormat::mp4},   {"run.Mp4", RecordFormat::mp4}, {"a.gif/run.mp4", RecordFormat::mp4},
-        {"-", RecordFormat::mp4},  // standard output: what a player reads as it comes
-        {"run.png", std::nullopt},        {"run.mp4.avi", std::nullopt},  {"run.mov", std::nullopt},
+        {"run.gif", RecordFormat::gif},
+        {"run.GIF", RecordFormat::gif},
+        {"a.mp4/run.gif", RecordFormat::gif},
+        {"run.mp4", RecordFormat::mp4},
+        {"run.Mp4", RecordFormat::mp4},
+        {"a.gif/run.mp4", RecordFormat::mp4},
+        // Without an extension, standard output and the names of a device or
+        // a pipe alike: the MP4 a player reads as it comes, unless --format
+        // says otherwise.
+        {"-", RecordFormat::mp4},
+        {"/dev/stdout", RecordFormat::mp4},
+        {"run", RecordFormat::mp4},
+        {"/dev/full", RecordFormat::mp4},
+        {".gif", RecordFormat::mp4},
+        {"run.png", std::nullopt},
+        {"run.mp4.avi", std::nullopt},
+        {"run.mov", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(record_format_of(c.name), c.format) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(record_format_of(c.name), c.format) << c.name;
+        // --format decides for a name without an extension only.
+        const bool bare = c.format == RecordFormat::mp4 && std::string(c.name).find(".mp4") == std::string::npos &&
+                          std::string(c.name).find(".Mp4") == std::string::npos;
+        EXPECT_EQ(record_format_of(c.name, RecordFormat::gif), bare ? RecordFormat::gif : c.format) << c.name;
+        EXPECT_EQ(record_format_of(c.name, RecordFormat::mp4), c.format) << c.name;
+    }
+}
+
+TEST(VideoOptions, FormatDecidesForANameWithoutAnExtensionAndAgreesWithOneThatHasIt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;                        // "": good
+        std::optional<RecordFormat> format = {};  // what it records
+    };
+    const Case cases[] = {
+        {{"--record", "-", "--format", "gif"}, "", RecordFormat::gif},
+        {{"--format=mp4", "--record", "/dev/stdout"}, "", RecordFormat::mp4},
+        {{"--record", "pipe", "--format", "gif"}, "", RecordFormat::gif},
+        {{"--record", "run.gif", "--format", "gif"}, "", RecordFormat::gif},
+        {{"--record", "run.mp4", "--format", "mp4", "--lossless"}, "", RecordFormat::mp4},
+        {{"--record", "run.gif", "--format", "mp4"}, "--format mp4 and the name 'run.gif' say two formats: give one"},
+        {{"--record", "run.MP4", "--format", "gif"}, "--format gif and the name 'run.MP4' say two formats: give one"},
+        {{"--format", "gif"}, "--format gif is for --record: give it with --record FILE"},
+        {{"--record", "-", "--format", "png"}, "--format takes gif or mp4, not 'png'"},
+        {{"--record", "-", "--format"}, "--format needs a format"},
+        {{"--record", "-", "--format", "gif", "--format", "gif"}, "--format is given twice: give it once"},
+        {{"--record", "-", "--format", "gif", "--lossless"},
+         "--lossless is for an MP4 recording: give it with --record FILE.mp4"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--headless"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto parsed = parse_options(arguments);
+        ASSERT_EQ(error_line(parsed), c.error) << c.arguments[1];
+        if (parsed) {
+            EXPECT_EQ(record_format_of(*parsed->record, parsed->record_format), c.format) << c.arguments[1];
+        }
+    }
 }
 
 TEST(VideoOptions, LosslessGoesWithAnMp4Recording) {
@@ -38,6 +89,7 @@ TEST(VideoOptions, LosslessGoesWithAnMp4Recording) {
              {"--headless", "--record", "run.mp4", "--lossless"},
              {"--headless", "--lossless", "--record=run.MP4"},
              {"--headless", "--record", "-", "--lossless"},
+             {"--headless", "--record", "pipe", "--lossless"},
          }) {
         const auto p = parse_options(good);
         ASSERT_EQ(error_line(p), "") << good.back();
@@ -52,7 +104,7 @@ TEST(VideoOptions, LosslessGoesWithAnMp4Recording) {
         {{"--headless", "--lossless"}, "--lossless is for an MP4 recording: give it with --record FILE.mp4"},
         {{"--headless", "--lossless", "--record", "run.gif"},
          "--lossless is for an MP4 recording: give it with --record FILE.mp4"},
-        {{"--headless", "--lossless", "--record", "pipe"},
+        {{"--headless", "--lossless", "--record", "pipe", "--format", "gif"},
          "--lossless is for an MP4 recording: give it with --record FILE.mp4"},
         {{"--headless", "--record", "run.avi"},
          "--record writes a GIF or an MP4: 'run.avi' names another format (give it a .gif or an .mp4 name)"},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "front_ends/video/decoded_video.h"
+#include "front_ends/video/mp4_fragments.h"
 #include "front_ends/video/run_kalvorin.h"
 #include "support/rgb_png.h"
 #include "support/work_folder.h"
@@ -130,6 +131,46 @@ TEST_F(VideoRuns, BothCopiesTellTheRateTheAspectAndTheLength) {
         std::int64_t total = 0;
         while (video.next(decoded, false)) total += decoded.duration;
         EXPECT_EQ(total, run_frames * refresh);
+    }
+}
+
+// A player that sizes the picture by the track header shows it 4:3 at the
+// coded width: 1280x960 for the share copy (1280x800 of 5:6 pixels), as
+// the page's recording says, and 320x240 for the lossless one, whether the
+// file has its index in front or is written straight, fragmented.
+TEST_F(VideoRuns, TheTrackHeaderShowsThePicture4By3AtItsCodedWidth) {
+    struct Case {
+        const char* name;  // "-": standard output
+        bool lossless;
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"share.mp4", false, 1280, 960},
+        {"-", false, 1280, 960},
+        {"lossless.mp4", true, 320, 240},
+        {"-", true, 320, 240},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--headless", "--keys", "0:Enter 3:Space 6:Space", "--record",
+                                              c.name == std::string("-") ? "-" : (dir / c.name).string()};
+        if (c.lossless) arguments.push_back("--lossless");
+        const Ran r = run_kalvorin(dir, arguments);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string bytes = c.name == std::string("-") ? r.out : read_file(dir / c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.lossless ? " lossless" : ""));
+        EXPECT_EQ(bytes.find("moof") != std::string::npos, c.name == std::string("-"));
+        const std::vector<Mp4TrackSize> sizes = mp4_track_sizes(bytes);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes[0].width, c.width << 16) << sizes[0].width / 65536.0;
+        EXPECT_EQ(sizes[0].height, c.height << 16) << sizes[0].height / 65536.0;
+        // The picture itself is as before: its pixels 5:6, shown 4:3.
+        if (c.name != std::string("-")) {
+            DecodedVideo video;
+            ASSERT_EQ(video.open((dir / c.name).string()), "");
+            EXPECT_EQ(video.facts().width * 3, static_cast<int>(c.height) * 4);
+            EXPECT_EQ(av_cmp_q(video.facts().stream_aspect, AVRational{5, 6}), 0);
+            EXPECT_EQ(video.facts().frames, 6);
+        }
     }
 }
 

@@ -9,6 +9,11 @@
 //       writes its status line across its width, are not looked at.
 //   study_check rgb FRAME.png X Y
 //       Prints the frame's pixel X,Y as "R G B" (8-bit).
+//   study_check marker VIEW.png
+//       Prints "X Y" of the curves overlay's mark of the frame shown: the
+//       middle of the longest run of white down one column, 150 pixels at
+//       least, whose neighbours beside it are mostly not white (a line one
+//       pixel wide, not a white face).
 //
 // Exit code 0 when the shot matches, 1 when it does not (the actual and the
 // expected pictures are then written to OUT_DIR), 2 on a bad file.
@@ -80,6 +85,36 @@ int print_rgb(const std::string& frame_path, int x, int y) {
     return 0;
 }
 
+int print_marker(const std::string& view_path) {
+    Image view;
+    if (!kalvorin::test::read_rgb_png(view_path, view, "study_check")) return 2;
+    const auto white = [&](int x, int y) { return x >= 0 && x < view.width && view.at(x, y) == 0xFFFFFFu; };
+    int best_x = -1, best_top = 0, best_length = 0;
+    for (int x = 0; x < view.width; ++x)
+        for (int y = 0; y < view.height;) {
+            if (!white(x, y)) {
+                ++y;
+                continue;
+            }
+            int end = y, beside = 0;
+            for (; end < view.height && white(x, end); ++end)
+                beside += (white(x - 1, end) ? 1 : 0) + (white(x + 1, end) ? 1 : 0);
+            const int length = end - y;
+            if (length >= 150 && beside < length && length > best_length) {
+                best_x = x;
+                best_top = y;
+                best_length = length;
+            }
+            y = end;
+        }
+    if (best_x < 0) {
+        std::fprintf(stderr, "study_check: %s has no mark of the frame shown\n", view_path.c_str());
+        return 1;
+    }
+    std::printf("%d %d\n", best_x, best_top + best_length / 2);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,8 +122,10 @@ int main(int argc, char** argv) {
     if (args.size() == 5 && args[0] == "view") return check_view(args[1], args[2], std::atoi(args[3].c_str()), args[4]);
     if (args.size() == 4 && args[0] == "rgb")
         return print_rgb(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
+    if (args.size() == 2 && args[0] == "marker") return print_marker(args[1]);
     std::fprintf(stderr,
                  "usage: study_check view SHOT.png FRAME.png FOOT OUT_DIR\n"
-                 "       study_check rgb FRAME.png X Y\n");
+                 "       study_check rgb FRAME.png X Y\n"
+                 "       study_check marker VIEW.png\n");
     return 2;
 }

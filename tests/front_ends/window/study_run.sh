@@ -14,7 +14,10 @@
 #   keys       the start's --pixel and --step, and the keys of the overlays,
 #              the replay, the pixel, the corner, the list and the speeds, as
 #              X types them, reach their commands (the copied text, the status)
-#   pointer    the pixel overlay studies the pixel under the pointer
+#   pointer    the pixel overlay studies the pixel under the pointer; a click
+#              pins it (moves and leaving keep it), a second click unpins it
+#   curves     in a window of 1920x720, a click on the curves moves to the
+#              frame there
 #   experiments  --experiment, E and W: the view says as many pixels differ as
 #              the headless view of that frame and experiment, and its picture
 #              is that view's (or with W the program's frame instead)
@@ -41,7 +44,10 @@ check_tools Xvfb xdotool import identify compare convert xclip
 rm -rf "$out"
 mkdir -p "$out"
 
-start_xvfb 1280x1024 || fail "Xvfb did not start"
+# (The curves' case wider, for a window wide enough for them.)
+screen=1280x1024
+[[ $case_name == curves ]] && screen=2000x1024
+start_xvfb "$screen" || fail "Xvfb did not start"
 # The pointer starts in the middle of the screen, where the window opens: a
 # pointer the window finds there has not moved, and studies no pixel.
 
@@ -56,6 +62,11 @@ launch() {  # launch [OPTION...]
 }
 
 title() { timeout 10 xdotool getwindowname "$window_id"; }
+
+# past_hint: the first command takes away the view's first-open hint ("press
+# ? for the keys"): W twice, which with no experiment shows nothing else, and
+# with one shows what it showed, so that the view is the one to compare.
+past_hint() { xdotool key w w; }
 
 # expect_status PATTERN: the title's status line matches PATTERN (an extended
 # regular expression) within 10 s.
@@ -161,6 +172,7 @@ frames)
   dump "$default_keys" "$out/default"
   for n in 0 200 359 360 719; do
     launch --frame "$n"
+    past_hint
     expect_status "frame $n of 0-719"
     expect_view "default-$n" "$out/default" "$n"
     leave
@@ -168,12 +180,14 @@ frames)
   # Where a graphics processor draws (here OpenGL on the processor, asked for):
   # the same view.
   SDL_RENDER_DRIVER=opengl launch --frame 360 --stats
+  past_hint
   expect_status "frame 360 of 0-719"
   expect_view "opengl-360" "$out/default" 360
   leave
   grep -q "opengl renderer" "$out/window.log" || fail "the view was not drawn by OpenGL: $(cat "$out/window.log")"
   # Resized, the view is drawn again at the window's new size, letter-boxed.
   launch --frame 200
+  past_hint
   expect_status "frame 200 of 0-719"
   for size in 800x500 500x700 1000x750; do
     xdotool windowsize "$window_id" "${size%x*}" "${size#*x}"
@@ -191,6 +205,7 @@ frames)
     last=$(($(find "$dir" -name 'frame-*.png' | wc -l) - 1))
     for n in $frames; do
       launch --keys "$keys" --frame "$n"
+      past_hint
       expect_status "frame $n of 0-$last"
       expect_view "script-$n" "$dir" "$n"
       leave
@@ -284,6 +299,7 @@ slow)
 
 clipboard)
   launch --frame 100 --overlay faces
+  past_hint
   expect_status "frame 100 of 0-719"
   steady_shot "$out/before.png"
   copy c
@@ -335,6 +351,8 @@ t|turn: n =
 shift+g|coverage: how many faces lie over each pixel
 g|!coverage:
 n 3|corner 3
+s|side: from above
+s|!side: from above
 KP_5|corner 5
 question|play / pause
 question|!play / pause
@@ -350,6 +368,23 @@ KP_Add 4x
 minus 2x
 KP_Subtract 1x
 minus 1/2x
+EOF
+  # U shows the curves; J and K, Shift+J and Shift+K move to the frames their
+  # text names as the next and the one before (a face flips, the order changes).
+  copy u c
+  grep -qF "curves: frames 0-719" <<<"$text" || fail "after u the text has no curves: $text"
+  while read -r key section which; do
+    want=$(awk -v s="$section" -v w="$which" 'index($0, s) { found = 1; next }
+      found && $1 == w { sub(":", "", $2); print $2; exit }' <<<"$text")
+    [[ $want =~ ^[0-9]+$ ]] || fail "the curves' text names no $which frame after '$section': $text"
+    copy "$key" c
+    grep -q "^frame $want: " <<<"$text" || fail "after $key the view is not at frame $want: $text"
+    echo "$key: frame $want"
+  done <<'EOF'
+j Shift+J: next
+shift+j Shift+J: before
+k Shift+K: next
+shift+k Shift+K: before
 EOF
   leave
   ;;
@@ -376,6 +411,44 @@ pointer)
 959 719 319 199
 5 3 1 0
 EOF
+  # A click pins the pixel under it: the pointer moving over the picture and
+  # leaving the window leave it there; a second click unpins it, at the
+  # pixel under it, and the pixel follows the pointer again.
+  xdotool mousemove --window "$window_id" 300 450 click 1
+  copy c
+  grep -q "pixel 100,125 (the cross; pinned)" <<<"$text" || fail "a click at 300,450 did not pin pixel 100,125: $text"
+  xdotool mousemove --window "$window_id" 601 217
+  xdotool mousemove --window "$window_id" 5 3
+  xdotool mousemove 0 0  # off the window, which lies in the middle of the screen
+  copy c
+  grep -q "pixel 100,125 (the cross; pinned)" <<<"$text" || fail "the pointer moved the pinned pixel: $text"
+  echo "a click at 300,450 pinned pixel 100,125; moves and leaving the window kept it"
+  xdotool mousemove --window "$window_id" 601 217 click 1
+  copy c
+  grep -q "pixel 200,60 (the cross)$" <<<"$text" || fail "a second click at 601,217 did not unpin at 200,60: $text"
+  xdotool mousemove --window "$window_id" 5 3
+  copy c
+  grep -q "pixel 1,0 (the cross)$" <<<"$text" || fail "unpinned, the pixel does not follow the pointer: $text"
+  echo "a second click at 601,217 unpinned it there; the pixel follows the pointer again"
+  leave
+  ;;
+
+curves)
+  # A click on the curves: at the column where the headless view of frame 300
+  # marks its frame, the window at frame 100 moves to frame 300 (or beside it,
+  # where two frames share a column). In a window of 1920x720, beside whose
+  # picture the curves find room (a 4:3 window's picture leaves too little).
+  timeout 60 "$kalvorin" --headless --study --frame 300 --overlay curves --view-size 1920x720 --view "$out/300.png" ||
+    fail "the headless view of frame 300 failed"
+  read -r mx my < <("$check" marker "$out/300.png") || fail "the headless view of frame 300 marks no frame"
+  launch --frame 100 --overlay curves
+  expect_status "frame 100 of 0-719"
+  xdotool windowsize "$window_id" 1920 720
+  await 10 "the window is 1920x720" eval 'xdotool getwindowgeometry "$window_id" | grep -q "Geometry: 1920x720"'
+  xdotool mousemove --window "$window_id" "$mx" "$my" click 1
+  await 10 "the click on the curves at $mx,$my moves to frame 300" \
+    eval 'title | grep -qE "frame (299|300|301) of 0-719"'
+  echo "click on the curves at $mx,$my: $(title)"
   leave
   ;;
 
@@ -398,6 +471,7 @@ experiments)
   # The picture is looked at before each copy: the copied text shows over
   # the view until the next key.
   launch --frame 100 --experiment no-sort
+  past_hint
   expect_status "frame 100 of 0-719"
   expect_picture 100-no-sort
   copy c
