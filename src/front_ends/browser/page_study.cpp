@@ -249,9 +249,9 @@ KALVORIN_PAGE_EXPORT(kalvorin_study_state) const char* kalvorin_study_state() {
     std::string panels;
     for (const StudyPanelRect& panel : v.panels) {
         std::string title;
-        for (const char c : panel.title) {
-            if (c == '"' || c == '\\') title += '\\';
-            title += c;
+        for (const char ch : panel.title) {
+            if (ch == '"' || ch == '\\') title += '\\';
+            title += ch;
         }
         panels += study_format("%s[%d,%d,%d,%d,\"%s\"]", panels.empty() ? "" : ",", panel.rect.x, panel.rect.y,
                                panel.rect.w, panel.rect.h, title.c_str());

@@ -98,7 +98,9 @@ const curvesNamed = (n, section, which) => {
 
 test("#study&frame=100&overlay=side,curves: S, U, J, K (with Shift the frames before), their buttons, a click on " +
      "the curves", TIMEOUT, async () => {
-  const { page, done } = await opened("#study&frame=100&overlay=side,curves");
+  // A wide page, for both plots to find room beside the picture.
+  const { page, done } = await opened("#study&frame=100&overlay=side,curves",
+                                      { viewport: { width: 1920, height: 800 } });
   let s = await state(page);
   assert.equal(s.study.overlays, SIDE | CURVES);
   assert.equal(s.report, "", "a good address is refused");
@@ -554,6 +556,7 @@ test("the view's text is the device's pixel ratio times the font: as large on a 
     // 1280x960 that would make the text twice as large by the view's size.
     const { page, done } = await opened("#study&frame=100&overlay=order",
                                         { scale: ratio, viewport: { width: 700, height: 560 } });
+    await pastHint(page);
     const s = (await state(page)).study;
     assert.ok(s.canvas[0] < 1280 * 2 && s.canvas[1] < 960 * 2, `the canvas ${s.canvas}`);
     const shot = await studyPicture(page);
@@ -583,6 +586,7 @@ test("W writes the program's frame into the address, which opened afresh gives t
   assert.match(text, /^experiment no-sort,no-cull: the program's frame shown, the changes marked$/m);
   // The address in a page of its own: the same view, pixel for pixel, and text.
   const again = await opened(s.hash);
+  await pastHint(again.page);
   const reopened = await study(again.page);
   assert.equal(reopened.hash, s.hash);
   assert.equal((await studyPicture(again.page)).rgba, shot.rgba, "the address does not give the view again");
