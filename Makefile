@@ -39,17 +39,13 @@ web: web-deps
 	cmake --build --preset web -j $(JOBS)
 
 # Closing the window (exit code 255, as Ctrl-Break) is the usual end. Where
-# no window can be opened (exit code 1, said why), the last line says what
-# to run instead.
-# It builds only the program it runs (not the tests and benchmarks), and
-# says only what the compiler has to say.
+# nothing can run (no display, and no terminal to run in), it says why and
+# what to run instead, and fails. It builds only the program it runs (not
+# the tests and benchmarks), and prints nothing of the build when there is
+# nothing to build (tools/demo/run.sh).
 demo: deps
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release --target kalvorin -j $(JOBS) -- --no-print-directory
-	@./build/release/kalvorin; code=$$?; \
-	if [ $$code = 1 ]; then \
-	  echo "make demo: no window here; record it: build/release/kalvorin --headless --record demo.gif"; \
-	elif [ $$code != 0 ] && [ $$code != 255 ]; then exit $$code; fi
+	@tools/demo/run.sh release $(JOBS)
 
 # Every test, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the headless demo under valgrind's

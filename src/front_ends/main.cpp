@@ -59,6 +59,13 @@ int run_terminal_for_window(const Options& options, const std::string& no_window
     return options.study.study ? run_terminal_study(options) : run_terminal(options);
 }
 
+// Neither a window nor the terminal: both reasons on one line; exit code 1.
+int run_nothing(const Options&, const std::string& no_window) {
+    std::fprintf(stderr, "kalvorin: %s, and no terminal to run in (%s); --headless runs without either\n",
+                 no_window.c_str(), why_no_terminal().c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,11 +108,10 @@ int main(int argc, char** argv) {
     // started from, if it was started from one.
     const bool terminal = terminal_available();
 #if KALVORIN_HAVE_WINDOW
-    const NoDisplayFallback fallback = terminal ? run_terminal_for_window : nullptr;
+    const NoDisplayFallback fallback = terminal ? run_terminal_for_window : run_nothing;
     return options.study.study ? run_window_study(options, fallback) : run_window(options, fallback);
 #else
     if (terminal) return run_terminal_for_window(options, "this build has no window");
-    std::fprintf(stderr, "kalvorin: this build has no window; run it with --headless or --terminal\n");
-    return 1;
+    return run_nothing(options, "this build has no window");
 #endif
 }

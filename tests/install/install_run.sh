@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
 # `make install` into a temporary prefix (the cmake --install that it runs):
-# the installed executable runs from there, and the manual page, the bash
-# completion and the documents are beside it, every link of the documents
-# leading to a file installed with them (tests/install/doc_links.sh); then
-# `make uninstall` (tools/uninstall.sh) leaves no file behind, and no folder
-# of kalvorin's own. The build's
-# install_manifest.txt, which a real `make install` wrote and `make
-# uninstall` needs, is put back as it was.
+# the installed executable runs from there, and the manual page, the bash and
+# zsh completions and the documents are beside it, every link of the
+# documents leading to a file installed with them (tests/install/doc_links.sh);
+# then `make uninstall` (tools/uninstall.sh) leaves no file behind, and no
+# folder that the installation made, while a folder that was there before
+# (share/man/man1, as on any system) stays, empty. The build's
+# install_manifest.txt and install_folders.txt, which a real `make install`
+# wrote and `make uninstall` needs, are put back as they were.
 #
 #   install_run.sh BUILD_DIR VERSION UNINSTALL
 set -uo pipefail
 build=$1 version=$2 uninstall=$3
 
 prefix=$(mktemp -d /tmp/kalvorin-install-XXXXXX) || exit 1
-manifest=$build/install_manifest.txt
-[[ -f $manifest ]] && cp -p "$manifest" "$prefix.manifest"
+records=("$build/install_manifest.txt" "$build/install_folders.txt")
+for record in "${records[@]}"; do
+  [[ -f $record ]] && cp -p "$record" "$prefix.$(basename "$record")"
+done
 restore() {
   rm -rf "$prefix"
-  if [[ -f $prefix.manifest ]]; then mv "$prefix.manifest" "$manifest"; else rm -f "$manifest"; fi
+  for record in "${records[@]}"; do
+    kept=$prefix.$(basename "$record")
+    if [[ -f $kept ]]; then mv "$kept" "$record"; else rm -f "$record"; fi
+  done
 }
 trap restore EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+rm -f "${records[@]}"
+mkdir -p "$prefix/share/man/man1"
 
 cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; fail "cmake --install failed"; }
 rm -f "$prefix.log"
@@ -42,11 +50,16 @@ completion=$prefix/share/bash-completion/completions/kalvorin
 [[ -f $completion ]] || fail "the bash completion is not in share/bash-completion/completions"
 cmp -s "$completion" <("$kalvorin" --completions bash) ||
   fail "the installed bash completion is not what the installed kalvorin --completions bash prints"
+zsh_completion=$prefix/share/zsh/site-functions/_kalvorin
+[[ -f $zsh_completion ]] || fail "the zsh completion is not in share/zsh/site-functions"
+cmp -s "$zsh_completion" <("$kalvorin" --completions zsh) ||
+  fail "the installed zsh completion is not what the installed kalvorin --completions zsh prints"
 rm -f "$prefix/signature"
 echo "installed and ran from $prefix"
 
 "$uninstall" "$build" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; fail "uninstall failed"; }
 rm -f "$prefix.log"
-left=$(find "$prefix" -type f -o -type l -o -type d -name kalvorin)
-[[ -z $left ]] || fail "uninstall left: $left"
-echo "uninstalled: no file left under $prefix"
+left=$(cd "$prefix" && find . -mindepth 1 | sort)
+[[ $left == "$(printf '%s\n' ./share ./share/man ./share/man/man1)" ]] ||
+  fail "uninstall left, beside the folders that were there before: $(grep -v -x -e ./share -e ./share/man -e ./share/man/man1 <<<"$left")"
+echo "uninstalled: no file left under $prefix, and only the folders that were there before"

@@ -3,7 +3,9 @@
 # holds every package debian/control builds with; the package builds with
 # debhelper and lintian finds no error in it (tools/deb/build.sh); it
 # is unpacked into an empty folder as the root of a system, and there
-#   - it holds the executable, the manual page, the bash completion, the
+#   - its size is the README's, and its description names every recording
+#     it makes (GIF, MP4, PNG frames);
+#   - it holds the executable, the manual page, the bash and zsh completions, the
 #     README, HACKING.md and docs/ as the clone has them, every link of
 #     theirs leading somewhere, the copyright, and in /usr/share/kalvorin the
 #     web page and the MS-DOS programs, the same bytes as tools/dos/build.sh
@@ -43,7 +45,21 @@ deb=$(find "$out/deb" -maxdepth 1 -name 'kalvorin_*.deb' | head -n1)
 root=$out/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 
+# What the README says of it: "make deb builds a Debian package (about N KB".
+said=$(tr '\n' ' ' <"$src/README.md" | grep -oE '`make deb` builds a Debian package \(about [0-9]+ KB' | grep -oE '[0-9]+')
+[[ -n $said ]] || fail "the README does not say how large make deb's package is"
+size=$(stat -c %s "$deb")
+# "about N KB": within 10% of N x 1000 bytes.
+((size * 100 >= said * 1000 * 90 && size * 100 <= said * 1000 * 110)) ||
+  fail "the package is $size bytes; the README says about $said KB"
+description=$(dpkg-deb -f "$deb" Description)
+for word in GIF MP4 PNG; do
+  grep -q "$word" <<<"$description" || fail "the package's description does not name $word: $description"
+done
+echo "the package is $size bytes (the README: about $said KB); its description names GIF, MP4 and PNG"
+
 for file in usr/bin/kalvorin usr/share/man/man1/kalvorin.1.gz usr/share/bash-completion/completions/kalvorin \
+            usr/share/zsh/vendor-completions/_kalvorin \
             usr/share/doc/kalvorin/README.md \
             usr/share/doc/kalvorin/HACKING.md usr/share/doc/kalvorin/docs/window.md \
             usr/share/doc/kalvorin/docs/compatibility.md usr/share/doc/kalvorin/docs/performance.md \

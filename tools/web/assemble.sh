@@ -13,7 +13,7 @@
 # The script is the SCRIPT.js files one after the other, in the order given,
 # each in SOURCE_DIR unless its path is absolute (the build gives the
 # constants written from the C++ headers, page_constants.js, then
-# mp4_muxer.js, page_recording.js, page_study.js, and page.js, which uses the
+# mp4_muxer.js, page_png.js, page_recording.js, page_study.js, and page.js, which uses the
 # others' kalvorinConstants, kalvorinMp4, kalvorinPageRecording and
 # kalvorinPageStudy).
 set -euo pipefail

@@ -14,9 +14,10 @@
   // The page's settings: the parameters of its address's query, every one
   // handed to the WebAssembly, whose options say which are settings (?heap=N
   // is --heap=N, the conventional memory the program may take, 600 KiB when
-  // not given) and leave the others alone. They are read as the command
-  // line's are, and refused as it refuses them: a bad one is said under the
-  // picture and nothing runs, as a bad command line runs nothing.
+  // not given) and refuse any other ("unknown setting 'keys'"). They are
+  // read as the command line's are, and refused as it refuses them: a bad
+  // one is said under the picture and nothing runs, as a bad command line
+  // runs nothing.
   const addressParameters = [...new URLSearchParams(location.search)];
 
   // What kalvorin_key says it did with a key, and the modifier bits it takes.
@@ -102,6 +103,8 @@
       const encoder = new TextEncoder();
       for (const [name, value] of addressParameters) {
         const nameBytes = encoder.encode(name), valueBytes = encoder.encode(value);
+        // The call may grow the memory, which detaches the buffer taken
+        // before it: the buffer is taken after each call, never kept.
         const at = this.exports.kalvorin_add_setting(nameBytes.length, valueBytes.length);
         const buffer = new Uint8Array(this.memory(), at, nameBytes.length + valueBytes.length);
         buffer.set(nameBytes);
@@ -208,7 +211,8 @@
     key(code, modifiers) {
       if (this.state === "refused") return 0;
       if (code.length === 0 || code.length > KEY_CODE_BYTES || !/^[A-Za-z0-9]+$/.test(code)) return 0;
-      const buffer = new Uint8Array(this.memory(), this.exports.kalvorin_key_code(), code.length);
+      const at = this.exports.kalvorin_key_code();
+      const buffer = new Uint8Array(this.memory(), at, code.length);
       for (let i = 0; i < code.length; ++i) buffer[i] = code.charCodeAt(i);
       const action = this.exports.kalvorin_key(code.length, modifiers);
       if (action === KEY_PAUSED) statusLine.textContent = PAUSED_STATUS;
@@ -294,7 +298,8 @@
       source.height = height;
       layout();
     }
-    const pixels = new Uint8ClampedArray(run.memory(), run.exports.kalvorin_pixels(), width * height * 4);
+    const at = run.exports.kalvorin_pixels();
+    const pixels = new Uint8ClampedArray(run.memory(), at, width * height * 4);
     sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
     shownFrames = run.exports.kalvorin_shown_frames();
     paint();
@@ -322,8 +327,8 @@
     const ratio = window.devicePixelRatio || 1;
     const boxWidth = Math.max(1, Math.round(stage.clientWidth * ratio));
     const boxHeight = Math.max(1, Math.round(stage.clientHeight * ratio));
-    const place = new Int32Array(run.memory(),
-                                 run.exports.kalvorin_layout(boxWidth, boxHeight, source.width, source.height), 6);
+    const at = run.exports.kalvorin_layout(boxWidth, boxHeight, source.width, source.height);
+    const place = new Int32Array(run.memory(), at, 6);
     const [x, y, width, height, across, down] = place;
     if (canvas.width !== source.width * across || canvas.height !== source.height * down) {
       canvas.width = source.width * across;

@@ -7,6 +7,7 @@ const kalvorinPageRecording = (page) => {
   // The frames' size (they are written in the graphics mode, 1, only).
   const FRAME_SIZE = page.modeSizes[1];
   let screenshots = 0;
+  const SCREENSHOT_KEY = "kalvorin.nextScreenshot";
 
   function download(blob, name) {
     const url = URL.createObjectURL(blob);
@@ -17,11 +18,30 @@ const kalvorinPageRecording = (page) => {
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
+  // As the window names its screenshots, kalvorin-0001.png, ...: the page
+  // cannot see the downloads folder, so the next number is kept in the
+  // browser's storage for this page (in memory where it has none), and a
+  // reload goes on from there.
+  function nextScreenshotName() {
+    let next = screenshots + 1;
+    try {
+      next = Math.max(next, Number(localStorage.getItem(SCREENSHOT_KEY)) || 1);
+      localStorage.setItem(SCREENSHOT_KEY, String(next + 1));
+    } catch {
+      // No storage (a private window may refuse it): this page's own count.
+    }
+    screenshots = next;
+    return `kalvorin-${String(next).padStart(4, "0")}.png`;
+  }
+
   function saveScreenshot() {
     page.updatePicture();
-    source.toBlob((blob) => {
-      if (blob !== null) download(blob, `kalvorin-${++screenshots}.png`);
-    }, "image/png");
+    const name = nextScreenshotName();
+    const pixels = source.getContext("2d").getImageData(0, 0, source.width, source.height).data;
+    kalvorinPng.indexed(pixels, source.width, source.height).then((blob) => {
+      if (blob !== null) download(blob, name);
+      else source.toBlob((rgb) => { if (rgb !== null) download(rgb, name); }, "image/png");
+    });
   }
 
   // A recording: every frame the program writes from the first one after

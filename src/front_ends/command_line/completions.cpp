@@ -84,10 +84,78 @@ std::string bash_script() {
            "complete -F _kalvorin kalvorin\n";
 }
 
+// Text as zsh reads it inside single quotes, within an _arguments spec's
+// explanation ([...]): the quote closed and opened again around a quote,
+// the spec's own characters escaped.
+std::string zsh_quoted(std::string_view text) {
+    std::string quoted;
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            if (c == '[' || c == ']' || c == ':' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+    }
+    return quoted;
+}
+
+// An option's explanation, on one line: its help as --help gives it, up to
+// its first "; ", and cut at a word past 70 characters.
+std::string explanation(const OptionRow& row) {
+    if (row.help == nullptr) return {};
+    std::string text = fill_in(row, row.help);
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    if (const std::size_t at = text.find("; "); at != std::string::npos) text.resize(at);
+    constexpr std::size_t longest = 70;
+    if (text.size() > longest) {
+        const std::size_t space = text.rfind(' ', longest);
+        text.resize(space == std::string::npos ? longest : space);
+        text += "...";
+    }
+    return text;
+}
+
+std::string zsh_script() {
+    std::string specs;
+    for (const OptionRow& row : option_table()) {
+        std::string spec = std::string("    '") + row.name;
+        // --name=value and --name value both.
+        if (row.kind != ValueKind::none) spec += '=';
+        if (const std::string said = explanation(row); !said.empty()) spec += '[' + zsh_quoted(said) + ']';
+        if (row.kind != ValueKind::none) {
+            spec += ':' + zsh_quoted(row.value) + ':';
+            if (row.kind == ValueKind::file) {
+                spec += "_files";
+            } else if (row.kind == ValueKind::folder) {
+                spec += "_files -/";
+            } else if (row.choices.empty()) {
+                spec += ' ';  // a number, a pair, a key script: the value's name shown, nothing offered
+            } else if (row.kind == ValueKind::choice_list) {
+                spec += "_values -s , " + zsh_quoted(row.value) + ' ' + words(row.choices);
+            } else {
+                spec += '(' + words(row.choices) + ')';
+            }
+        }
+        specs += spec + "' \\\n";
+    }
+    return "#compdef kalvorin\n"
+           "# zsh completion for kalvorin: its options, and the values of those that\n"
+           "# take one of some words, a file or a folder (kalvorin --completions zsh\n"
+           "# writes it from the program's own table of options). Installed as\n"
+           "# _kalvorin in a folder of $fpath, compinit loads it.\n"
+           "_arguments -s -S \\\n" +
+           specs +
+           "    && return 0\n"
+           "return 1\n";
+}
+
 }  // namespace
 
 std::string completion_script(std::string_view shell) {
     if (shell == "bash") return bash_script();
+    if (shell == "zsh") return zsh_script();
     return {};
 }
 

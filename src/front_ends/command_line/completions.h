@@ -1,7 +1,9 @@
 // The shell's completion of the command line, made from the option table:
-// what `kalvorin --completions bash` prints, and what make install and the
-// package put where bash-completion loads it on demand
-// (share/bash-completion/completions/kalvorin).
+// what `kalvorin --completions bash` (or `zsh`) prints, and what make
+// install and the package put where bash-completion loads it on demand
+// (share/bash-completion/completions/kalvorin) and where zsh's compinit
+// finds it (share/zsh/site-functions/_kalvorin, or the package's
+// share/zsh/vendor-completions).
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@
 namespace kalvorin::front_ends {
 
 // The completion script for `shell` (one of the --completions row's
-// choices: bash): it offers every option and, after an option whose value
+// choices: bash, zsh): it offers every option and, after an option whose value
 // is one of some words (--terminal-mode, --overlay's list, --frame's
 // 'title'), those words; files after a file's option, folders after a
 // folder's.

@@ -174,7 +174,7 @@ Error set_program_frame(Options& options, const OptionValue&) {
 }
 
 constexpr const char* frame_words[] = {"title"};
-constexpr const char* completion_shells[] = {"bash"};
+constexpr const char* completion_shells[] = {"bash", "zsh"};
 
 // The decimal digits of `first` (then `separator` and those of `second`),
 // as text the table can point to: a default said in --help is the one the
@@ -387,8 +387,8 @@ constexpr OptionRow rows[] = {
      .default_text = number_text<default_heap_bytes>.data(), .reach = every_front_end | page_front_end, .set = set_heap},
     {.name = "--completions", .value = "SHELL", .kind = choice,
      .help = "print the script that completes these options and\n"
-             "their values in SHELL (bash), as make install and\n"
-             "the package install it",
+             "their values in SHELL (bash or zsh), as make install\n"
+             "and the package install them",
      .needs = "a shell", .takes = "{choices}", .choices = completion_shells, .answers = true,
      .set = set_completions},
     {.name = "--help", .answers = true, .alias = "-h", .set = set_flag<&Options::help>},
@@ -440,7 +440,9 @@ constexpr SectionText section_texts[] = {
      "Terminal options (the terminal is the default where no display can be\n"
      "opened and standard input and output are a terminal; a window option\n"
      "is then refused as with --terminal):\n",
-     ""},
+     "  With NO_COLOR set (and not empty), the terminal's own text (the study\n"
+     "  mode's text and status line) takes no colour; the picture keeps its\n"
+     "  colours, which are what it shows.\n"},
     {HelpSection::headless, "", ""},
     {HelpSection::study,
      "The study mode: the run as a timeline, the title and every frame numbered\n"

@@ -179,7 +179,12 @@ Result<Options> parse_page_settings(const std::vector<PageSetting>& settings) {
     OptionReader reader(options);
     for (const PageSetting& setting : settings) {
         const OptionRow* row = find_option("--" + setting.name);
-        if (row == nullptr || (row->reach & page_front_end) == 0 || row->needs_study) continue;
+        if (row == nullptr || (row->reach & page_front_end) == 0 || row->needs_study) {
+            constexpr std::size_t longest = 60;
+            const std::string name =
+                setting.name.size() > longest ? setting.name.substr(0, longest) + "..." : setting.name;
+            return Error("unknown setting '" + name + "'");
+        }
         options.given.push_back(row->name);
         if (Error error = reader.read(*row, setting.value, given_twice(row->name))) return error;
     }

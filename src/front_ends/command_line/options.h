@@ -97,8 +97,9 @@ struct PageSetting {
 // The page's settings, from its address's query (?heap=64000), in order:
 // a parameter named as an option that reaches the page (outside the study
 // mode) is read as --NAME=VALUE is on the command line, refused as it is
-// refused there, word for word; any other parameter is none of the page's
-// and is left alone.
+// refused there, word for word; any other parameter is refused, as the
+// command line refuses an option it does not know: "unknown setting
+// 'NAME'" (a long name cut to its first 60 characters and "...").
 Result<Options> parse_page_settings(const std::vector<PageSetting>& settings);
 
 // The settings of the page's study address, what follows "#study&"

@@ -41,6 +41,16 @@ bool term_can_place_characters(const char* term) {
 
 bool terminal_available() { return standard_streams_are_terminal() && term_can_place_characters(std::getenv("TERM")); }
 
+std::string why_no_terminal() {
+    if (::isatty(STDIN_FILENO) != 1) return "standard input is not a terminal";
+    if (::isatty(STDOUT_FILENO) != 1) return "standard output is not a terminal";
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return "TERM is not set";
+    if (!term_can_place_characters(term))
+        return std::string("the terminal (TERM=") + term + ") cannot place characters";
+    return "";
+}
+
 int run_terminal(const Options& options) {
     if (!standard_streams_are_terminal()) {
         std::fprintf(stderr,

@@ -4,6 +4,8 @@
 // keys, its retrace on the real clock.
 #pragma once
 
+#include <string>
+
 #include "front_ends/command_line/options.h"
 
 namespace kalvorin::front_ends {
@@ -11,6 +13,10 @@ namespace kalvorin::front_ends {
 // Standard input and standard output are both a terminal, and TERM names
 // one that can place characters (set, and not "dumb").
 bool terminal_available();
+
+// Why the terminal cannot be used, in a few words ("standard input is not a
+// terminal"); empty when it can.
+std::string why_no_terminal();
 
 // Takes the terminal, powers the machine on and runs the program in it. The
 // program's end ends the process (with the program's exit code) after the

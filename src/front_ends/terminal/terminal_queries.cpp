@@ -101,6 +101,11 @@ const char* environment_value(const Environment& environment, std::string_view n
     return nullptr;
 }
 
+bool refuses_colour(const Environment& environment) {
+    const char* no_colour = environment_value(environment, "NO_COLOR");
+    return no_colour != nullptr && *no_colour != '\0';
+}
+
 namespace {
 
 bool linux_console(const Environment& environment) {

@@ -62,6 +62,11 @@ Environment process_environment();
 // nullptr when it is not set.
 const char* environment_value(const Environment& environment, std::string_view name);
 
+// NO_COLOR is set and not empty: the front end's own text (the study mode's
+// text and status line) takes no colour; the picture keeps its colours,
+// which are what it shows.
+bool refuses_colour(const Environment& environment);
+
 // The start-up queries ask for graphics (the kitty protocol's query) when the
 // mode leaves the choice to the terminal (auto, pixels) or asks for kitty
 // (which inside tmux goes only where the terminal outside answers it), except

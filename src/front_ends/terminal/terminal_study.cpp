@@ -212,7 +212,7 @@ void TerminalStudy::draw() {
     std::string out;
     if (style_.synchronized) out += "\x1b[?2026h";
     if (clear_) {
-        out += "\x1b[?25l\x1b[0;40m\x1b[2J";
+        out += refuses_colour(environment_) ? "\x1b[?25l\x1b[0m\x1b[2J" : "\x1b[?25l\x1b[0;40m\x1b[2J";
         forget_shown();
         redrawn_.reset();
     }
@@ -300,7 +300,7 @@ void TerminalStudy::draw_symbols(std::string& out) {
         layout_ = layout;
         if (!clear_) {
             clear_ = true;
-            out += "\x1b[0;40m\x1b[2J";
+            out += refuses_colour(environment_) ? "\x1b[0m\x1b[2J" : "\x1b[0;40m\x1b[2J";
             forget_shown();
         }
     }
@@ -365,10 +365,13 @@ void TerminalStudy::draw_text(const std::vector<std::string>& lines, const Study
         const std::string line = where              ? study_text_position(window, lines.size())
                                  : i < window.shown ? lines[window.top + i]
                                                     : std::string();
-        // The position's row in other colours, so that it is not taken for the text's.
+        // The position's row in other colours, so that it is not taken for the text's
+        // (without colour, NO_COLOR, in reverse video).
         const std::string shown = where ? '\x01' + line : line;
         if (shown == text_shown_[i]) continue;
-        put_line(out, area.left, area.top + static_cast<int>(i), where ? "0;30;46" : "0;37;40", line, area.columns);
+        const bool plain = refuses_colour(environment_);
+        put_line(out, area.left, area.top + static_cast<int>(i),
+                 where ? (plain ? "0;7" : "0;30;46") : (plain ? "0" : "0;37;40"), line, area.columns);
         text_shown_[i] = shown;
     }
 }
@@ -381,7 +384,9 @@ void TerminalStudy::draw_status(std::string& out) {
         (notice_.empty() ? "" : notice_ + "  ") + (hint.empty() ? "" : hint + "  ") + player_.status_line();
     if (status == status_shown_) return;
     status_shown_ = status;
-    put_line(out, 0, std::max(geometry_.rows - 1, 0), "0;30;47", status, geometry_.columns);
+    // Without colour (NO_COLOR), in reverse video, still apart from the rest.
+    put_line(out, 0, std::max(geometry_.rows - 1, 0), refuses_colour(environment_) ? "0;7" : "0;30;47", status,
+             geometry_.columns);
     out += "\x1b[0m";
 }
 

@@ -412,27 +412,41 @@ describe("the page", () => {
     await done();
   });
 
-  test("Alt+S and the button save the picture as a PNG of the mode's size", TIMEOUT, async () => {
+  // As the window writes them: 8-bit indexed PNGs named kalvorin-0001.png,
+  // kalvorin-0002.png, ..., the numbers going on after a reload.
+  test("Alt+S and the button save the picture as an indexed PNG of the mode's size, numbered as the window's",
+       TIMEOUT, async () => {
     const { page, done } = await open("http");
     await atTitle(page);
-    for (const [press, size] of [["key", "720x400"], ["button", "320x200"]]) {
-      if (size === "320x200") {
+    const shots = [["key", "720x400", "kalvorin-0001.png"], ["button", "320x200", "kalvorin-0002.png"],
+                   ["reload", "720x400", "kalvorin-0003.png"]];
+    for (const [press, size, name] of shots) {
+      if (press === "button") {
         await page.keyboard.press("Enter");
         await inGraphics(page, 3);
       }
+      if (press === "reload") {
+        await page.reload();
+        await atTitle(page);
+      }
       const [download] = await Promise.all([
         page.waitForEvent("download"),
-        press === "key" ? page.keyboard.press("Alt+KeyS") : page.click("#screenshot"),
+        press === "button" ? page.click("#screenshot") : page.keyboard.press("Alt+KeyS"),
       ]);
-      assert.match(download.suggestedFilename(), /^kalvorin-[0-9]+\.png$/);
-      const png = readPng(readFileSync(await download.path()));
+      assert.equal(download.suggestedFilename(), name);
+      const bytes = readFileSync(await download.path());
+      // IHDR's bit depth and colour type: 8 bits, indexed (3).
+      assert.deepEqual([bytes[24], bytes[25]], [8, 3], `${name} is no 8-bit indexed PNG`);
+      const png = readPng(bytes);
       assert.equal(`${png.width}x${png.height}`, size);
       if (size === "720x400") {
         const counts = titles.map((t) => differing(png.rgba, t));
         assert.equal(Math.min(...counts), 0, "the title's screenshot is not the title");
       }
+      if (press === "button") {
+        assert.equal((await state(page)).state, "sleeping", "a screenshot ended the part");
+      }
     }
-    assert.equal((await state(page)).state, "sleeping", "a screenshot ended the part");
     await done();
   });
 

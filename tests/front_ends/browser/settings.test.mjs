@@ -1,7 +1,8 @@
 // The page's settings as its user meets them, in chromium: ?heap=N is the
 // command line's --heap=N. A value the command line refuses is refused with
 // the command line's own line, shown under the picture where the exit code
-// would be, and nothing runs; a good one runs with that heap. Besides what
+// would be, and nothing runs; a good one runs with that heap. A parameter
+// that is no setting of the page is refused the same way. Besides what
 // page_driver.mjs reads, run.sh sets
 //   KALVORIN_BINARY     the native kalvorin, whose refusals the page's must be
 import { describe, test } from "node:test";
@@ -26,43 +27,37 @@ function commandLineRefusal(values) {
 
 const query = (values) => "?" + values.map((v) => `heap=${encodeURIComponent(v)}`).join("&");
 
+// The page refuses the settings of `address`: `line` under the picture, no
+// exit code, no report, nothing run, keys and taps doing nothing.
+async function refusedWith(address, line) {
+  // (An address longer than the test's server takes is opened from disk.)
+  const { page, done } = await open(address.length > 8000 ? "file" : "http", { query: address });
+  const refused = await until(page, "the refusal", (s) => s.state === "refused");
+  assert.equal(refused.status, line);
+  assert.equal(refused.exitCode, null);
+  assert.equal(refused.report, "");
+  assert.ok(await page.isHidden("#again"), "a refused page offers to run again");
+  await page.keyboard.press("Enter");
+  await page.click("#screen");
+  await page.waitForTimeout(300);
+  const later = await state(page);
+  assert.equal(later.state, "refused");
+  assert.equal(later.framesWritten, 0);
+  assert.equal(later.status, line);
+  await done();
+}
+
 describe("the page's ?heap", () => {
-  // Not a number, above 640 KiB, negative, empty, not ASCII, given twice.
-  for (const values of [["abc"], ["700000"], ["-1"], [""], ["\u00e9"], ["1000", "1000"]]) {
-    test(`${query(values)}: the command line's refusal, and no run`, TIMEOUT, async () => {
+  // Not a number, above 640 KiB, negative, empty, not ASCII, given twice,
+  // 10,000 digits (more than the page's memory held at first).
+  for (const values of [["abc"], ["700000"], ["-1"], [""], ["\u00e9"], ["1000", "1000"], ["9".repeat(10_000)], ["9".repeat(100_000)]]) {
+    const named = values[0].length > 20 ? `?heap=<${values[0].length} digits>` : query(values);
+    test(`${named}: the command line's refusal, and no run`, TIMEOUT, async () => {
       const expected = commandLineRefusal(values);
       if (values[0] === "abc") assert.equal(expected, "--heap takes a number of bytes from 0 to 655360, not 'abc'");
-      const { page, done } = await open("http", { query: query(values) });
-      const refused = await until(page, "the refusal", (s) => s.state === "refused");
-      assert.equal(refused.status, expected);
-      assert.equal(refused.exitCode, null);
-      assert.equal(refused.report, "");
-      assert.ok(await page.isHidden("#again"), "a refused page offers to run again");
-      // Keys and taps do nothing: nothing runs, and the line stays.
-      await page.keyboard.press("Enter");
-      await page.click("#screen");
-      await page.waitForTimeout(300);
-      const later = await state(page);
-      assert.equal(later.state, "refused");
-      assert.equal(later.framesWritten, 0);
-      assert.equal(later.status, expected);
-      await done();
+      await refusedWith(query(values), expected);
     });
   }
-
-  // The page hands every parameter of its query to the options, which read
-  // the page's own settings among them and leave the others alone: one the
-  // command line would refuse (--scale 0, a window's option), one that is no
-  // option at all, in any order.
-  test("?scale=0&utm_source=x&heap=1000: only ?heap is the page's", TIMEOUT, async () => {
-    const { page, done } = await open("http", { query: "?scale=0&utm_source=x&heap=1000" });
-    await until(page, "the title", (s) => s.state === "waiting for a key" && s.width === 720);
-    await page.keyboard.press("Enter");
-    // 1000 bytes are too few: the heap's run-time error, as with ?heap=1000 alone.
-    const end = await until(page, "the end", (s) => s.state === "ended");
-    assert.equal(end.exitCode, 203);
-    await done();
-  });
 
   // 640 KiB, the most the command line takes: the demo runs.
   test("?heap=655360: the demo runs", TIMEOUT, async () => {
@@ -72,4 +67,17 @@ describe("the page's ?heap", () => {
     await until(page, "the solid part", (s) => s.width === 320 && s.framesWritten >= 10);
     await done();
   });
+});
+
+describe("the page's other settings", () => {
+  // As the command line refuses an option it does not know, the page refuses
+  // a parameter that is none of its settings: one of the command line's own
+  // options that mean nothing to the page (a key script, a window's option),
+  // a name that is no option at all, beside a good ?heap or not.
+  for (const [address, line] of [["?keys=0:Enter", "unknown setting 'keys'"],
+                                 ["?scale=0", "unknown setting 'scale'"],
+                                 ["?heap=1000&utm_source=x", "unknown setting 'utm_source'"],
+                                 ["?frame=3", "unknown setting 'frame'"]]) {
+    test(`${address}: ${line}, and no run`, TIMEOUT, async () => refusedWith(address, line));
+  }
 });

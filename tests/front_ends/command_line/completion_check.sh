@@ -58,7 +58,7 @@ expect "--overlay faces,o" "faces,order" "$(offered kalvorin --study --overlay f
 expect "--overlay faces,sort,p" "$(sorted faces,sort,palette faces,sort,pixel)" \
   "$(offered kalvorin --study --overlay faces,sort,p)"
 expect "--frame" "title" "$(offered kalvorin --study --frame '')"
-expect "--completions" "bash" "$(offered kalvorin --completions '')"
+expect "--completions" "$(sorted bash zsh)" "$(offered kalvorin --completions '')"
 # A number or a key script: nothing to offer, not the options.
 for option in --heap --scale --keys --step --pixel --view-size; do
   expect "$option" "" "$(offered kalvorin "$option" '')"

@@ -122,17 +122,27 @@ TEST(CommandLineConventions, ThePagesHeapSettingIsReadAsTheCommandLinesHeap) {
     EXPECT_EQ(error_line(page_heap({"1000", "2000"})), "--heap is given twice: give it once");
 }
 
-TEST(CommandLineConventions, ThePageLeavesAParameterThatIsNoneOfItsSettingsAlone) {
-    // An address may carry anything: the options of the front ends with a
-    // command line, and names that are no option at all, are none of the
-    // page's, and refuse nothing.
-    const Result<Options> page = parse_page_settings(
-        {{"scale", "0"}, {"keys", "0:Bogus"}, {"stats", "1"}, {"frame", "x"}, {"utm_source", "x"}, {"heap", "1000"}});
-    ASSERT_EQ(error_line(page), "");
-    EXPECT_EQ(page->heap_bytes, 1000u);
-    EXPECT_EQ(page->scale, 0);
-    EXPECT_FALSE(page->keys.has_value());
-    EXPECT_EQ(page->given, std::vector<std::string>{"--heap"});
+TEST(CommandLineConventions, ThePageRefusesAParameterThatIsNoneOfItsSettings) {
+    // As the command line refuses an option it does not know: an option of
+    // the front ends with a command line, a study setting outside the study's
+    // address, a name that is no option at all, before a good heap or after
+    // it. A long name is cut.
+    const struct {
+        std::vector<PageSetting> settings;
+        std::string line;
+    } cases[] = {
+        {{{"keys", "0:Enter"}}, "unknown setting 'keys'"},
+        {{{"scale", "0"}, {"heap", "1000"}}, "unknown setting 'scale'"},
+        {{{"heap", "1000"}, {"stats", "1"}}, "unknown setting 'stats'"},
+        {{{"frame", "3"}}, "unknown setting 'frame'"},
+        {{{"utm_source", "x"}}, "unknown setting 'utm_source'"},
+        {{{"", "x"}}, "unknown setting ''"},
+        {{{std::string(5000, 'k'), ""}}, "unknown setting '" + std::string(60, 'k') + "...'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_line(parse_page_settings(c.settings)), c.line);
+    const Result<Options> good = parse_page_settings({{"heap", "1000"}});
+    ASSERT_EQ(error_line(good), "");
+    EXPECT_EQ(good->heap_bytes, 1000u);
 }
 
 // Whether `text` is a number from `low` to `high` as --help has numbers:

@@ -346,7 +346,14 @@ xdotool key alt+s
 await 10 "the window says it took a screenshot" grep -q "screenshot" "$out/window.log"
 [[ $(identify -format '%wx%h' "$out/shots/kalvorin-0001.png" 2>/dev/null) == 720x400 ]] ||
   fail "Alt+S wrote no 720x400 kalvorin-0001.png"
-echo "--dump-text - in the window: the title at once; Alt+S: kalvorin-0001.png"
+# The next free number, and the page's encoding: an 8-bit indexed PNG (the
+# IHDR's bit depth and colour type, bytes 24 and 25).
+xdotool key alt+s
+await 10 "the window says it took a second screenshot" grep -q "screenshot kalvorin-0002.png" "$out/window.log"
+for shot in kalvorin-0001.png kalvorin-0002.png; do
+  [[ $(od -An -tu1 -j24 -N2 "$out/shots/$shot" | tr -s ' ') == " 8 3" ]] || fail "$shot is no 8-bit indexed PNG"
+done
+echo "--dump-text - in the window: the title at once; Alt+S: kalvorin-0001.png, then kalvorin-0002.png, indexed"
 stop "$window_pid"; window_pid=
 run_in=/sys start_window
 xdotool key alt+s
