@@ -35,9 +35,9 @@ function summary(name, psnr, seconds) {
   const played = Object.keys(psnr).length;
   for (let n = 0; n < count; ++n) {
     if (n in psnr) continue;
-    const { shown, psnr: value } = await seekAndMeasure(page, n);
-    if (shown !== n) throw new Error(`a seek to frame ${n} showed frame ${shown}`);
-    psnr[n] = value;
+    const shown = await seekAndMeasure(page, n);
+    if (shown?.n !== n) throw new Error(`a seek to frame ${n} showed frame ${shown?.n}`);
+    psnr[n] = shown.psnr;
   }
   console.log(`chromium ${browser.version()}: ${played} frames measured as played at a quarter speed, the rest by seeking`);
   summary("chromium <video> through a canvas", psnr, (Date.now() - started) / 1000);

@@ -8,6 +8,7 @@
 //   KALVORIN_CHROMIUM   the browser
 //   KALVORIN_OUT        where failing pictures (and the recordings) are kept
 //   KALVORIN_MP4_CHECK  the recordings' reader and decoder (mp4_check.cpp)
+//   KALVORIN_SHARE      the headless run's share copy (--record FILE.mp4)
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -15,7 +16,8 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
 import { readPng } from "./png.mjs";
-import { PACING_TIMEOUT, TIMEOUT, ended, env, open, state, until, useBrowser } from "./page_driver.mjs";
+import { PACING_TIMEOUT, TIMEOUT, ended, env, open, state, theBrowser, until, useBrowser } from "./page_driver.mjs";
+import { openShareCopy, playAndMeasure } from "./share_copy.mjs";
 
 const framesDir = env("KALVORIN_FRAMES");
 const out = env("KALVORIN_OUT");
@@ -608,6 +610,27 @@ function expectFile(info, refreshes) {
 }
 
 describe("recordings", () => {
+  // The headless share copy played in a <video> as it comes, each frame
+  // chromium presents read back through a canvas against the frame the
+  // headless run dumps enlarged 4 times. Required: every frame shown at
+  // 50 dB or better (measured: 53.5 dB at worst, as the colour samples
+  // repeated over their 2x2 pixels give), and most frames shown, from both
+  // parts (a player that drops or repeats frames is not what the file asks).
+  test("the headless share copy as chromium plays it: every frame shown within 50 dB", RECORDING_TIMEOUT, async () => {
+    const { page, close } = await openShareCopy(theBrowser(), env("KALVORIN_SHARE"), framesDir, 720);
+    try {
+      const psnr = await playAndMeasure(page, 1);
+      const shown = Object.keys(psnr).map(Number);
+      const worst = Math.min(...Object.values(psnr));
+      console.log(`share copy in chromium: ${shown.length} frames shown, worst ${worst.toFixed(2)} dB`);
+      assert.ok(shown.length >= 360, `only ${shown.length} of the 720 frames were shown`);
+      assert.ok(shown.some((n) => n < 360) && shown.some((n) => n >= 360), "the frames shown are not from both parts");
+      for (const n of shown) assert.ok(psnr[n] >= 50, `frame ${n}: ${psnr[n].toFixed(2)} dB`);
+    } finally {
+      await close();
+    }
+  });
+
   // Each case: what the page finds in place of WebCodecs, and so whether
   // the Record button shows. Where it is hidden, Alt+R does nothing either.
   test("the Record button shows where the browser encodes H.264, and only there", TIMEOUT, async () => {

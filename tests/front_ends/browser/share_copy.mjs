@@ -24,7 +24,7 @@ export async function openShareCopy(browser, mp4Path, framesDir, frameCount) {
   const context = await browser.newContext({ viewport: { width: 400, height: 300 } });
   const page = await context.newPage();
   await page.goto(`${server.origin}/`);
-  await page.evaluate(async (count) => {
+  await page.evaluate(async ([count, timescale, units]) => {
     const video = document.createElement("video");
     video.muted = true;
     video.src = URL.createObjectURL(await (await fetch("/share.mp4")).blob());
@@ -44,10 +44,16 @@ export async function openShareCopy(browser, mp4Path, framesDir, frameCount) {
     // The video's own size is as shown (1280x960, its pixels 5:6); its
     // pictures are drawn at their 1280x800.
     const big = new OffscreenCanvas(1280, 800).getContext("2d", { willReadFrequently: true });
-    // The PSNR over the three channels of the frame shown now, against
-    // headless frame n enlarged 4 times (pixel (x, y) is (x >> 2, y >> 2)).
-    const measure = (n) => {
-      big.drawImage(video, 0, 0, 1280, 800);
+    // The frame the video shows now, taken from it (its own time stamp says
+    // which it is, however late this runs), and its PSNR over the three
+    // channels against that headless frame enlarged 4 times (pixel (x, y)
+    // is (x >> 2, y >> 2)); null for a time that is no frame's.
+    const measure = () => {
+      const taken = new VideoFrame(video);
+      const n = Math.round(taken.timestamp * 1e-6 * timescale / units);
+      big.drawImage(taken, 0, 0, 1280, 800);
+      taken.close();
+      if (!(n >= 0 && n < count)) return null;
       const shown = big.getImageData(0, 0, 1280, 800).data, want = expected[n];
       let squares = 0;
       for (let y = 0; y < 800; ++y) {
@@ -57,10 +63,10 @@ export async function openShareCopy(browser, mp4Path, framesDir, frameCount) {
           squares += r * r + g * g + b * b;
         }
       }
-      return squares === 0 ? Infinity : 10 * Math.log10(255 * 255 * 1280 * 800 * 3 / squares);
+      return { n, psnr: squares === 0 ? Infinity : 10 * Math.log10(255 * 255 * 1280 * 800 * 3 / squares) };
     };
     window.kalvorinShare = { video, measure, count, size: [video.videoWidth, video.videoHeight] };
-  }, frameCount);
+  }, [frameCount, SHARE_TIMESCALE, SHARE_REFRESH_UNITS]);
   const close = async () => {
     await context.close();
     await server.close();
@@ -73,12 +79,12 @@ export async function openShareCopy(browser, mp4Path, framesDir, frameCount) {
 // (requestVideoFrameCallback), as { frame number: PSNR }; frames it skips
 // are not in it.
 export function playAndMeasure(page, rate) {
-  return page.evaluate(([rate, timescale, units]) => new Promise((resolve, reject) => {
-    const { video, measure, count } = window.kalvorinShare;
+  return page.evaluate((rate) => new Promise((resolve, reject) => {
+    const { video, measure } = window.kalvorinShare;
     const psnr = {};
-    const onFrame = (now, metadata) => {
-      const n = Math.round(metadata.mediaTime * timescale / units);
-      if (n >= 0 && n < count && !(n in psnr)) psnr[n] = measure(n);
+    const onFrame = () => {
+      const m = measure();
+      if (m !== null && !(m.n in psnr)) psnr[m.n] = m.psnr;
       if (!video.ended) video.requestVideoFrameCallback(onFrame);
     };
     video.requestVideoFrameCallback(onFrame);
@@ -86,16 +92,16 @@ export function playAndMeasure(page, rate) {
     video.currentTime = 0;
     video.playbackRate = rate;
     video.play().catch(reject);
-  }), [rate, SHARE_TIMESCALE, SHARE_REFRESH_UNITS]);
+  }), rate);
 }
 
-// Shows frame n alone (a seek to its middle) and measures it.
+// Shows frame n alone (a seek to its middle) and measures it: { n, psnr },
+// n the frame shown.
 export function seekAndMeasure(page, n) {
   return page.evaluate(([n, timescale, units]) => new Promise((resolve) => {
     const { video, measure } = window.kalvorinShare;
     video.pause();
-    video.requestVideoFrameCallback((now, metadata) =>
-      resolve({ shown: Math.round(metadata.mediaTime * timescale / units), psnr: measure(n) }));
+    video.requestVideoFrameCallback(() => resolve(measure()));
     video.currentTime = (n + 0.5) * units / timescale;
   }), [n, SHARE_TIMESCALE, SHARE_REFRESH_UNITS]);
 }
