@@ -587,26 +587,60 @@ function nearest(rgb, n, solidFrames) {
   return scores.reduce((a, b) => (b[1] > a[1] ? b : a))[0];
 }
 
+// H.264's levels (ITU-T H.264 table A-1): the macroblocks a second each
+// allows at most.
+const LEVEL_MACROBLOCKS_A_SECOND = { 40: 245760, 41: 245760, 42: 522240, 50: 589824, 51: 983040, 52: 2073600 };
+
+// What the headless share copy says of its colours, in its SPS and its colr
+// box: what the page's recordings must say the same way.
+const headlessColours = (() => {
+  let said = null;
+  return () => {
+    said ??= JSON.parse(execFileSync(mp4Check, ["info", env("KALVORIN_SHARE")], { encoding: "utf8",
+                                                                                 maxBuffer: 1 << 26 }));
+    return said;
+  };
+})();
+const signal = (vui) => ({ full_range: vui?.full_range, primaries: vui?.primaries, transfer: vui?.transfer,
+                           matrix: vui?.matrix });
+
 // What the container says of the timing, the shape and the colours: a
-// sample for each frame taken, each lasting from its refresh to the next
-// frame's, the last one refresh; 1280x800 shown 4:3, BT.709.
+// sample for each frame taken; the first lasting one refresh (as the
+// headless run's, whose key comes at a refresh's start), each after it from
+// its refresh to the next frame's, the last one refresh; 1280x800 shown 4:3,
+// its pixels 5:6 in the SPS too; a level that allows 1280x800 at the
+// refresh's rate; the colours as the headless share copy has them (BT.601's
+// matrix at limited range, BT.709's primaries, sRGB's transfer), said the
+// same way in the SPS and the colr box.
 function expectFile(info, refreshes) {
   assert.equal(info.timescale, TIMESCALE, "the track's timescale");
   assert.equal(info.packets.length, refreshes.length, "not one sample for each frame taken");
   assert.equal(info.frames.length, refreshes.length, "not one decoded picture for each frame taken");
   assert.equal(info.decode_errors, 0);
+  const at = (i) => (i === 0 ? 0 : refreshes[i] - refreshes[1] + 1);
   info.packets.forEach((p, i) => {
-    const next = i + 1 < refreshes.length ? refreshes[i + 1] : refreshes[i] + 1;
-    assert.equal(p.pts, (refreshes[i] - refreshes[0]) * REFRESH_UNITS, `frame ${i}'s time`);
-    assert.equal(p.duration, (next - refreshes[i]) * REFRESH_UNITS, `frame ${i}'s duration`);
+    const next = i + 1 < refreshes.length ? at(i + 1) : at(i) + 1;
+    assert.equal(p.pts, at(i) * REFRESH_UNITS, `frame ${i}'s time`);
+    assert.equal(p.duration, (next - at(i)) * REFRESH_UNITS, `frame ${i}'s duration`);
   });
-  assert.equal(info.duration, (refreshes[refreshes.length - 1] + 1 - refreshes[0]) * REFRESH_UNITS);
+  assert.equal(info.packets[0].duration, REFRESH_UNITS, "the first frame's duration");
+  assert.equal(info.duration, (at(refreshes.length - 1) + 1) * REFRESH_UNITS);
   assert.ok(info.packets[0].key, "the first frame is no key frame");
   assert.equal(`${info.width}x${info.height}`, "1280x800");
   assert.equal(info.sar, "5:6");
   assert.equal(info.display_aspect, "4:3");
-  assert.equal(info.colour.matrix, "bt709");
-  assert.equal(info.colour.range, "tv");
+  assert.equal(info.sps.vui?.sar, "5:6", "the SPS's sample aspect ratio");
+  assert.equal(info.decoder_sar, "5:6", "the decoder's sample aspect ratio");
+  assert.equal(info.sps.macroblocks, 4000);
+  assert.equal(info.level, info.sps.level, "the avcC record's level is not its SPS's");
+  assert.ok(info.sps.macroblocks * TIMESCALE / REFRESH_UNITS <= (LEVEL_MACROBLOCKS_A_SECOND[info.sps.level] ?? 0),
+            `level ${info.sps.level} does not allow 1280x800 at 70 frames a second`);
+  assert.deepEqual(signal(info.sps.vui), { full_range: false, primaries: 1, transfer: 13, matrix: 6 }, "the SPS's colours");
+  assert.deepEqual(info.container_colour, { matrix: 6, range: "tv", primaries: 1, transfer: 13 }, "the colr box");
+  const headless = headlessColours();
+  assert.deepEqual(signal(info.sps.vui), signal(headless.sps.vui), "the SPS's colours are not the headless file's");
+  assert.deepEqual(info.container_colour, headless.container_colour, "the colr box is not the headless file's");
+  assert.deepEqual(info.colour, headless.colour, "the decoder's view of the colours is not the headless file's");
 }
 
 describe("recordings", () => {
