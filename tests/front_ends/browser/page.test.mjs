@@ -748,6 +748,36 @@ describe("recordings", () => {
     await done();
   });
 
+  // The key at the title comes at any moment of a refresh; where it comes
+  // late the program's first frame waits a refresh more for the next
+  // retrace. Headless, the key comes at a refresh's start and the first
+  // frame lasts one refresh: so it must in the page's file, wherever the
+  // key came. Tried at moments spread over a few refreshes until one such
+  // late start is seen (most are).
+  test("a recording's first frame lasts one refresh, wherever in a refresh the key came", RECORDING_TIMEOUT,
+       async (t) => {
+    let late = 0;
+    for (let i = 0; i < 10 && late === 0; ++i) {
+      const { page, done } = await open("http");
+      await atTitle(page);
+      if (i === 0 && await skippedWithoutH264(t, page, done)) return;
+      await probed(page);
+      await page.keyboard.press("Alt+KeyR");
+      await page.waitForTimeout(i * REFRESH_MS * 0.37);
+      await page.keyboard.press("Enter");
+      await inGraphics(page, 10);
+      const { path } = await saveRecording(page, `first-frame-${i}.mp4`, () => page.keyboard.press("Alt+KeyR"));
+      await saved(page);
+      const { refreshes } = await recorded(page);
+      if (refreshes[1] - refreshes[0] >= 2) ++late;
+      const { info } = readBack(path);
+      assert.equal(info.packets[0].duration, REFRESH_UNITS, `try ${i}: the first frame's duration`);
+      expectFile(info, refreshes);
+      await done();
+    }
+    assert.ok(late > 0, "in 10 tries the first frame never waited a refresh more: the case is not tested");
+  });
+
   // Started and stopped in a part by the button, then again by Alt+R: each
   // file holds the frames from the first written after its start to the
   // last before its stop, and the demo goes on through it all.
