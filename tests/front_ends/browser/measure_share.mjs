@@ -45,17 +45,22 @@ function summary(name, psnr, seconds) {
   await browser.close();
 }
 
-// --- ffmpeg's default conversion ---
+// --- ffmpeg ---
 let ffmpeg = null;
 try {
   ffmpeg = execFileSync("ffmpeg", ["-version"], { encoding: "utf8" }).split("\n")[0];
 } catch {
   console.log("ffmpeg: not installed, not measured");
 }
-if (ffmpeg !== null) {
+// ffmpeg's default conversion, and one that interpolates the colour
+// samples across the pixels (bilinear, full chroma), as GPU players do.
+const conversions = [["ffmpeg -pix_fmt rgb24 (its default conversion)", []],
+                     ["ffmpeg -sws_flags bilinear+full_chroma_int+accurate_rnd (colour samples interpolated)",
+                      ["-sws_flags", "bilinear+full_chroma_int+accurate_rnd"]]];
+for (const [name, flags] of ffmpeg === null ? [] : conversions) {
   const started = Date.now();
   const frameBytes = 1280 * 800 * 3;
-  const child = spawn("ffmpeg", ["-v", "error", "-i", mp4, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+  const child = spawn("ffmpeg", ["-v", "error", "-i", mp4, ...flags, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                       { stdio: ["ignore", "pipe", "inherit"] });
   const psnr = {};
   let pending = Buffer.alloc(0), n = 0;
@@ -75,6 +80,6 @@ if (ffmpeg !== null) {
       pending = pending.subarray(frameBytes);
     }
   }
-  console.log(ffmpeg);
-  summary("ffmpeg -pix_fmt rgb24 (its default conversion)", psnr, (Date.now() - started) / 1000);
+  summary(name, psnr, (Date.now() - started) / 1000);
 }
+if (ffmpeg !== null) console.log(ffmpeg);

@@ -260,8 +260,8 @@ std::string sps_json(const std::uint8_t* record, int size) {
         b.bit();
         for (int i = 0; i < 4; ++i) b.ue();
         const unsigned reorder = b.ue(), buffering = b.ue();
-        vui += "\"reorder_frames\": " + std::to_string(reorder) + ", \"buffered_frames\": " + std::to_string(buffering) +
-               ", ";
+        vui += "\"reorder_frames\": " + std::to_string(reorder) +
+               ", \"buffered_frames\": " + std::to_string(buffering) + ", ";
     }
     vui += std::string("\"complete\": ") + (b.over() ? "false" : "true") + "}";
     return out + ", \"vui\": " + vui + "}";
@@ -354,11 +354,12 @@ int info(const std::string& path, const std::map<long, std::string>& wanted) {
         "  \"nb_frames\": %lld,\n  \"duration\": %lld,\n  \"start_time\": %lld,\n  \"movie_duration_us\": %lld,\n",
         static_cast<long long>(stream->nb_frames), static_cast<long long>(stream->duration),
         static_cast<long long>(stream->start_time), static_cast<long long>(format->duration));
-    std::printf("  \"sps\": %s,\n  \"container_colour\": {\"matrix\": %d, \"range\": \"%s\", \"primaries\": %d, "
-                "\"transfer\": %d},\n",
-                sps_json(par->extradata, par->extradata_size).c_str(), static_cast<int>(par->color_space),
-                av_color_range_name(par->color_range), static_cast<int>(par->color_primaries),
-                static_cast<int>(par->color_trc));
+    std::printf(
+        "  \"sps\": %s,\n  \"container_colour\": {\"matrix\": %d, \"range\": \"%s\", \"primaries\": %d, "
+        "\"transfer\": %d},\n",
+        sps_json(par->extradata, par->extradata_size).c_str(), static_cast<int>(par->color_space),
+        av_color_range_name(par->color_range), static_cast<int>(par->color_primaries),
+        static_cast<int>(par->color_trc));
     std::printf("  \"sar\": \"%s\",\n  \"display_aspect\": \"%s\",\n  \"decoder_sar\": \"%s\",\n  \"colour\": %s,\n",
                 ratio(stream_sar).c_str(), ratio(display).c_str(), ratio(decoder_sar).c_str(), colour.c_str());
     std::printf("  \"decode_errors\": %d,\n  \"index\": [%s\n  ],\n  \"packets\": [%s\n  ],\n  \"frames\": [",

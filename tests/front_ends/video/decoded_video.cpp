@@ -116,8 +116,8 @@ bool DecodedVideo::to_rgb(const AVFrame* picture, DecodedFrame& frame) {
         return true;
     }
     if (picture->format == AV_PIX_FMT_YUV420P && player_flags_ != 0) {
-        SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB24, player_flags_, nullptr,
-                                         nullptr, nullptr);
+        SwsContext* sws =
+            sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB24, player_flags_, nullptr, nullptr, nullptr);
         if (sws == nullptr) {
             error_ = "libswscale took no conversion to RGB";
             return false;

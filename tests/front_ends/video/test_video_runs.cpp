@@ -120,9 +120,9 @@ TEST_F(VideoRuns, TheShareCopyAsPlayersConvertItKeepsItsFloor) {
         int sws_flags;
         double floor_db;
     };
-    for (const Player& player : {Player{"ffmpeg's default conversion", SWS_BICUBIC, 47.0},
-                                 Player{"bilinear colour samples", SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND,
-                                        38.0}}) {
+    for (const Player& player :
+         {Player{"ffmpeg's default conversion", SWS_BICUBIC, 47.0},
+          Player{"bilinear colour samples", SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, 38.0}}) {
         SCOPED_TRACE(player.name);
         DecodedVideo video;
         ASSERT_EQ(video.open(path.string()), "");
