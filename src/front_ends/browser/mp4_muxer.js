@@ -16,13 +16,14 @@ const kalvorinMp4 = (() => {
 
   // An RGBA picture of width x height enlarged 4 times by repeating each
   // pixel as a 4x4 block (nearest neighbour, by construction: output pixel
-  // (x, y) is source pixel (x >> 2, y >> 2)), as I420 (4:2:0) in BT.709's
-  // matrix at limited range (luma 16-235, chroma 16-240): `out`'s 24 x width
+  // (x, y) is source pixel (x >> 2, y >> 2)), as I420 (4:2:0) in BT.601's
+  // matrix at limited range (luma 16-235, chroma 16-240), as the headless
+  // share copy is (libswscale's conversion of a palette): `out`'s 24 x width
   // x height bytes, the planes Y, U, V one after the other. Each 2x2 block of
   // the chroma planes lies inside one source pixel, so the 4:2:0 sampling
   // loses none of the picture's colours. (`out` is a Uint8Array at an
   // offset that is a multiple of 4.)
-  const KR = 0.2126, KB = 0.0722, KG = 1 - KR - KB;
+  const KR = 0.299, KB = 0.114, KG = 1 - KR - KB;
   function toI420x4(rgba, width, height, out) {
     const w = 4 * width, lumaSize = w * 4 * height, chromaWidth = 2 * width;
     const luma32 = new Uint32Array(out.buffer, out.byteOffset, lumaSize / 4);
@@ -44,6 +45,169 @@ const kalvorinMp4 = (() => {
         out.copyWithin(chromaRow + chromaWidth, chromaRow, chromaRow + chromaWidth);
       }
     }
+  }
+
+  // --- The sequence parameter set ----------------------------------------------------------
+
+  // The bits of a NAL unit's payload (emulation prevention bytes taken out).
+  class BitReader {
+    constructor(bytes) { this.bytes = bytes; this.at = 0; }
+    bit() {
+      if (this.at >= this.bytes.length * 8) throw new Error("the H.264 SPS ends early");
+      const b = (this.bytes[this.at >> 3] >> (7 - (this.at & 7))) & 1;
+      ++this.at;
+      return b;
+    }
+    bits(n) { let v = 0; for (let i = 0; i < n; ++i) v = v * 2 + this.bit(); return v; }
+    ue() {
+      let zeros = 0;
+      while (this.bit() === 0) if (++zeros > 31) throw new Error("the H.264 SPS has a bad number");
+      return 2 ** zeros - 1 + this.bits(zeros);
+    }
+    se() { this.ue(); }
+  }
+  class BitWriter {
+    constructor() { this.bytes = []; this.count = 0; this.byte = 0; }
+    bit(b) {
+      this.byte = (this.byte << 1) | b;
+      if (++this.count === 8) { this.bytes.push(this.byte); this.count = 0; this.byte = 0; }
+    }
+    bits(n, v) { for (let i = n - 1; i >= 0; --i) this.bit(Math.floor(v / 2 ** i) % 2); }
+    ue(v) {
+      let length = 0;
+      while (2 ** (length + 1) <= v + 1) ++length;
+      this.bits(length, 0);
+      this.bits(length + 1, v + 1);
+    }
+  }
+  const HIGH_PROFILES = [100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135];
+
+  // A NAL unit's payload without its emulation prevention bytes, and back.
+  function unescape(nal) {
+    const out = [];
+    for (let i = 0; i < nal.length; ++i) {
+      if (nal[i] === 3 && out.length >= 2 && out[out.length - 1] === 0 && out[out.length - 2] === 0) continue;
+      out.push(nal[i]);
+    }
+    return out;
+  }
+  function escape(rbsp) {
+    const out = [];
+    for (const b of rbsp) {
+      if (b <= 3 && out.length >= 2 && out[out.length - 1] === 0 && out[out.length - 2] === 0) out.push(3);
+      out.push(b);
+    }
+    return Uint8Array.from(out);
+  }
+
+  // An SPS (its NAL unit, header byte first) with its level at least
+  // `level`, and in its VUI the pixels' shape `sar` [h, v] and the video
+  // signal `colour` (as for colr below): what an encoder that takes neither
+  // cannot say. The rest of the VUI (colour samples' place, timing,
+  // buffering, reordering) is kept bit for bit.
+  function spsWith(nal, { level, sar, colour }) {
+    const rbsp = unescape(nal);
+    const r = new BitReader(rbsp);
+    r.bits(8);  // the NAL header
+    const profile = r.bits(8);
+    r.bits(16);  // constraint flags, level
+    r.ue();
+    if (HIGH_PROFILES.includes(profile)) {
+      const chroma = r.ue();
+      if (chroma === 3) r.bit();
+      r.ue();
+      r.ue();
+      r.bit();
+      if (r.bit()) {
+        for (let i = 0; i < (chroma === 3 ? 12 : 8); ++i) {
+          if (!r.bit()) continue;
+          for (let j = 0, last = 8, next = 8; j < (i < 6 ? 16 : 64); ++j) {
+            if (next !== 0) {
+              const k = r.ue();
+              next = (last + (k % 2 ? (k + 1) / 2 : -k / 2) + 256) % 256;
+            }
+            if (next !== 0) last = next;
+          }
+        }
+      }
+    }
+    r.ue();
+    const pocType = r.ue();
+    if (pocType === 0) r.ue();
+    else if (pocType === 1) {
+      r.bit();
+      r.se();
+      r.se();
+      for (let n = r.ue(); n > 0; --n) r.se();
+    }
+    r.ue();
+    r.bit();
+    r.ue();
+    r.ue();
+    if (!r.bit()) r.bit();
+    r.bit();
+    if (r.bit()) { r.ue(); r.ue(); r.ue(); r.ue(); }
+    const vuiFlagAt = r.at;
+    // The end of the payload: the stop bit, the last one set.
+    let end = rbsp.length * 8 - 1;
+    while (end >= 0 && ((rbsp[end >> 3] >> (7 - (end & 7))) & 1) === 0) --end;
+    let overscan = [0], restFrom = end;
+    if (r.bit()) {
+      if (r.bit()) r.bits(r.bits(8) === 255 ? 32 : 0);
+      overscan = r.bit() ? [1, r.bit()] : [0];
+      if (r.bit()) {
+        r.bits(4);  // video_format, video_full_range_flag
+        if (r.bit()) r.bits(24);  // the colour description
+      }
+      restFrom = r.at;
+    }
+    const w = new BitWriter();
+    const bitAt = (i) => (rbsp[i >> 3] >> (7 - (i & 7))) & 1;
+    for (let i = 0; i < vuiFlagAt; ++i) w.bit(i >= 24 && i < 32 ? 0 : bitAt(i));
+    w.bit(1);  // vui_parameters_present_flag
+    w.bit(1);
+    w.bits(8, 255);  // Extended_SAR
+    w.bits(16, sar[0]);
+    w.bits(16, sar[1]);
+    for (const b of overscan) w.bit(b);
+    w.bit(1);
+    w.bits(3, 5);  // video_format: unspecified
+    w.bit(colour.fullRange ? 1 : 0);
+    w.bit(1);
+    w.bits(8, colour.primaries);
+    w.bits(8, colour.transfer);
+    w.bits(8, colour.matrix);
+    if (restFrom === end) {
+      for (let i = 0; i < 5; ++i) w.bit(0);  // no colour place, timing, HRD, picture structure, restrictions
+    } else {
+      for (let i = restFrom; i < end; ++i) w.bit(bitAt(i));
+    }
+    w.bit(1);  // rbsp_stop_one_bit
+    while (w.count !== 0) w.bit(0);
+    const out = w.bytes;
+    out[3] = Math.max(rbsp[3], level);
+    return escape(out);
+  }
+
+  // A decoder configuration record (avcC) whose SPSs say what spsWith
+  // writes, its own profile and level bytes as the first SPS's.
+  function avcCWith(record, settings) {
+    if (record.length < 7 || record[0] !== 1) throw new Error("the H.264 configuration is not an avcC record");
+    const parts = [record.subarray(0, 6)];
+    let at = 6, first = null;
+    for (let n = record[5] & 0x1f; n > 0; --n) {
+      const length = (record[at] << 8) | record[at + 1];
+      const sps = spsWith(record.subarray(at + 2, at + 2 + length), settings);
+      first ??= sps;
+      parts.push(Uint8Array.of(sps.length >> 8, sps.length & 0xff), sps);
+      at += 2 + length;
+    }
+    parts.push(record.subarray(at));
+    const out = new Uint8Array(parts.reduce((sum, p) => sum + p.length, 0));
+    let to = 0;
+    for (const p of parts) { out.set(p, to); to += p.length; }
+    if (first !== null) out.set(first.subarray(1, 4), 1);
+    return out;
   }
 
   // --- The file ----------------------------------------------------------------------------
@@ -202,5 +366,5 @@ const kalvorinMp4 = (() => {
     return [ftyp, moov, mdat, ...samples.map((s) => s.data)];
   }
 
-  return Object.freeze({ toI420x4, mux });
+  return Object.freeze({ toI420x4, avcCWith, mux });
 })();

@@ -50,7 +50,11 @@ const kalvorinPageRecording = (page) => {
   // refresh the emulated time was in when it was written, so a frame lasts
   // as many refreshes as it stayed: in the track's timescale, 125,875 a
   // second, a refresh (359,200 dots of 25.175 MHz) is 1796 exactly. The
-  // 320x200 frames are enlarged 4 times (kalvorinMp4.toI420x4) to 1280x800,
+  // The first frame lasts one refresh, as in the headless run, whose key
+  // comes at a refresh's start: the page's key comes at any moment of one,
+  // and where it comes late the program's first frame waits a refresh more
+  // for the next retrace; the frames after it are timed from the second.
+  // The 320x200 frames are enlarged 4 times (kalvorinMp4.toI420x4) to 1280x800,
   // whose pixels are shown 5:6 (pasp): the picture at 4:3, 1280x960.
   //
   // A frame is copied as it is written (256,000 bytes of RGBA), not when the
@@ -69,7 +73,15 @@ const kalvorinPageRecording = (page) => {
   // and compare it with the frames written).
   const RECORD_CODECS = ["avc1.64002a", "avc1.4d002a", "avc1.42e02a"];
   const RECORD_BITRATE = 24_000_000;
-  const BT709 = { primaries: "bt709", transfer: "bt709", matrix: "bt709", fullRange: false };
+  // The colours as the headless share copy has them: BT.601's matrix at
+  // limited range (toI420x4), a screen's sRGB colours (BT.709's primaries,
+  // sRGB's transfer), said the same way in the VideoFrames, the SPS's VUI
+  // and the colr box (as ISO/IEC 23091-2 numbers them: 1, 13, 6).
+  const COLOUR_SPACE = { primaries: "bt709", transfer: "iec61966-2-1", matrix: "smpte170m", fullRange: false };
+  const COLOUR = { primaries: 1, transfer: 13, matrix: 6, fullRange: false };
+  // H.264's level for 1280x800 at 70 frames a second: 4.2 (4,000
+  // macroblocks a frame, 280,000 a second: above 4.1's 245,760).
+  const RECORD_LEVEL = 42;
   const RECORD_LABELS = { off: "Record", armed: "Stop recording", recording: "Stop recording", saving: "Saving…" };
 
   const pumpChannel = new MessageChannel();
@@ -82,17 +94,20 @@ const kalvorinPageRecording = (page) => {
     picture: null,    // a frame enlarged, as I420, for the encoder
     // The recording on now:
     encoder: null,
-    queue: [],        // frames waiting for the encoder: { rgba, refresh }
+    queue: [],        // frames waiting for the encoder: { rgba, index }
     refreshes: [],    // the refresh of each frame taken
     firstFrame: -1,   // the program's number (from 0) of the first frame taken
     given: 0,         // frames handed to the encoder
-    byTimestamp: new Map(),  // a frame's timestamp (microseconds) to its refresh
-    samples: [],      // the encoder's output: { data, key, refresh }
+    byTimestamp: new Map(),  // a frame's timestamp (microseconds) to its time (at)
+    samples: [],      // the encoder's output: { data, key, at }
     description: null,  // its decoder configuration record (avcC)
     failure: null,
     drained: null,    // called when the queue is empty (or the encoder failed)
 
     takesFrames() { return this.state === "armed" || this.state === "recording"; },
+
+    // The time of frame `index` taken, in refreshes from the first's.
+    timeOf(index) { return index === 0 ? 0 : this.refreshes[index] - this.refreshes[1] + 1; },
 
     // Finds the first codec the browser encodes; where there is no
     // VideoEncoder, or no H.264 in it, the Record button stays hidden.
@@ -163,8 +178,8 @@ const kalvorinPageRecording = (page) => {
         this.state = "recording";
         this.firstFrame = writer.frames - 1;
       }
+      this.queue.push({ rgba, index: this.refreshes.length });
       this.refreshes.push(refresh);
-      this.queue.push({ rgba, refresh });
       pumpChannel.port2.postMessage(0);
     },
 
@@ -172,12 +187,14 @@ const kalvorinPageRecording = (page) => {
     pump() {
       if (this.encoder === null || this.failure !== null) return;
       while (this.queue.length > 0 && this.encoder.encodeQueueSize < ENCODER_QUEUE) {
-        const { rgba, refresh } = this.queue.shift();
+        const { rgba, index } = this.queue.shift();
         kalvorinMp4.toI420x4(rgba, ...FRAME_SIZE, this.picture);
-        const timestamp = Math.round((refresh - this.refreshes[0]) * REFRESH_UNITS * 1e6 / TIMESCALE);
-        this.byTimestamp.set(timestamp, refresh);
+        const at = this.timeOf(index);
+        const timestamp = Math.round(at * REFRESH_UNITS * 1e6 / TIMESCALE);
+        this.byTimestamp.set(timestamp, at);
         const frame = new VideoFrame(this.picture, { format: "I420", codedWidth: RECORD_WIDTH,
-                                                     codedHeight: RECORD_HEIGHT, timestamp, colorSpace: BT709 });
+                                                     codedHeight: RECORD_HEIGHT, timestamp,
+                                                     colorSpace: COLOUR_SPACE });
         this.encoder.encode(frame, { keyFrame: this.given++ % KEY_FRAME_EVERY === 0 });
         frame.close();
       }
@@ -193,7 +210,7 @@ const kalvorinPageRecording = (page) => {
       }
       const data = new Uint8Array(chunk.byteLength);
       chunk.copyTo(data);
-      this.samples.push({ data, key: chunk.type === "key", refresh: this.byTimestamp.get(chunk.timestamp) });
+      this.samples.push({ data, key: chunk.type === "key", at: this.byTimestamp.get(chunk.timestamp) });
       this.pump();
     },
 
@@ -228,18 +245,20 @@ const kalvorinPageRecording = (page) => {
       }
       if (this.failure === null) await this.encoder.flush();
       if (this.failure !== null) throw this.failure;
-      // Each sample lasts until the next one's refresh, the last one a refresh.
+      // Each sample lasts until the next one's time, the last one a refresh.
       const samples = this.samples.map((s, i) => {
-        const next = i + 1 < this.samples.length ? this.samples[i + 1].refresh : s.refresh + 1;
-        return { data: s.data, key: s.key, duration: (next - s.refresh) * REFRESH_UNITS };
+        const next = i + 1 < this.samples.length ? this.samples[i + 1].at : s.at + 1;
+        return { data: s.data, key: s.key, duration: (next - s.at) * REFRESH_UNITS };
       });
       if (samples.length !== this.refreshes.length || !samples.every((s) => s.duration > 0))
         throw new Error("the encoder did not give back each frame once, in order");
       if (this.description === null) throw new Error("the encoder gave no H.264 configuration");
       const parts = kalvorinMp4.mux({
         width: RECORD_WIDTH, height: RECORD_HEIGHT, displayWidth: RECORD_WIDTH, displayHeight: RECORD_HEIGHT * 6 / 5,
-        sar: [5, 6], colour: { primaries: 1, transfer: 1, matrix: 1, fullRange: false },  // BT.709, limited range
-        avcC: this.description, timescale: TIMESCALE,
+        sar: [5, 6], colour: COLOUR, timescale: TIMESCALE,
+        // The encoder is told neither the pixels' shape nor always the
+        // level asked for in the codec's name: its SPS is made to say them.
+        avcC: kalvorinMp4.avcCWith(this.description, { level: RECORD_LEVEL, sar: [5, 6], colour: COLOUR }),
       }, samples);
       download(new Blob(parts, { type: "video/mp4" }), `kalvorin-${++this.recordings}.mp4`);
     },

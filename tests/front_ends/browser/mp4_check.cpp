@@ -102,6 +102,171 @@ std::vector<std::uint8_t> to_rgb(const AVFrame* frame, std::string& matrix_used)
     return rgb;
 }
 
+// --- The sequence parameter set -------------------------------------------------------------
+
+// Reads the bits of a NAL unit's payload, the emulation prevention bytes
+// (00 00 03) taken out; past the end it reads zeros and says so.
+class Bits {
+public:
+    Bits(const std::uint8_t* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i >= 2 && data[i] == 3 && data[i - 1] == 0 && data[i - 2] == 0 && zeros_ok(i)) continue;
+            bytes_.push_back(data[i]);
+        }
+    }
+    unsigned bit() {
+        if (at_ >= bytes_.size() * 8) {
+            over_ = true;
+            return 0;
+        }
+        const unsigned b = (bytes_[at_ / 8] >> (7 - at_ % 8)) & 1u;
+        ++at_;
+        return b;
+    }
+    unsigned bits(int n) {
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i) v = v << 1 | bit();
+        return v;
+    }
+    unsigned ue() {
+        int zeros = 0;
+        while (bit() == 0 && !over_ && zeros < 32) ++zeros;
+        return zeros >= 32 ? 0 : ((1u << zeros) - 1) + bits(zeros);
+    }
+    int se() {
+        const unsigned k = ue();
+        return (k & 1) ? static_cast<int>((k + 1) / 2) : -static_cast<int>(k / 2);
+    }
+    bool over() const { return over_; }
+
+private:
+    // 00 00 03 is taken out only where the bytes kept end in two zeros.
+    bool zeros_ok(std::size_t) const {
+        const std::size_t n = bytes_.size();
+        return n >= 2 && bytes_[n - 1] == 0 && bytes_[n - 2] == 0;
+    }
+    std::vector<std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    bool over_ = false;
+};
+
+void skip_scaling_list(Bits& b, int size) {
+    int last = 8, next = 8;
+    for (int j = 0; j < size; ++j) {
+        if (next != 0) next = (last + b.se() + 256) % 256;
+        last = next == 0 ? last : next;
+    }
+}
+
+void skip_hrd(Bits& b) {
+    const unsigned count = b.ue() + 1;
+    b.bits(8);  // bit_rate_scale, cpb_size_scale
+    for (unsigned i = 0; i < count && !b.over(); ++i) {
+        b.ue();
+        b.ue();
+        b.bit();
+    }
+    b.bits(20);  // the four lengths
+}
+
+// What the first SPS of an avcC record says, as JSON: its profile and level,
+// and from its VUI the sample aspect ratio, the range, the colour description
+// (as ISO/IEC 23091-2 numbers them) and the colour samples' place.
+std::string sps_json(const std::uint8_t* record, int size) {
+    if (size < 8 || record[0] != 1 || (record[5] & 0x1F) < 1) return "null";
+    const int length = record[6] << 8 | record[7];
+    if (8 + length > size || length < 4) return "null";
+    Bits b(record + 9, static_cast<std::size_t>(length - 1));  // after the NAL header
+    const unsigned profile = b.bits(8);
+    b.bits(8);
+    const unsigned level = b.bits(8);
+    b.ue();
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 || profile == 83 ||
+        profile == 86 || profile == 118 || profile == 128 || profile == 138 || profile == 139 || profile == 134) {
+        const unsigned chroma = b.ue();
+        if (chroma == 3) b.bit();
+        b.ue();
+        b.ue();
+        b.bit();
+        if (b.bit())
+            for (int i = 0; i < (chroma == 3 ? 12 : 8); ++i)
+                if (b.bit()) skip_scaling_list(b, i < 6 ? 16 : 64);
+    }
+    b.ue();
+    const unsigned poc_type = b.ue();
+    if (poc_type == 0) {
+        b.ue();
+    } else if (poc_type == 1) {
+        b.bit();
+        b.se();
+        b.se();
+        const unsigned cycle = b.ue();
+        for (unsigned i = 0; i < cycle && !b.over(); ++i) b.se();
+    }
+    b.ue();
+    b.bit();
+    const unsigned width_mbs = b.ue() + 1, height_units = b.ue() + 1;
+    const unsigned frame_mbs_only = b.bit();
+    if (!frame_mbs_only) b.bit();
+    b.bit();
+    if (b.bit()) {
+        b.ue();
+        b.ue();
+        b.ue();
+        b.ue();
+    }
+    char head[160];
+    std::snprintf(head, sizeof head, "{\"profile\": %u, \"level\": %u, \"macroblocks\": %u", profile, level,
+                  width_mbs * height_units * (2 - frame_mbs_only));
+    std::string out = head;
+    if (!b.bit()) return out + ", \"vui\": null}";
+    std::string vui = "{";
+    if (b.bit()) {
+        const unsigned idc = b.bits(8);
+        unsigned h = 0, v = 0;
+        if (idc == 255) {
+            h = b.bits(16);
+            v = b.bits(16);
+        }
+        vui += "\"aspect_ratio_idc\": " + std::to_string(idc) + ", \"sar\": \"" + std::to_string(h) + ":" +
+               std::to_string(v) + "\", ";
+    }
+    if (b.bit()) b.bit();  // overscan
+    if (b.bit()) {
+        b.bits(3);  // video_format
+        vui += std::string("\"full_range\": ") + (b.bit() ? "true" : "false") + ", ";
+        if (b.bit()) {
+            const unsigned primaries = b.bits(8), transfer = b.bits(8), matrix = b.bits(8);
+            vui += "\"primaries\": " + std::to_string(primaries) + ", \"transfer\": " + std::to_string(transfer) +
+                   ", \"matrix\": " + std::to_string(matrix) + ", ";
+        }
+    }
+    if (b.bit()) {
+        const unsigned top = b.ue(), bottom = b.ue();
+        vui += "\"chroma_location\": [" + std::to_string(top) + ", " + std::to_string(bottom) + "], ";
+    }
+    if (b.bit()) {
+        const unsigned units = b.bits(32), scale = b.bits(32);
+        vui += "\"timing\": [" + std::to_string(units) + ", " + std::to_string(scale) + "], ";
+        b.bit();
+    }
+    const unsigned nal_hrd = b.bit();
+    if (nal_hrd) skip_hrd(b);
+    const unsigned vcl_hrd = b.bit();
+    if (vcl_hrd) skip_hrd(b);
+    if (nal_hrd || vcl_hrd) b.bit();
+    b.bit();  // pic_struct_present_flag
+    if (b.bit()) {
+        b.bit();
+        for (int i = 0; i < 4; ++i) b.ue();
+        const unsigned reorder = b.ue(), buffering = b.ue();
+        vui += "\"reorder_frames\": " + std::to_string(reorder) +
+               ", \"buffered_frames\": " + std::to_string(buffering) + ", ";
+    }
+    vui += std::string("\"complete\": ") + (b.over() ? "false" : "true") + "}";
+    return out + ", \"vui\": " + vui + "}";
+}
+
 int info(const std::string& path, const std::map<long, std::string>& wanted) {
     AVFormatContext* format = nullptr;
     if (const int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr); code < 0)
@@ -189,6 +354,12 @@ int info(const std::string& path, const std::map<long, std::string>& wanted) {
         "  \"nb_frames\": %lld,\n  \"duration\": %lld,\n  \"start_time\": %lld,\n  \"movie_duration_us\": %lld,\n",
         static_cast<long long>(stream->nb_frames), static_cast<long long>(stream->duration),
         static_cast<long long>(stream->start_time), static_cast<long long>(format->duration));
+    std::printf(
+        "  \"sps\": %s,\n  \"container_colour\": {\"matrix\": %d, \"range\": \"%s\", \"primaries\": %d, "
+        "\"transfer\": %d},\n",
+        sps_json(par->extradata, par->extradata_size).c_str(), static_cast<int>(par->color_space),
+        av_color_range_name(par->color_range), static_cast<int>(par->color_primaries),
+        static_cast<int>(par->color_trc));
     std::printf("  \"sar\": \"%s\",\n  \"display_aspect\": \"%s\",\n  \"decoder_sar\": \"%s\",\n  \"colour\": %s,\n",
                 ratio(stream_sar).c_str(), ratio(display).c_str(), ratio(decoder_sar).c_str(), colour.c_str());
     std::printf("  \"decode_errors\": %d,\n  \"index\": [%s\n  ],\n  \"packets\": [%s\n  ],\n  \"frames\": [",

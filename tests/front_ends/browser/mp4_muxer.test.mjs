@@ -1,5 +1,5 @@
 // The page's MP4 muxer (mp4_muxer.js) on its own, in node: its pictures
-// (4 times enlarged, I420) against BT.709's numbers, and a known H.264
+// (4 times enlarged, I420) against BT.601's numbers, and a known H.264
 // stream (frame k flat grey of luma 32 + 16 k, encoded by the checker with
 // libavcodec) muxed with uneven durations, then read back by libavformat and
 // decoded by libavcodec (kalvorin_mp4_check). run.sh sets up:
@@ -119,25 +119,25 @@ const cases = [
     names: ["smpte170m", "pc"], keys: "all", largeFile: false },
 ];
 
-// BT.709 at limited range, from its documented constants (Kr 0.2126, Kb
-// 0.0722; luma 16-235, chroma 16-240), in the usual 8-bit integer form:
-// within 1 of the exact value.
-const bt709 = (r, g, b) => [
-  16 + ((47 * r + 157 * g + 16 * b + 128) >> 8),
-  128 + ((-26 * r - 86 * g + 112 * b + 128) >> 8),
-  128 + ((112 * r - 102 * g - 10 * b + 128) >> 8),
+// BT.601 at limited range, from its documented constants (Kr 0.299, Kb
+// 0.114; luma 16-235, chroma 16-240), in the usual 8-bit integer form:
+// within 1 of the exact value. (The headless share copy's colours.)
+const bt601 = (r, g, b) => [
+  16 + ((66 * r + 129 * g + 25 * b + 128) >> 8),
+  128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8),
+  128 + ((112 * r - 94 * g - 18 * b + 128) >> 8),
 ];
 
 describe("the recording's pictures", () => {
-  // The colours whose BT.709 values are documented: black, white, the
+  // The colours whose BT.601 values are documented: black, white, the
   // primaries, at limited range.
-  test("the primaries, black and white take BT.709's values", TIMEOUT, () => {
+  test("the primaries, black and white take BT.601's values", TIMEOUT, () => {
     const cases = [
       { rgb: [0, 0, 0], yuv: [16, 128, 128] },
       { rgb: [255, 255, 255], yuv: [235, 128, 128] },
-      { rgb: [255, 0, 0], yuv: [63, 102, 240] },
-      { rgb: [0, 255, 0], yuv: [173, 42, 26] },
-      { rgb: [0, 0, 255], yuv: [32, 240, 118] },
+      { rgb: [255, 0, 0], yuv: [81, 90, 240] },
+      { rgb: [0, 255, 0], yuv: [145, 54, 34] },
+      { rgb: [0, 0, 255], yuv: [41, 240, 110] },
     ];
     for (const c of cases) {
       const out = new Uint8Array(24);
@@ -162,7 +162,7 @@ describe("the recording's pictures", () => {
     for (let y = 0; y < h; ++y) {
       for (let x = 0; x < w; ++x) {
         const at = ((y >> 2) * width + (x >> 2)) * 4;
-        const [luma, u, v] = bt709(rgba[at], rgba[at + 1], rgba[at + 2]);
+        const [luma, u, v] = bt601(rgba[at], rgba[at + 1], rgba[at + 2]);
         if (Math.abs(out[y * w + x] - luma) > 1) ++wrong;
         if (x % 2 === 0 && y % 2 === 0) {
           const c = (y / 2) * (w / 2) + x / 2;
@@ -237,6 +237,42 @@ describe("the MP4 muxer, read back by libavformat and libavcodec", () => {
       assert.equal(info.colour.range, c.names[1]);
     });
   }
+
+  // The encoder's SPS made to say the level, the pixels' shape and the
+  // colours (the page's encoder takes neither shape nor colours for its SPS,
+  // nor always its level): read back from the file and by the decoder, the
+  // rest of the SPS as it was, every frame decoded as before.
+  test("the SPS made to say the level, the pixels' shape and the colours", TIMEOUT, () => {
+    const samples = stream.samples.map((data, i) => ({ data, duration: 1796, key: stream.keys[i] }));
+    const track = (avcC) => ({ width: WIDTH, height: HEIGHT, displayWidth: WIDTH, displayHeight: HEIGHT, sar: [5, 6],
+                               colour: { primaries: 1, transfer: 13, matrix: 6, fullRange: false }, avcC,
+                               timescale: 125875 });
+    const read = (avcC, name) => {
+      const path = join(dir, name);
+      writeFileSync(path, Buffer.concat(mp4.mux(track(avcC), samples)));
+      return check("info", path);
+    };
+    const before = read(stream.avcC, "sps-before.mp4");
+    assert.ok(before.sps.level < 42, `the test stream's level is ${before.sps.level}`);
+    for (const c of [
+      { level: 42, colour: { primaries: 1, transfer: 13, matrix: 6, fullRange: false }, sar: [5, 6], range: false },
+      { level: 9, colour: { primaries: 9, transfer: 16, matrix: 9, fullRange: true }, sar: [64, 33], range: true },
+    ]) {
+      const avcC = mp4.avcCWith(stream.avcC, { level: c.level, sar: c.sar, colour: c.colour });
+      const after = read(avcC, `sps-${c.level}.mp4`);
+      const level = Math.max(c.level, before.sps.level);
+      assert.equal(after.level, level, "the avcC record's level");
+      assert.equal(after.sps.level, level, "the SPS's level");
+      assert.equal(after.profile, before.profile);
+      assert.deepEqual(after.sps.vui, { ...before.sps.vui, aspect_ratio_idc: 255, sar: `${c.sar[0]}:${c.sar[1]}`,
+                                        full_range: c.range, primaries: c.colour.primaries,
+                                        transfer: c.colour.transfer, matrix: c.colour.matrix });
+      assert.equal(after.sps.vui.complete, true);
+      assert.equal(after.decoder_sar, `${c.sar[0]}:${c.sar[1]}`, "the decoder's view of the pixels' shape");
+      assert.equal(after.decode_errors, 0);
+      assert.deepEqual(after.frames.map((f) => f.mean_luma), before.frames.map((f) => f.mean_luma));
+    }
+  });
 
   test("no sample, no file", TIMEOUT, () => {
     assert.throws(() => mp4.mux({ width: 2, height: 2, displayWidth: 2, displayHeight: 2, sar: [1, 1], timescale: 1,

@@ -8,6 +8,7 @@
 //   KALVORIN_CHROMIUM   the browser
 //   KALVORIN_OUT        where failing pictures (and the recordings) are kept
 //   KALVORIN_MP4_CHECK  the recordings' reader and decoder (mp4_check.cpp)
+//   KALVORIN_SHARE      the headless run's share copy (--record FILE.mp4)
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -15,7 +16,8 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
 import { readPng } from "./png.mjs";
-import { PACING_TIMEOUT, TIMEOUT, ended, env, open, state, until, useBrowser } from "./page_driver.mjs";
+import { PACING_TIMEOUT, TIMEOUT, ended, env, open, state, theBrowser, until, useBrowser } from "./page_driver.mjs";
+import { openShareCopy, playAndMeasure } from "./share_copy.mjs";
 
 const framesDir = env("KALVORIN_FRAMES");
 const out = env("KALVORIN_OUT");
@@ -599,29 +601,84 @@ function nearest(rgb, n, solidFrames) {
   return scores.reduce((a, b) => (b[1] > a[1] ? b : a))[0];
 }
 
+// H.264's levels (ITU-T H.264 table A-1): the macroblocks a second each
+// allows at most.
+const LEVEL_MACROBLOCKS_A_SECOND = { 40: 245760, 41: 245760, 42: 522240, 50: 589824, 51: 983040, 52: 2073600 };
+
+// What the headless share copy says of its colours, in its SPS and its colr
+// box: what the page's recordings must say the same way.
+const headlessColours = (() => {
+  let said = null;
+  return () => {
+    said ??= JSON.parse(execFileSync(mp4Check, ["info", env("KALVORIN_SHARE")], { encoding: "utf8",
+                                                                                 maxBuffer: 1 << 26 }));
+    return said;
+  };
+})();
+const signal = (vui) => ({ full_range: vui?.full_range, primaries: vui?.primaries, transfer: vui?.transfer,
+                           matrix: vui?.matrix });
+
 // What the container says of the timing, the shape and the colours: a
-// sample for each frame taken, each lasting from its refresh to the next
-// frame's, the last one refresh; 1280x800 shown 4:3, BT.709.
+// sample for each frame taken; the first lasting one refresh (as the
+// headless run's, whose key comes at a refresh's start), each after it from
+// its refresh to the next frame's, the last one refresh; 1280x800 shown 4:3,
+// its pixels 5:6 in the SPS too; a level that allows 1280x800 at the
+// refresh's rate; the colours as the headless share copy has them (BT.601's
+// matrix at limited range, BT.709's primaries, sRGB's transfer), said the
+// same way in the SPS and the colr box.
 function expectFile(info, refreshes) {
   assert.equal(info.timescale, TIMESCALE, "the track's timescale");
   assert.equal(info.packets.length, refreshes.length, "not one sample for each frame taken");
   assert.equal(info.frames.length, refreshes.length, "not one decoded picture for each frame taken");
   assert.equal(info.decode_errors, 0);
+  const at = (i) => (i === 0 ? 0 : refreshes[i] - refreshes[1] + 1);
   info.packets.forEach((p, i) => {
-    const next = i + 1 < refreshes.length ? refreshes[i + 1] : refreshes[i] + 1;
-    assert.equal(p.pts, (refreshes[i] - refreshes[0]) * REFRESH_UNITS, `frame ${i}'s time`);
-    assert.equal(p.duration, (next - refreshes[i]) * REFRESH_UNITS, `frame ${i}'s duration`);
+    const next = i + 1 < refreshes.length ? at(i + 1) : at(i) + 1;
+    assert.equal(p.pts, at(i) * REFRESH_UNITS, `frame ${i}'s time`);
+    assert.equal(p.duration, (next - at(i)) * REFRESH_UNITS, `frame ${i}'s duration`);
   });
-  assert.equal(info.duration, (refreshes[refreshes.length - 1] + 1 - refreshes[0]) * REFRESH_UNITS);
+  assert.equal(info.packets[0].duration, REFRESH_UNITS, "the first frame's duration");
+  assert.equal(info.duration, (at(refreshes.length - 1) + 1) * REFRESH_UNITS);
   assert.ok(info.packets[0].key, "the first frame is no key frame");
   assert.equal(`${info.width}x${info.height}`, "1280x800");
   assert.equal(info.sar, "5:6");
   assert.equal(info.display_aspect, "4:3");
-  assert.equal(info.colour.matrix, "bt709");
-  assert.equal(info.colour.range, "tv");
+  assert.equal(info.sps.vui?.sar, "5:6", "the SPS's sample aspect ratio");
+  assert.equal(info.decoder_sar, "5:6", "the decoder's sample aspect ratio");
+  assert.equal(info.sps.macroblocks, 4000);
+  assert.equal(info.level, info.sps.level, "the avcC record's level is not its SPS's");
+  assert.ok(info.sps.macroblocks * TIMESCALE / REFRESH_UNITS <= (LEVEL_MACROBLOCKS_A_SECOND[info.sps.level] ?? 0),
+            `level ${info.sps.level} does not allow 1280x800 at 70 frames a second`);
+  assert.deepEqual(signal(info.sps.vui), { full_range: false, primaries: 1, transfer: 13, matrix: 6 }, "the SPS's colours");
+  assert.deepEqual(info.container_colour, { matrix: 6, range: "tv", primaries: 1, transfer: 13 }, "the colr box");
+  const headless = headlessColours();
+  assert.deepEqual(signal(info.sps.vui), signal(headless.sps.vui), "the SPS's colours are not the headless file's");
+  assert.deepEqual(info.container_colour, headless.container_colour, "the colr box is not the headless file's");
+  assert.deepEqual(info.colour, headless.colour, "the decoder's view of the colours is not the headless file's");
 }
 
 describe("recordings", () => {
+  // The headless share copy played in a <video> as it comes, each frame
+  // chromium presents read back through a canvas against the frame the
+  // headless run dumps enlarged 4 times. Required: every frame shown at
+  // 50 dB or better (measured: 53.5 dB at worst, as the colour samples
+  // repeated over their 2x2 pixels give), and most frames shown, from both
+  // parts (a player that drops or repeats frames is not what the file asks).
+  test("the headless share copy as chromium plays it: every frame shown within 50 dB", RECORDING_TIMEOUT, async () => {
+    const { page, close } = await openShareCopy(theBrowser(), env("KALVORIN_SHARE"), framesDir, 720);
+    try {
+      const psnr = await playAndMeasure(page, 1);
+      const shown = Object.keys(psnr).map(Number);
+      const worst = Math.min(...Object.values(psnr));
+      console.log(`share copy in chromium: ${shown.length} frames shown, worst ${worst.toFixed(2)} dB`);
+      assert.ok(shown.length >= 360, `only ${shown.length} of the 720 frames were shown`);
+      assert.ok(shown.some((n) => n < 360) && shown.some((n) => n >= 360), "the frames shown are not from both parts");
+      for (const n of shown) assert.ok(psnr[n] >= 50, `frame ${n}: ${psnr[n].toFixed(2)} dB`);
+    } finally {
+      await close();
+    }
+  });
+
   // Each case: what the page finds in place of WebCodecs, and so whether
   // the Record button shows. Where it is hidden, Alt+R does nothing either.
   test("the Record button shows where the browser encodes H.264, and only there", TIMEOUT, async () => {
@@ -703,6 +760,36 @@ describe("recordings", () => {
       assert.ok(close >= 0.99, `frame ${n}: ${(100 * close).toFixed(3)}% of the pixels within 3/255`);
     }
     await done();
+  });
+
+  // The key at the title comes at any moment of a refresh; where it comes
+  // late the program's first frame waits a refresh more for the next
+  // retrace. Headless, the key comes at a refresh's start and the first
+  // frame lasts one refresh: so it must in the page's file, wherever the
+  // key came. Tried at moments spread over a few refreshes until one such
+  // late start is seen (most are).
+  test("a recording's first frame lasts one refresh, wherever in a refresh the key came", RECORDING_TIMEOUT,
+       async (t) => {
+    let late = 0;
+    for (let i = 0; i < 10 && late === 0; ++i) {
+      const { page, done } = await open("http");
+      await atTitle(page);
+      if (i === 0 && await skippedWithoutH264(t, page, done)) return;
+      await probed(page);
+      await page.keyboard.press("Alt+KeyR");
+      await page.waitForTimeout(i * REFRESH_MS * 0.37);
+      await page.keyboard.press("Enter");
+      await inGraphics(page, 10);
+      const { path } = await saveRecording(page, `first-frame-${i}.mp4`, () => page.keyboard.press("Alt+KeyR"));
+      await saved(page);
+      const { refreshes } = await recorded(page);
+      if (refreshes[1] - refreshes[0] >= 2) ++late;
+      const { info } = readBack(path);
+      assert.equal(info.packets[0].duration, REFRESH_UNITS, `try ${i}: the first frame's duration`);
+      expectFile(info, refreshes);
+      await done();
+    }
+    assert.ok(late > 0, "in 10 tries the first frame never waited a refresh more: the case is not tested");
   });
 
   // Started and stopped in a part by the button, then again by Alt+R: each

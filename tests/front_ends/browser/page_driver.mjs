@@ -46,6 +46,9 @@ export function useBrowser() {
   }, TIMEOUT);
 }
 
+// The browser itself, for a test that opens something other than the page.
+export const theBrowser = () => browser;
+
 // Opens the page; collects the console's errors and every request. `init`
 // runs in the page before its own script.
 export async function open(where, { query = "", touch = false, viewport = { width: 960, height: 760 }, scale = 1,

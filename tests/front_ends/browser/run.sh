@@ -36,9 +36,12 @@ cp "$here/package.json" "$here/package-lock.json" "$here"/*.mjs "$out/node/"
 (cd "$out/node" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) || fail "npm ci failed"
 
 "$kalvorin" --headless --dump-frames "$out/frames" || fail "the headless run failed"
+rm -f "$out/share.mp4"
+"$kalvorin" --headless --record "$out/share.mp4" || fail "the headless share copy failed"
 
 cd "$out/node"
 KALVORIN_PAGE=$page KALVORIN_FRAMES=$out/frames KALVORIN_FONT=$font KALVORIN_TITLE=$here/../../support/expected_title.h \
 KALVORIN_CHROMIUM=$chromium KALVORIN_OUT=$out/kept KALVORIN_MP4_CHECK=$mp4_check KALVORIN_BINARY=$kalvorin \
+KALVORIN_SHARE=$out/share.mp4 \
 KALVORIN_MUXER=$here/../../../src/front_ends/browser/mp4_muxer.js \
   exec node --test --test-concurrency=1 --test-reporter=tap page.test.mjs settings.test.mjs study.test.mjs mp4_muxer.test.mjs

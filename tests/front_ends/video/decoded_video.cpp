@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -113,6 +114,21 @@ bool DecodedVideo::to_rgb(const AVFrame* picture, DecodedFrame& frame) {
                 p[2] = at(1, x, y);
             }
         return true;
+    }
+    if (picture->format == AV_PIX_FMT_YUV420P && player_flags_ != 0) {
+        SwsContext* sws =
+            sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGB24, player_flags_, nullptr, nullptr, nullptr);
+        if (sws == nullptr) {
+            error_ = "libswscale took no conversion to RGB";
+            return false;
+        }
+        const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+        sws_setColorspaceDetails(sws, bt601, 0, bt601, 1, 0, 1 << 16, 1 << 16);
+        std::uint8_t* planes[4] = {frame.rgb.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {w * 3, 0, 0, 0};
+        const int rows = sws_scale(sws, picture->data, picture->linesize, 0, h, planes, strides);
+        sws_freeContext(sws);
+        return rows == h;
     }
     if (picture->format != AV_PIX_FMT_YUV420P) {
         error_ =

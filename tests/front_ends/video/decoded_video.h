@@ -2,7 +2,8 @@
 // its stream says (time base, rate, aspect, length, colours) and its frames
 // as 8-bit RGB. The share copy's Y'CbCr is brought back to RGB here by the
 // BT.601 limited-range formulas in floating point (each colour sample
-// standing for its 2x2 block), not by libswscale, which made it.
+// standing for its 2x2 block), not by libswscale, which made it; or, as a
+// player would, by libswscale with the flags given (convert_as_player).
 #pragma once
 
 extern "C" {
@@ -53,6 +54,11 @@ public:
     bool next(DecodedFrame& frame, bool pictures = true);
     const std::string& error() const { return error_; }
 
+    // From now on, brings the pictures to RGB by libswscale with `sws_flags`
+    // (SWS_BICUBIC: ffmpeg's default conversion), by the BT.601 limited-range
+    // matrix the file states.
+    void convert_as_player(int sws_flags) { player_flags_ = sws_flags; }
+
 private:
     bool to_rgb(const AVFrame* picture, DecodedFrame& frame);
 
@@ -62,6 +68,7 @@ private:
     AVFrame* picture_ = nullptr;
     int stream_ = -1;
     bool draining_ = false;
+    int player_flags_ = 0;
     VideoStreamFacts facts_;
     std::string error_;
 };

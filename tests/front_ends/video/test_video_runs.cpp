@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include "front_ends/video/decoded_video.h"
 #include "front_ends/video/mp4_fragments.h"
 #include "front_ends/video/run_kalvorin.h"
@@ -99,6 +103,45 @@ TEST_F(VideoRuns, TheShareCopyShowsEveryFrameEnlargedWithNoVisibleError) {
     EXPECT_EQ(video.error(), "");
     EXPECT_EQ(n, run_frames);
     std::printf("share copy: worst frame %.2f dB, worst share within 3/255 %.4f\n", worst_psnr, worst_share);
+}
+
+// The share copy as players bring it to RGB, each colour sample standing
+// for a 2x2 block or not: what they must keep at least, every frame against
+// the exact frame enlarged 4x. ffmpeg's default conversion (libswscale's
+// table-driven YUV to RGB, its colour samples repeated) measured 49.3 dB at
+// worst; colour samples interpolated across the 4x4 blocks' edges
+// (bilinear, as GPU players do) 40.1 dB, which 4:2:0 cannot raise by much:
+// a block's edge shares its colour samples' filter taps with the next block.
+TEST_F(VideoRuns, TheShareCopyAsPlayersConvertItKeepsItsFloor) {
+    dump_frames();
+    const fs::path path = record("share.mp4", false);
+    struct Player {
+        const char* name;
+        int sws_flags;
+        double floor_db;
+    };
+    for (const Player& player :
+         {Player{"ffmpeg's default conversion", SWS_BICUBIC, 47.0},
+          Player{"bilinear colour samples", SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, 38.0}}) {
+        SCOPED_TRACE(player.name);
+        DecodedVideo video;
+        ASSERT_EQ(video.open(path.string()), "");
+        video.convert_as_player(player.sws_flags);
+        DecodedFrame decoded;
+        int n = 0;
+        double worst = 1e9;
+        // Every fourth frame: a second of each part at least.
+        for (; video.next(decoded, n % 4 == 0); ++n) {
+            ASSERT_LT(n, run_frames);
+            if (n % 4 != 0) continue;
+            const double psnr = compare(decoded.rgb, enlarged(frame(n), 320, 200, 4), 3).psnr;
+            EXPECT_GE(psnr, player.floor_db) << "frame " << n;
+            worst = std::min(worst, psnr);
+        }
+        EXPECT_EQ(video.error(), "");
+        EXPECT_EQ(n, run_frames);
+        std::printf("share copy, %s: worst frame %.2f dB\n", player.name, worst);
+    }
 }
 
 // What a player is told: the rate of the refresh, pixels 5/6 as wide as
