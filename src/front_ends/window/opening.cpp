@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "front_ends/run/run_stats.h"
-#include "front_ends/window/x11_desktop.h"
 
 #if KALVORIN_LEAK_CHECKER
 #include <sanitizer/lsan_interface.h>
@@ -177,9 +176,6 @@ Opening open_window(const Options& options) {
         opening.error = std::move(error);
         return opening;
     }
-    // Destroyed by another program, it ends as a closed window does. (Once
-    // the renderer is made: SDL makes the X window again for OpenGL's.)
-    watch_for_destruction(opened.window);
 
     // On a high-density screen the window's size is in points: a size asked
     // for with --scale is meant in real pixels.

@@ -8,7 +8,6 @@
 
 #include "front_ends/run/key_delivery.h"
 #include "front_ends/window/window_keys.h"
-#include "front_ends/window/x11_desktop.h"
 
 namespace kalvorin::front_ends {
 
@@ -42,10 +41,6 @@ WindowAction take_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: deliver_ctrl_break(); return WindowAction::none;
     case SDL_WINDOWEVENT: return window_event(event.window);
-    // Destroyed by another program: as closed.
-    case SDL_SYSWMEVENT:
-        if (destroyed_from_outside(event)) deliver_ctrl_break();
-        return WindowAction::none;
     case SDL_KEYDOWN: return key_down(event.key);
     case SDL_RENDER_TARGETS_RESET: return WindowAction::targets_reset;
     case SDL_RENDER_DEVICE_RESET: return WindowAction::device_reset;

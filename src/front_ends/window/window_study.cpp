@@ -32,7 +32,6 @@
 #include "front_ends/window/opening.h"
 #include "front_ends/window/window_rgb_picture.h"
 #include "front_ends/window/window_events.h"
-#include "front_ends/window/x11_desktop.h"
 
 namespace kalvorin::front_ends {
 
@@ -157,7 +156,6 @@ void WindowStudy::handle_waiting() {
 void WindowStudy::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: leaving_ = true; break;
-    case SDL_SYSWMEVENT: leaving_ = leaving_ || destroyed_from_outside(event); break;  // as closed
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: leaving_ = true; break;

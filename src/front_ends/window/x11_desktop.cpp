@@ -116,57 +116,10 @@ std::optional<PixelRect> x11_geometry(SDL_Window* window) {
     return PixelRect{x, y, attributes.width, attributes.height};
 }
 
-namespace {
-
-// The watched window, and what its X errors said.
-struct Watched {
-    Window window = 0;
-    bool gone = false;
-    int (*previous)(Display*, XErrorEvent*) = nullptr;
-};
-Watched watched;
-
-// An error about the watched window means that it is gone; once it is, any
-// error is one of its end (SDL still drawing into it, putting it away). Any
-// other goes to the handler before (SDL's, then Xlib's).
-int watched_error(Display* display, XErrorEvent* error) {
-    if (watched.window != 0 && (watched.gone || error->resourceid == watched.window)) {
-        watched.gone = true;
-        return 0;
-    }
-    return watched.previous != nullptr ? watched.previous(display, error) : 0;
-}
-
-}  // namespace
-
-void watch_for_destruction(SDL_Window* window) {
-    const std::optional<X11Window> x11 = x11_window(window);
-    if (!x11) return;
-    watched.window = x11->window;
-    watched.gone = false;
-    // Once for the process: Xlib has one handler for every display.
-    if (static bool installed = false; !installed) {
-        installed = true;
-        watched.previous = XSetErrorHandler(watched_error);
-    }
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
-bool destroyed_from_outside(const SDL_Event& event) {
-    if (watched.window == 0) return false;
-    if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        const XEvent& x = event.syswm.msg->msg.x11.event;
-        if (x.type == DestroyNotify && x.xdestroywindow.window == watched.window) watched.gone = true;
-    }
-    return watched.gone;
-}
-
 #else
 
 bool window_manager_does_full_screen(SDL_Window*) { return true; }
 std::optional<PixelRect> x11_geometry(SDL_Window*) { return std::nullopt; }
-void watch_for_destruction(SDL_Window*) {}
-bool destroyed_from_outside(const SDL_Event&) { return false; }
 
 #endif
 

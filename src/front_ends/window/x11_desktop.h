@@ -23,18 +23,4 @@ bool window_manager_does_full_screen(SDL_Window* window);
 // as the X server has them now; nothing on other video drivers.
 std::optional<PixelRect> x11_geometry(SDL_Window* window);
 
-// A window destroyed by another program (xdotool windowclose, a window
-// manager's kill): from this call on, for the window SDL's X11 driver shows,
-// the X errors of requests about it (which Xlib would answer by printing
-// the error and ending the process) are taken as its end, and its
-// DestroyNotify comes as an SDL_SYSWMEVENT. Nothing on other video drivers.
-// Called once the renderer is made, since SDL may make the X window again
-// for it.
-void watch_for_destruction(SDL_Window* window);
-
-// Whether `event` (an SDL_SYSWMEVENT), or an X error about the window since,
-// says that the watched window was destroyed: the window ends as a closed
-// one does.
-bool destroyed_from_outside(const SDL_Event& event);
-
 }  // namespace kalvorin::front_ends

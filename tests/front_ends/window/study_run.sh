@@ -80,13 +80,10 @@ leave() {
   case $how in
     Esc) xdotool key Escape ;;
     close) "$send_close" "$window_id" || fail "cannot ask the window to close" ;;
-    destroy) xdotool windowclose "$window_id" || fail "xdotool could not destroy the window" ;;
     *) kill -"$how" "$window_pid" ;;
   esac
   wait_for_end 10 "$how did not end the study within 10 s"
   ((code == 0)) || fail "$how ended the study with exit code $code, not 0"
-  # No X error printed (Xlib's report of a request about a window that is gone).
-  ! grep -q "X Error" "$out/window.log" 2>/dev/null || fail "$how: $(cat "$out/window.log")"
 }
 
 # dump KEYS DIR: the headless run's frames for the key script KEYS.
@@ -557,8 +554,7 @@ EOF
   ;;
 
 leave)
-  # (destroy: by another program, xdotool windowclose, as closed)
-  for how in close destroy INT TERM; do
+  for how in close INT TERM; do
     launch --frame 5
     expect_status "frame 5 of 0-719"
     leave "$how"

@@ -298,19 +298,13 @@ ends)
     "SIGTERM while held|held|TERM"
     "Ctrl+Break in the solid part|solid|ctrl+Pause"
     "Ctrl+Break while held|held|ctrl+Pause"
-    "destroyed by another program at the title|title|destroy"
-    "destroyed by another program in the solid part|solid|destroy"
-    "destroyed by another program while held|held|destroy"
-    "destroyed by another program, drawn by SDL's software renderer|solid|destroy software"
   )
   for way in "${ways[@]}"; do
     IFS='|' read -r name where how <<<"$way"
-    renderer=
-    [[ $how == "destroy software" ]] && renderer=software
     case $where in
-      title) SDL_RENDER_DRIVER=$renderer launch --square-pixels --integer-scale --scale 3 ;;
-      solid | held) SDL_RENDER_DRIVER=$renderer launch --square-pixels --integer-scale --scale 3 --keys "0:Enter" ;;
-      glenz) SDL_RENDER_DRIVER=$renderer launch --square-pixels --integer-scale --scale 3 --keys "0:Enter 5:Space" ;;
+      title) launch --square-pixels --integer-scale --scale 3 ;;
+      solid | held) launch --square-pixels --integer-scale --scale 3 --keys "0:Enter" ;;
+      glenz) launch --square-pixels --integer-scale --scale 3 --keys "0:Enter 5:Space" ;;
     esac
     case $where in
       title) until_title '^Kalvorin$' 10 "$name" ;;
@@ -324,14 +318,10 @@ ends)
     case $how in
       close) "$send_close" "$window_id" || fail "$name: cannot ask the window to close" ;;
       INT | TERM) kill -"$how" "$window_pid" ;;
-      destroy*) xdotool windowclose "$window_id" || fail "$name: xdotool could not destroy the window" ;;
       *) xdotool key "$how" ;;
     esac
     wait_for_end 20 "$name: the program did not end"
-    [[ "$code" == 255 ]] || fail "$name: exit code $code, not 255: $(cat "$out/window.log")"
-    # Ended as closed: no X error printed (Xlib's report of a request about
-    # the window that is gone).
-    ! grep -q "X Error\|BadWindow\|BadDrawable" "$out/window.log" || fail "$name: $(cat "$out/window.log")"
+    [[ "$code" == 255 ]] || fail "$name: exit code $code, not 255"
     echo "$name: exit code 255"
   done
   ;;
