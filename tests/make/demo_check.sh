@@ -21,7 +21,7 @@ sed 's/^/  /' "$out"
 grep -q "no display to open a window on" "$out" || fail "make demo does not say why no window opened"
 grep -q "no terminal to run in (standard input is not a terminal)" "$out" ||
   fail "make demo does not say why the terminal was not used"
-last=$(grep -v '^make: \*\*\*' "$out" | tail -n 1)
+last=$(grep -v -E '^make(\[[0-9]+\])?: \*\*\*' "$out" | tail -n 1)
 [[ $last == *"--headless --record demo.gif"* ]] || fail "the last line does not say what to run instead: $last"
 # The command it gives runs where nothing else could.
 command=${last##*: }
