@@ -84,9 +84,9 @@ std::string bash_script() {
            "complete -F _kalvorin kalvorin\n";
 }
 
-// Text as zsh reads it inside single quotes, within an _arguments spec's
+// Text as zsh reads it inside single quotes, within an _arguments word's
 // explanation ([...]): the quote closed and opened again around a quote,
-// the spec's own characters escaped.
+// the characters _arguments reads in it escaped.
 std::string zsh_quoted(std::string_view text) {
     std::string quoted;
     for (const char c : text) {
@@ -118,27 +118,27 @@ std::string explanation(const OptionRow& row) {
 }
 
 std::string zsh_script() {
-    std::string specs;
+    std::string option_words;
     for (const OptionRow& row : option_table()) {
-        std::string spec = std::string("    '") + row.name;
+        std::string word = std::string("    '") + row.name;
         // --name=value and --name value both.
-        if (row.kind != ValueKind::none) spec += '=';
-        if (const std::string said = explanation(row); !said.empty()) spec += '[' + zsh_quoted(said) + ']';
+        if (row.kind != ValueKind::none) word += '=';
+        if (const std::string said = explanation(row); !said.empty()) word += '[' + zsh_quoted(said) + ']';
         if (row.kind != ValueKind::none) {
-            spec += ':' + zsh_quoted(row.value) + ':';
+            word += ':' + zsh_quoted(row.value) + ':';
             if (row.kind == ValueKind::file) {
-                spec += "_files";
+                word += "_files";
             } else if (row.kind == ValueKind::folder) {
-                spec += "_files -/";
+                word += "_files -/";
             } else if (row.choices.empty()) {
-                spec += ' ';  // a number, a pair, a key script: the value's name shown, nothing offered
+                word += ' ';  // a number, a pair, a key script: the value's name shown, nothing offered
             } else if (row.kind == ValueKind::choice_list) {
-                spec += "_values -s , " + zsh_quoted(row.value) + ' ' + words(row.choices);
+                word += "_values -s , " + zsh_quoted(row.value) + ' ' + words(row.choices);
             } else {
-                spec += '(' + words(row.choices) + ')';
+                word += '(' + words(row.choices) + ')';
             }
         }
-        specs += spec + "' \\\n";
+        option_words += word + "' \\\n";
     }
     return "#compdef kalvorin\n"
            "# zsh completion for kalvorin: its options, and the values of those that\n"
@@ -146,7 +146,7 @@ std::string zsh_script() {
            "# writes it from the program's own table of options). Installed as\n"
            "# _kalvorin in a folder of $fpath, compinit loads it.\n"
            "_arguments -s -S \\\n" +
-           specs +
+           option_words +
            "    && return 0\n"
            "return 1\n";
 }

@@ -86,4 +86,13 @@ export async function until(page, what, check, seconds = 10) {
   }
 }
 
+// Once the page has drawn `frames` animation frames more: what an input
+// handled before would change is drawn by then (a count of the page's own
+// frames, not a time).
+export const framesLater = (page, frames = 3) =>
+  page.evaluate((n) => new Promise((resolve) => {
+    const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+    next(n);
+  }), frames);
+
 export const ended = (page) => until(page, "the end", (s) => s.state === "ended");

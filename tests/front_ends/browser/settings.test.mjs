@@ -8,7 +8,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { TIMEOUT, env, open, state, until, useBrowser } from "./page_driver.mjs";
+import { TIMEOUT, env, framesLater, open, state, until, useBrowser } from "./page_driver.mjs";
 
 useBrowser();
 
@@ -39,7 +39,7 @@ async function refusedWith(address, line) {
   assert.ok(await page.isHidden("#again"), "a refused page offers to run again");
   await page.keyboard.press("Enter");
   await page.click("#screen");
-  await page.waitForTimeout(300);
+  await framesLater(page);
   const later = await state(page);
   assert.equal(later.state, "refused");
   assert.equal(later.framesWritten, 0);

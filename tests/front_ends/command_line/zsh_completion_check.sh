@@ -32,28 +32,20 @@ ZSHRC
 tmux_ new-session -d -s zsh -x 160 -y 40 "env -i PATH='$PATH' TERM=xterm HOME='$work/home' ZDOTDIR='$work/home' zsh -i" ||
   fail "tmux did not start"
 
-# until SECONDS COMMAND...: tries the command every 0.1 s until it succeeds.
-until_() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=../../support/poll.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/poll.sh"
 pane_has_line() {
   pane=$(tmux_ capture-pane -p -t zsh | sed 's/ *$//')
   grep -qxF -- "$1" <<<"$pane"
 }
-until_ 20 pane_has_line '%' || fail "zsh gave no prompt"
+poll 20 pane_has_line '%' || fail "zsh gave no prompt"
 
 failures=0
 # completes TYPED EXPECTED: Tab after TYPED makes the command line EXPECTED.
 completes() {
   tmux_ send-keys -t zsh -l "$1"
   tmux_ send-keys -t zsh Tab
-  if until_ 10 pane_has_line "% $2"; then
+  if poll 10 pane_has_line "% $2"; then
     echo "ok: '$1' Tab gives '$2'"
   else
     echo "FAIL: '$1' Tab did not give '$2'; the pane:"
@@ -61,7 +53,7 @@ completes() {
     failures=$((failures + 1))
   fi
   tmux_ send-keys -t zsh C-u C-l
-  until_ 10 pane_has_line '%' || fail "zsh did not clear its line"
+  poll 10 pane_has_line '%' || fail "zsh did not clear its line"
 }
 completes "kalvorin --headl" "kalvorin --headless"
 completes "kalvorin --terminal-mode si" "kalvorin --terminal-mode sixel"

@@ -43,6 +43,8 @@
 #   check_no_terminal OPTION...
 #                            $kalvorin OPTION... with no terminal at all:
 #                            exit code 1, one line on standard error
+# shellcheck source=../../support/poll.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/poll.sh"
 
 runs=0 outer=
 socket="$socket_prefix-$$-$runs"
@@ -97,14 +99,12 @@ fail() {
   exit 1
 }
 
+# wait_for SECONDS COMMAND...: poll, the command's output left unseen.
+quietly() { "$@" >/dev/null 2>&1; }
 wait_for() {
   local seconds=$1
   shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep "${wait_step:-0.2}"
-  done
+  poll_step=${wait_step:-0.2} poll "$seconds" quietly "$@"
 }
 
 ended_with() { tmux_ capture-pane -p -t demo | grep -qx "exit code $1"; }
@@ -134,11 +134,9 @@ start_outer() {
   tmux_ set -g allow-passthrough on
   "$check" outer "$socket" "${3:-demo}" "$1" "$2" ${4:+"$4" "$5"} &
   outer=$!
-  local deadline=$((SECONDS + 30))
-  until [[ -n $(tmux_ list-clients -t "${3:-demo}" 2>/dev/null) ]]; do
-    ((SECONDS < deadline)) || fail "the terminal outside tmux did not attach within 30 s"
-    sleep 0.05
-  done
+  local session=${3:-demo}
+  attached() { [[ -n $(tmux_ list-clients -t "$session" 2>/dev/null) ]]; }
+  poll_step=0.05 poll 30 attached || fail "the terminal outside tmux did not attach within 30 s"
   touch "$out/outer.attached"
 }
 

@@ -31,6 +31,8 @@
 
 # shellcheck source=../../support/stop_process.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/stop_process.sh"
+# shellcheck source=../../support/poll.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/poll.sh"
 
 xvfb_pid= wm_pid= window_pid= window_id=
 
@@ -91,12 +93,9 @@ wait_for_end() {
 }
 
 await() {
-  local seconds=$1 what=$2 deadline=$((SECONDS + $1))
+  local seconds=$1 what=$2
   shift 2
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "not within $seconds s: $what"
-    sleep 0.1
-  done
+  poll "$seconds" "$@" || fail "not within $seconds s: $what"
 }
 
 start_measured() {
